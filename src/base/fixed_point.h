@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -72,6 +73,14 @@ constexpr T wrappingSub(T a, std::type_identity_t<T> b) {
 template <std::integral T>
 constexpr T wrappingMul(T a, std::type_identity_t<T> b) {
   return static_cast<T>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
+}
+
+/// The square root rounded down, by Newton's method from a power of two above it.
+constexpr uint32_t floorSqrt(uint32_t value) {
+  if (value == 0) return 0;
+  uint32_t root = 1u << (std::bit_width(value) + 1) / 2;
+  for (uint32_t next = 0; (next = (value / root + root) / 2) < root;) root = next;
+  return root;
 }
 
 /// An index moved into [0, size): how the filters repeat an image's edge.
