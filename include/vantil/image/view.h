@@ -1,0 +1,35 @@
+// Views of part of an image, and copies.
+//
+// A view is a constructed descriptor that is made to point into its parent, which must outlive it. The rectangle is
+// always in the parent's pixels; at odd positions the chroma start rounds down. A rectangle that leaves the parent,
+// or a parent without planes, is BAD_ARGUMENT; a format without such a view is UNSUPPORTED.
+#pragma once
+
+#include "vantil/image/image.h"
+
+/// A view in the parent's format.
+VTL_API vtl_Status vtl_Image_initSubImage(vtl_Image* view, const vtl_Image* parent, int32_t x, int32_t y, int32_t width,
+                                          int32_t height);
+
+/// The luma of a planar, semiplanar or UINT8 image, as UINT8.
+VTL_API vtl_Status vtl_Image_initSubImageY(vtl_Image* view, const vtl_Image* parent, int32_t x, int32_t y,
+                                           int32_t width, int32_t height);
+
+/// A chroma plane of a planar image, as UINT8. Subsampled sides are halved, rounding down.
+VTL_API vtl_Status vtl_Image_initSubImageU(vtl_Image* view, const vtl_Image* parent, int32_t x, int32_t y,
+                                           int32_t width, int32_t height);
+VTL_API vtl_Status vtl_Image_initSubImageV(vtl_Image* view, const vtl_Image* parent, int32_t x, int32_t y,
+                                           int32_t width, int32_t height);
+
+/// The chroma pairs of a semiplanar image, as UINT88. Subsampled sides are halved, rounding down.
+VTL_API vtl_Status vtl_Image_initSubImageUV(vtl_Image* view, const vtl_Image* parent, int32_t x, int32_t y,
+                                            int32_t width, int32_t height);
+
+/// Copies the pixels, and no padding. A destination that owns its pixels takes the source's size and format; an
+/// external one must have them already. Images that share plane 0 are left alone. BAD_ARGUMENT for an empty source.
+VTL_API vtl_Status vtl_Image_copy(vtl_Image* dst, const vtl_Image* src);
+
+/// Copies `srcRect` to (dstX, dstY) of an image of the same format. BAD_ARGUMENT unless both rectangles lie inside
+/// their images and start on a whole chroma sample. An empty rectangle, or a shared plane 0, copies nothing.
+VTL_API vtl_Status vtl_Image_partialCopy(vtl_Image* dst, const vtl_Image* src, int32_t dstX, int32_t dstY,
+                                         const vtl_Rect* srcRect);

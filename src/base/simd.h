@@ -1,0 +1,437 @@
+// Vectors of any lane type and count, on the compiler's own vector types: +, -, *, shifts, comparisons and ?: just
+// work, and become NEON on the phone and SSE or AVX on a desktop. The functions here add what the operators cannot say.
+// Each has a portable form that defines its result; intrinsics only make it faster.
+//
+// A row kernel states its arithmetic once, for whole vectors and for the columns left over:
+//
+//   simd::forEachVector<int16_t>(0, width, [&](int x, auto lanes) {
+//     const auto sum = simd::loadAs<int16_t>(lanes, a + x) + simd::loadAs<int16_t>(lanes, b + x);
+//     simd::storeSaturated(out + x, sum - 128);
+//   });
+//
+// Keep vectors at most kBytes long: GCC compiles longer ones badly. `Wide` holds 32-bit results of 16-bit lanes.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#elif defined(__AVX2__)
+#include <immintrin.h>
+#elif defined(__SSSE3__)
+#include <tmmintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#define VTL_INLINE [[gnu::always_inline]] inline
+
+namespace vtl::simd {
+
+// ---- Types
+
+/// The length of the processor's vectors.
+#ifdef __AVX2__
+constexpr int kBytes = 32;
+#else
+constexpr int kBytes = 16;
+#endif
+
+template <class T, int N>
+struct VectorType {
+  typedef T Type __attribute__((vector_size(N * sizeof(T))));
+};
+
+/// N lanes of T; N is a power of two.
+template <class T, int N = kBytes / sizeof(T)>
+using Vec = typename VectorType<T, N>::Type;
+
+template <class V>
+using LaneOf = std::remove_cvref_t<decltype(std::declval<V>()[0])>;
+
+template <class V>
+constexpr int kLanesOf = sizeof(V) / sizeof(LaneOf<V>);
+
+/// A lane count as an argument. It converts to int.
+template <int N>
+using Lanes = std::integral_constant<int, N>;
+
+/// As many lanes of T as the processor has.
+template <class T>
+constexpr Lanes<kBytes / sizeof(T)> kFull;
+
+/// Whether V is `Bytes` long and made of T.
+template <class V, class T, int Bytes>
+constexpr bool kIs = std::is_same_v<LaneOf<V>, T> && sizeof(V) == Bytes;
+
+/// Calls `step(x, lanes)` over [begin, end): with full vectors of `Widest`, the widest lane type in the step, and
+/// then with single lanes.
+template <class Widest, class Step>
+[[gnu::flatten]] VTL_INLINE void forEachVector(int begin, int end, Step step) {
+  int x = begin;
+  for (; x <= end - kFull<Widest>; x += kFull<Widest>) step(x, kFull<Widest>);
+#ifdef __clang__
+#pragma clang loop vectorize(disable) unroll(disable)
+#else
+#pragma GCC unroll 1
+#endif
+  for (; x < end; ++x) step(x, Lanes<1>{});
+}
+
+// ---- Making and rearranging
+
+template <class T, int N>
+VTL_INLINE Vec<T, N> splat(Lanes<N>, std::type_identity_t<T> value) {
+  return value - Vec<T, N>{};
+}
+
+/// 0, 1, 2, ...
+template <class T, int N>
+VTL_INLINE Vec<T, N> iota(Lanes<N>) {
+  return []<int... I>(std::integer_sequence<int, I...>) { return Vec<T, N>{static_cast<T>(I)...}; }
+  (std::make_integer_sequence<int, N>{});
+}
+
+/// The same bytes as lanes of T.
+template <class T, class V>
+VTL_INLINE auto reinterpret(V v) {
+  return std::bit_cast<Vec<T, sizeof(V) / sizeof(T)>>(v);
+}
+
+/// N lanes, lane i being lane `Index{}(i)` of `a` followed by `b`. Pass a lambda without captures.
+template <int N, class V, class Index>
+VTL_INLINE Vec<LaneOf<V>, N> permute(V a, V b, Index) {
+  if constexpr (N == 1) {
+    constexpr int kIndex = Index{}(0);
+    return Vec<LaneOf<V>, 1>{(kIndex < kLanesOf<V> ? a : b)[kIndex % kLanesOf<V>]};
+  } else {
+    return [&]<int... I>(std::integer_sequence<int, I...>) { return __builtin_shufflevector(a, b, Index{}(I)...); }
+    (std::make_integer_sequence<int, N>{});
+  }
+}
+
+template <class V>
+VTL_INLINE auto lowHalf(V v) {
+  return permute<kLanesOf<V> / 2>(v, v, [](int i) { return i; });
+}
+
+template <class V>
+VTL_INLINE auto highHalf(V v) {
+  return permute<kLanesOf<V> / 2>(v, v, [](int i) { return i + kLanesOf<V> / 2; });
+}
+
+template <class V>
+VTL_INLINE auto concat(V low, V high) {
+  return permute<kLanesOf<V> * 2>(low, high, [](int i) { return i; });
+}
+
+/// Lanes 0, 2, 4, ... and 1, 3, 5, ... of `a` followed by `b`.
+template <class V>
+VTL_INLINE V evenLanes(V a, V b) {
+  return permute<kLanesOf<V>>(a, b, [](int i) { return 2 * i; });
+}
+
+template <class V>
+VTL_INLINE V oddLanes(V a, V b) {
+  return permute<kLanesOf<V>>(a, b, [](int i) { return 2 * i + 1; });
+}
+
+/// The first and the second half of a0, b0, a1, b1, ...
+template <class V>
+VTL_INLINE V interleaveLow(V a, V b) {
+  return permute<kLanesOf<V>>(a, b, [](int i) { return i / 2 + i % 2 * kLanesOf<V>; });
+}
+
+template <class V>
+VTL_INLINE V interleaveHigh(V a, V b) {
+  return permute<kLanesOf<V>>(a, b, [](int i) { return (i + kLanesOf<V>) / 2 + (i + kLanesOf<V>) % 2 * kLanesOf<V>; });
+}
+
+/// Bytes picked at run time, within each block of 16 on its own. An index is 0 to 15, or 128 and above for a zero.
+template <class V>
+VTL_INLINE V shuffleBytes(V table, V index) {
+  static_assert(std::is_same_v<LaneOf<V>, uint8_t> && sizeof(V) % 16 == 0);
+#if defined(__aarch64__)
+  if constexpr (sizeof(V) == 16) return vqtbl1q_u8(table, index);
+#elif defined(__SSSE3__)
+  if constexpr (sizeof(V) == 16) return V(_mm_shuffle_epi8(__m128i(table), __m128i(index)));
+#ifdef __AVX2__
+  if constexpr (sizeof(V) == 32) return V(_mm256_shuffle_epi8(__m256i(table), __m256i(index)));
+#endif
+#endif
+  V picked = {};
+  for (int i = 0; i < kLanesOf<V>; ++i) picked[i] = index[i] & 0x80 ? 0 : table[(i & ~15) + (index[i] & 15)];
+  return picked;
+}
+
+// ---- Arithmetic
+
+// Returns one instruction's result for `a` and `b` if they are a register of `Lane`.
+#if defined(__aarch64__)
+#define VTL_ONE_INSTRUCTION(Lane, neon, x86) \
+  if constexpr (kIs<V, Lane, 16>) return neon(a, b)
+#elif defined(__AVX2__)
+#define VTL_ONE_INSTRUCTION(Lane, neon, x86)                                      \
+  if constexpr (kIs<V, Lane, 32>) return V(_mm256_##x86(__m256i(a), __m256i(b))); \
+  if constexpr (kIs<V, Lane, 16>) return V(_mm_##x86(__m128i(a), __m128i(b)))
+#elif defined(__SSE2__)
+#define VTL_ONE_INSTRUCTION(Lane, neon, x86) \
+  if constexpr (kIs<V, Lane, 16>) return V(_mm_##x86(__m128i(a), __m128i(b)))
+#else
+#define VTL_ONE_INSTRUCTION(Lane, neon, x86)
+#endif
+
+template <class V>
+VTL_INLINE V min(V a, V b) {
+  return a < b ? a : b;
+}
+
+template <class V>
+VTL_INLINE V max(V a, V b) {
+  return a > b ? a : b;
+}
+
+template <class V>
+VTL_INLINE V clamp(V v, LaneOf<V> low, LaneOf<V> high) {
+  return min(max(v, low - V{}), high - V{});
+}
+
+template <class V>
+VTL_INLINE V abs(V v) {
+  return v < 0 ? -v : v;
+}
+
+/// |a - b|, which must fit the lane type.
+template <class V>
+VTL_INLINE V absDiff(V a, V b) {
+#ifdef __aarch64__
+  if constexpr (kIs<V, uint8_t, 16>) return vabdq_u8(a, b);
+  if constexpr (kIs<V, uint16_t, 16>) return vabdq_u16(a, b);
+  if constexpr (kIs<V, int16_t, 16>) return vabdq_s16(a, b);
+#endif
+  return max(a, b) - min(a, b);
+}
+
+/// (a + b + 1) >> 1 without overflow.
+template <class V>
+VTL_INLINE V average(V a, V b) {
+  VTL_ONE_INSTRUCTION(uint8_t, vrhaddq_u8, avg_epu8);
+  VTL_ONE_INSTRUCTION(uint16_t, vrhaddq_u16, avg_epu16);
+  return (a | b) - ((a ^ b) >> 1);
+}
+
+/// For unsigned lanes and int16_t.
+template <class V>
+VTL_INLINE V addSaturated(V a, V b) {
+  VTL_ONE_INSTRUCTION(uint8_t, vqaddq_u8, adds_epu8);
+  VTL_ONE_INSTRUCTION(uint16_t, vqaddq_u16, adds_epu16);
+  VTL_ONE_INSTRUCTION(int16_t, vqaddq_s16, adds_epi16);
+  using Limits = std::numeric_limits<LaneOf<V>>;
+  return a + min(max(b, Limits::min() - min(a, V{})), Limits::max() - max(a, V{}));
+}
+
+/// For unsigned lanes: a - b, or 0.
+template <class V>
+VTL_INLINE V subSaturated(V a, V b) {
+  static_assert(std::is_unsigned_v<LaneOf<V>>);
+  VTL_ONE_INSTRUCTION(uint8_t, vqsubq_u8, subs_epu8);
+  VTL_ONE_INSTRUCTION(uint16_t, vqsubq_u16, subs_epu16);
+  return a - min(a, b);
+}
+
+/// (a * b) >> 16 for 16-bit lanes, signed or not.
+template <class V>
+VTL_INLINE V mulHigh(V a, V b) {
+#ifndef __aarch64__
+  VTL_ONE_INSTRUCTION(int16_t, none, mulhi_epi16);
+  VTL_ONE_INSTRUCTION(uint16_t, none, mulhi_epu16);
+#endif
+  using Product = Vec<std::conditional_t<std::is_signed_v<LaneOf<V>>, int32_t, uint32_t>, kLanesOf<V>>;
+  return __builtin_convertvector((__builtin_convertvector(a, Product) * __builtin_convertvector(b, Product)) >> 16, V);
+}
+
+/// (a * b + 16384) >> 15 for int16_t lanes that are not both -32768.
+template <class V>
+VTL_INLINE V mulRoundQ15(V a, V b) {
+  static_assert(std::is_same_v<LaneOf<V>, int16_t>);
+#if defined(__aarch64__) || defined(__SSSE3__)
+  VTL_ONE_INSTRUCTION(int16_t, vqrdmulhq_s16, mulhrs_epi16);
+#endif
+  const auto low = reinterpret<uint16_t>(a) * reinterpret<uint16_t>(b);
+  return mulHigh(a, b) * 2 + reinterpret<int16_t>(((low >> 14) + 1) >> 1);
+}
+
+/// The sum of all lanes, formed in `Sum`.
+template <class Sum, class V>
+VTL_INLINE Sum sumLanes(V v) {
+  Sum sum = 0;
+  for (int i = 0; i < kLanesOf<V>; ++i) sum += v[i];
+  return sum;
+}
+
+// ---- Changing the lane type
+
+/// Each lane as a static_cast converts it. Floats must lie within the range of T.
+template <class T, class V>
+VTL_INLINE Vec<T, kLanesOf<V>> convert(V v) {
+  using Result = Vec<T, kLanesOf<V>>;
+#if defined(__SSE2__) && !defined(__clang__)  // GCC would widen in pieces, or lane by lane
+  if constexpr (std::is_integral_v<T> && sizeof(T) > sizeof(LaneOf<V>) && sizeof(V) >= 4) {
+    __m128i narrow = {};
+    if constexpr (sizeof(V) == 4) narrow = _mm_cvtsi32_si128(std::bit_cast<int32_t>(v));
+    if constexpr (sizeof(V) == 8) narrow = _mm_cvtsi64_si128(std::bit_cast<int64_t>(v));
+    if constexpr (sizeof(V) == 16) narrow = __m128i(v);
+    if constexpr (sizeof(Result) == 16) {
+      const __m128i zero = {};
+      if constexpr (kIs<V, uint8_t, 8>) return Result(_mm_unpacklo_epi8(narrow, zero));
+      if constexpr (kIs<V, uint8_t, 4>) return Result(_mm_unpacklo_epi16(_mm_unpacklo_epi8(narrow, zero), zero));
+      if constexpr (kIs<V, uint16_t, 8>) return Result(_mm_unpacklo_epi16(narrow, zero));
+      if constexpr (kIs<V, int16_t, 8>) return Result(_mm_srai_epi32(_mm_unpacklo_epi16(zero, narrow), 16));
+    }
+#ifdef __AVX2__
+    if constexpr (sizeof(Result) == 32) {
+      if constexpr (kIs<V, uint8_t, 16>) return Result(_mm256_cvtepu8_epi16(narrow));
+      if constexpr (kIs<V, uint8_t, 8>) return Result(_mm256_cvtepu8_epi32(narrow));
+      if constexpr (kIs<V, uint16_t, 16>) return Result(_mm256_cvtepu16_epi32(narrow));
+      if constexpr (kIs<V, int16_t, 16>) return Result(_mm256_cvtepi16_epi32(narrow));
+    }
+#endif
+  }
+#endif
+  return __builtin_convertvector(v, Result);
+}
+
+/// Each integer lane as the nearest value of the narrower T.
+template <class T, class V>
+VTL_INLINE Vec<T, kLanesOf<V>> narrowSaturated(V v) {
+  using Result [[maybe_unused]] = Vec<T, kLanesOf<V>>;
+  [[maybe_unused]] constexpr bool kToBytes = std::is_same_v<LaneOf<V>, int16_t> && std::is_same_v<T, uint8_t>;
+  [[maybe_unused]] constexpr bool kToShorts = std::is_same_v<LaneOf<V>, int32_t> && std::is_same_v<T, int16_t>;
+#if defined(__aarch64__)
+  if constexpr (kToBytes && sizeof(V) == 16) return vqmovun_s16(v);
+  if constexpr (kToShorts && sizeof(V) == 16) return vqmovn_s32(v);
+#elif defined(__SSE2__)
+  if constexpr ((kToBytes || kToShorts) && (sizeof(V) == 16 || sizeof(V) == 32)) {
+    const auto pack = [](auto a, auto b) {
+      return kToBytes ? _mm_packus_epi16(__m128i(a), __m128i(b)) : _mm_packs_epi32(__m128i(a), __m128i(b));
+    };
+    if constexpr (sizeof(V) == 16) return std::bit_cast<Result>(pack(v, v)[0]);
+    if constexpr (sizeof(V) == 32) return Result(pack(lowHalf(v), highHalf(v)));
+  }
+#endif
+  constexpr LaneOf<V> kLowest = std::is_signed_v<LaneOf<V>> ? std::numeric_limits<T>::min() : 0;
+  return convert<T>(clamp(v, kLowest, std::numeric_limits<T>::max()));
+}
+
+// ---- Memory, at any alignment
+
+template <int N, class T>
+VTL_INLINE Vec<T, N> load(Lanes<N>, const T* from) {
+  Vec<T, N> v;
+  std::memcpy(&v, from, sizeof v);
+  return v;
+}
+
+template <class Lane, int N, class T>
+VTL_INLINE Vec<Lane, N> loadAs(Lanes<N> lanes, const T* from) {
+  return convert<Lane>(load(lanes, from));
+}
+
+/// Converts the lanes to T as `convert` does.
+template <class T, class V>
+VTL_INLINE void store(T* to, V v) {
+  const auto converted = convert<T>(v);
+  std::memcpy(to, &converted, sizeof converted);
+}
+
+template <class T, class V>
+VTL_INLINE void storeSaturated(T* to, V v) {
+  store(to, narrowSaturated<T>(v));
+}
+
+// ---- 32-bit results of 16-bit lanes
+
+/// N 32-bit lanes in two registers, in whatever order suits the processor. `narrow` restores the order.
+template <int N>
+struct Wide {
+  using Half = Vec<int32_t, (N + 1) / 2>;
+  Half first = {}, second = {};
+
+  VTL_INLINE friend Wide operator+(Wide a, Wide b) { return {a.first + b.first, a.second + b.second}; }
+  VTL_INLINE friend Wide operator-(Wide a, Wide b) { return {a.first - b.first, a.second - b.second}; }
+  VTL_INLINE friend Wide operator*(Wide a, Wide b) { return {a.first * b.first, a.second * b.second}; }
+  VTL_INLINE friend Wide operator+(Wide a, int32_t b) { return {a.first + b, a.second + b}; }
+  VTL_INLINE friend Wide operator*(Wide a, int32_t b) { return {a.first * b, a.second * b}; }
+  VTL_INLINE friend Wide operator>>(Wide a, int bits) { return {a.first >> bits, a.second >> bits}; }
+  VTL_INLINE friend Wide operator<<(Wide a, int bits) { return {a.first << bits, a.second << bits}; }
+};
+
+/// The lanes of int16_t or uint16_t as they are.
+template <class V>
+VTL_INLINE Wide<kLanesOf<V>> widen(V v) {
+  static_assert(sizeof(LaneOf<V>) == 2);
+  using Half = typename Wide<kLanesOf<V>>::Half;
+#ifdef __AVX2__
+  if constexpr (sizeof(V) == 32) {
+    const auto sign = __m256i(v < V{});
+    return {Half(_mm256_unpacklo_epi16(__m256i(v), sign)), Half(_mm256_unpackhi_epi16(__m256i(v), sign))};
+  }
+#endif
+  if constexpr (kLanesOf<V> == 1) {
+    return {Half{v[0]}, Half{v[0]}};
+  } else {
+    return {convert<int32_t>(lowHalf(v)), convert<int32_t>(highHalf(v))};
+  }
+}
+
+/// a * b + c * d for int16_t lanes.
+template <class V>
+VTL_INLINE Wide<kLanesOf<V>> mulAdd(V a, V b, V c, V d) {
+  static_assert(std::is_same_v<LaneOf<V>, int16_t>);
+  using Half [[maybe_unused]] = typename Wide<kLanesOf<V>>::Half;
+#ifdef __AVX2__
+  if constexpr (sizeof(V) == 32) {
+    const __m256i p = __m256i(a), q = __m256i(b), r = __m256i(c), s = __m256i(d);
+    return {Half(_mm256_madd_epi16(_mm256_unpacklo_epi16(p, r), _mm256_unpacklo_epi16(q, s))),
+            Half(_mm256_madd_epi16(_mm256_unpackhi_epi16(p, r), _mm256_unpackhi_epi16(q, s)))};
+  }
+#endif
+#ifdef __SSE2__
+  if constexpr (sizeof(V) == 16) {
+    return {Half(_mm_madd_epi16(__m128i(interleaveLow(a, c)), __m128i(interleaveLow(b, d)))),
+            Half(_mm_madd_epi16(__m128i(interleaveHigh(a, c)), __m128i(interleaveHigh(b, d))))};
+  }
+#endif
+  return widen(a) * widen(b) + widen(c) * widen(d);
+}
+
+/// a * b for int16_t lanes.
+template <class V>
+VTL_INLINE Wide<kLanesOf<V>> mul(V a, V b) {
+  return mulAdd(a, b, V{}, V{});
+}
+
+/// Back to int16_t lanes, saturating.
+template <int N>
+VTL_INLINE Vec<int16_t, N> narrow(Wide<N> w) {
+#ifdef __AVX2__
+  if constexpr (N == 16) return Vec<int16_t, N>(_mm256_packs_epi32(__m256i(w.first), __m256i(w.second)));
+#endif
+#ifdef __SSE2__
+  if constexpr (N == 8) return Vec<int16_t, N>(_mm_packs_epi32(__m128i(w.first), __m128i(w.second)));
+#endif
+  if constexpr (N == 1) {
+    return narrowSaturated<int16_t>(w.first);
+  } else {
+    return concat(narrowSaturated<int16_t>(w.first), narrowSaturated<int16_t>(w.second));
+  }
+}
+
+}  // namespace vtl::simd
+
+#undef VTL_ONE_INSTRUCTION

@@ -1,0 +1,77 @@
+// A typed view of one plane of an image.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+
+#include "base/fixed_point.h"
+#include "image/format_table.h"
+#include "vantil/image/image.h"
+
+namespace vtl {
+
+template <class T>
+struct Plane {
+  T* data = nullptr;
+  int width = 0;  // in elements of T
+  int height = 0;
+  ptrdiff_t pitch = 0;  // in bytes
+
+  T* row(int y) const {
+    using Byte = std::conditional_t<std::is_const_v<T>, const std::byte, std::byte>;
+    return reinterpret_cast<T*>(reinterpret_cast<Byte*>(data) + y * pitch);
+  }
+  T& at(int x, int y) const { return row(y)[x]; }
+
+  /// The nearest row inside the plane.
+  T* clampedRow(int y) const { return row(clampIndex(y, height)); }
+
+  bool empty() const { return width <= 0 || height <= 0; }
+  Plane crop(int x, int y, int cropWidth, int cropHeight) const { return {row(y) + x, cropWidth, cropHeight, pitch}; }
+  operator Plane<const T>() const requires(!std::is_const_v<T>) { return {data, width, height, pitch}; }
+};
+
+/// Rows without padding.
+template <class T>
+Plane<T> tightPlane(T* data, int width, int height) {
+  return {data, width, height, static_cast<ptrdiff_t>(width * sizeof(T))};
+}
+
+/// Plane `index` of an image as elements of T, covering every byte that carries a pixel: a 5 x 3 semiplanar 4:2:0
+/// image has a chroma plane of 6 x 2 bytes, and a 5 x 3 RGB888 image a plane of 15 x 3.
+template <class T>
+Plane<T> plane(const vtl_Image& image, int index = 0) {
+  const PlaneLayout& layout = layoutOf(image.format).planes[index];
+  return {reinterpret_cast<T*>(std::array{image.plane0, image.plane1, image.plane2}[index]),
+          static_cast<int>(layout.rowBytes(image.width) / static_cast<int>(sizeof(T))),
+          static_cast<int>(layout.rows(image.height)), std::array{image.pitch0, image.pitch1, image.pitch2}[index]};
+}
+
+/// Copies all of `src` into a plane that is at least as large and does not overlap it.
+template <class T>
+void copyPlane(Plane<T> dst, std::type_identity_t<Plane<const T>> src) {
+  if (src.empty()) return;
+  for (int y = 0; y < src.height; ++y) std::memcpy(dst.row(y), src.row(y), src.width * sizeof(T));
+}
+
+inline int planeCount(const vtl_Image& image) { return layoutOf(image.format).planeCount(); }
+
+/// Whether none of the format's planes is null.
+inline bool hasPlanes(const vtl_Image& image) {
+  return image.plane0 && (planeCount(image) < 2 || image.plane1) && (planeCount(image) < 3 || image.plane2);
+}
+
+inline bool isEmpty(const vtl_Image& image) { return image.width <= 0 || image.height <= 0; }
+
+inline bool sameSize(const vtl_Image& a, const vtl_Image& b) { return a.width == b.width && a.height == b.height; }
+
+inline vtl_Rect boundsOf(const vtl_Image& image) { return {0, 0, image.width, image.height}; }
+
+/// Whether the rectangle at (x, y) lies inside the image. It may be empty.
+inline bool contains(const vtl_Image& image, int64_t x, int64_t y, int64_t width, int64_t height) {
+  return x >= 0 && y >= 0 && width >= 0 && height >= 0 && x + width <= image.width && y + height <= image.height;
+}
+
+}  // namespace vtl

@@ -1,0 +1,114 @@
+// Every operation against plain arithmetic, at each lane count that has a form of its own.
+#include "base/simd.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "base/fixed_point.h"
+
+namespace vtl::test {
+namespace {
+
+/// Random lanes, many of them at the ends of the range. -32768 is left out: some operations exclude it.
+template <class T, int N>
+simd::Vec<T, N> randomVector(std::mt19937& random) {
+  using Limits = std::numeric_limits<T>;
+  const T lowest = Limits::min() + Limits::is_signed;
+  simd::Vec<T, N> v;
+  for (int i = 0; i < N; ++i) {
+    const T any = std::max(static_cast<T>(random()), lowest);
+    const T choices[] = {lowest, Limits::max(), 0, static_cast<T>(any % 512), any, any};
+    v[i] = choices[random() % std::size(choices)];
+  }
+  return v;
+}
+
+/// Checks lane i of `vectorForm(a, b)` against `formula(a[i], b[i])` in 64 bits.
+template <class T, class VectorForm, class Formula>
+void expectLanes(const char* name, VectorForm vectorForm, Formula formula) {
+  const auto check = [&]<int N>(simd::Lanes<N>) {
+    std::mt19937 random(N);
+    for (int round = 0; round < 200; ++round) {
+      const auto a = randomVector<T, N>(random);
+      const auto b = randomVector<T, N>(random);
+      const auto result = vectorForm(a, b);
+      for (int i = 0; i < N; ++i) {
+        const int64_t actual = result[i], x = a[i], y = b[i];
+        ASSERT_EQ(actual, int64_t{formula(x, y)}) << name << " of " << x << " and " << y << " in " << N << " lanes";
+      }
+    }
+  };
+  check(simd::Lanes<1>{});
+  check(simd::Lanes<simd::kFull<T> / 2>{});
+  check(simd::kFull<T>);
+}
+
+#define EXPECT_LANES(T, vectorForm, formula)                                   \
+  expectLanes<T>(                                                              \
+      #vectorForm, [](auto a, [[maybe_unused]] auto b) { return vectorForm; }, \
+      [](int64_t a, [[maybe_unused]] int64_t b) { return formula; })
+
+template <class T>
+void expectUnsignedArithmetic() {
+  EXPECT_LANES(T, simd::absDiff(a, b), std::abs(a - b));
+  EXPECT_LANES(T, simd::average(a, b), (a + b + 1) >> 1);
+  EXPECT_LANES(T, simd::addSaturated(a, b), saturate<T>(a + b));
+  EXPECT_LANES(T, simd::subSaturated(a, b), saturate<T>(a - b));
+}
+
+TEST(Simd, Arithmetic) {
+  expectUnsignedArithmetic<uint8_t>();
+  expectUnsignedArithmetic<uint16_t>();
+  EXPECT_LANES(int16_t, simd::addSaturated(a, b), saturate<int16_t>(a + b));
+  EXPECT_LANES(int16_t, simd::absDiff(a >> 1, b >> 1), std::abs((a >> 1) - (b >> 1)));
+  EXPECT_LANES(int16_t, simd::mulHigh(a, b), a * b >> 16);
+  EXPECT_LANES(uint16_t, simd::mulHigh(a, b), a * b >> 16);
+  EXPECT_LANES(int16_t, simd::mulRoundQ15(a, b), (a * b + 16384) >> 15);
+  EXPECT_LANES(int16_t, roundShift(a >> 1, 5), ((a >> 1) + 16) >> 5);
+}
+
+TEST(Simd, ChangingTheLaneType) {
+  EXPECT_LANES(int16_t, simd::narrowSaturated<uint8_t>(a), saturate<uint8_t>(a));
+  EXPECT_LANES(uint16_t, simd::narrowSaturated<uint8_t>(a), saturate<uint8_t>(a));
+  EXPECT_LANES(int32_t, simd::narrowSaturated<int16_t>(a), saturate<int16_t>(a));
+  EXPECT_LANES(int32_t, simd::narrowSaturated<uint8_t>(a), saturate<uint8_t>(a));
+  EXPECT_LANES(int16_t, simd::convert<int16_t>(simd::convert<uint8_t>(a)), a & 0xFF);
+  EXPECT_LANES(int32_t, simd::convert<int32_t>(simd::convert<uint8_t>(a)), a & 0xFF);
+  EXPECT_LANES(int32_t, simd::convert<int32_t>(simd::convert<uint16_t>(a)), a & 0xFFFF);
+  EXPECT_LANES(int32_t, simd::convert<int32_t>(simd::convert<int16_t>(a)), static_cast<int16_t>(a));
+}
+
+TEST(Simd, WideResultsComeBackInOrder) {
+  EXPECT_LANES(int16_t, simd::narrow(simd::mulAdd(a, b, a >> 1, a) >> 14),
+               saturate<int16_t>((a * b + (a >> 1) * a) >> 14));
+  EXPECT_LANES(int16_t, simd::narrow((simd::mul(a, b) - simd::widen(a) * 7) >> 16), (a * b - a * 7) >> 16);
+  EXPECT_LANES(uint16_t, simd::narrow((simd::widen(a) + simd::widen(b) + 2) >> 2), saturate<int16_t>((a + b + 2) >> 2));
+}
+
+TEST(Simd, Rearranging) {
+  constexpr auto kLanes = simd::kFull<uint8_t>;
+  const auto a = simd::iota<uint8_t>(kLanes);
+  const auto b = a + 100;
+  const auto low = simd::interleaveLow(a, b), high = simd::interleaveHigh(a, b);
+  const auto picked = simd::shuffleBytes(b, (a & 3) == 0 ? a | 0x80 : 15 - (a & 15));
+  for (int i = 0; i < kLanes; ++i) {
+    EXPECT_EQ(int{low[i]}, i / 2 + i % 2 * 100);
+    EXPECT_EQ(int{simd::evenLanes(low, high)[i]}, i);
+    EXPECT_EQ(int{simd::oddLanes(low, high)[i]}, i + 100);
+    EXPECT_EQ(int{picked[i]}, i % 4 == 0 ? 0 : 100 + (i ^ 15));
+  }
+}
+
+TEST(Simd, ARowIsCoveredExactlyAtAnyLength) {
+  for (int length = 0; length < 40; ++length) {
+    std::vector<uint8_t> row(length + 2, 200);
+    simd::forEachVector<int16_t>(1, length + 1, [&](int x, auto lanes) {
+      simd::storeSaturated(&row[x], simd::loadAs<int16_t>(lanes, &row[x]) + simd::splat<int16_t>(lanes, 50));
+    });
+    for (int x = 0; x < length + 2; ++x) EXPECT_EQ(row[x], x == 0 || x > length ? 200 : 250);
+  }
+}
+
+}  // namespace
+}  // namespace vtl::test

@@ -1,0 +1,80 @@
+#include "support/test_image.h"
+
+#include <algorithm>
+#include <random>
+
+#include "base/poison.h"
+
+namespace vtl::test {
+namespace {
+
+constexpr uint8_t kGuard = 0x5A;
+
+int sampleBytes(vtl_ImageFormat format) {
+  if (format == VTL_FORMAT_INT32 || format == VTL_FORMAT_FLOAT || format == VTL_FORMAT_LAB) return 4;
+  const int unit = layoutOf(format).planes[0].bytesPerUnit;
+  return (unit == 2 && format != VTL_FORMAT_UINT88) || unit == 6 ? 2 : 1;
+}
+
+/// Calls `visit(first byte, length)` for the padding between each two rows.
+template <class Visit>
+void forEachGap(const vtl_Image& image, Visit visit) {
+  for (int i = 0; i < planeCount(image); ++i) {
+    const auto bytes = plane<uint8_t>(image, i);
+    for (int y = 0; y + 1 < bytes.height; ++y) visit(bytes.row(y) + bytes.width, bytes.pitch - bytes.width);
+  }
+}
+
+}  // namespace
+
+TestImage::TestImage(int columns, int rows, vtl_ImageFormat pixelFormat, int padding)
+    : vtl_Image{columns, rows, pixelFormat, 1}, padding_(padding) {
+  const FormatLayout& layout = layoutOf(format);
+  for (int i = 0; i < layout.planeCount(); ++i) {
+    const int64_t pitch = layout.tightPitch(i, width) + (padding ? (padding + 2 * i) * sampleBytes(format) : 0);
+    const int64_t bytes = (layout.planes[i].rows(height) - 1) * pitch + layout.planes[i].rowBytes(width);
+    storage_[i].assign(std::max<int64_t>(bytes, 1), kFill);
+    *std::array{&plane0, &plane1, &plane2}[i] = storage_[i].data();
+    *std::array{&pitch0, &pitch1, &pitch2}[i] = static_cast<int32_t>(pitch);
+  }
+  forEachGap(*this, [](uint8_t* gap, size_t length) {
+    std::fill_n(gap, length, kGuard);
+    poison(gap, length);
+  });
+}
+
+TestImage::TestImage(const vtl_Image& source, int padding)
+    : TestImage(source.width, source.height, source.format, padding) {
+  for (int i = 0; i < planeCount(source); ++i) copyPlane(plane<uint8_t>(*this, i), plane<uint8_t>(source, i));
+}
+
+TestImage::~TestImage() {
+  for (const auto& bytes : storage_) unpoison(bytes.data(), bytes.size());
+  if (plane0 != storage_[0].data()) return;  // the descriptor has been pointed elsewhere
+  bool intact = true;
+  forEachGap(*this, [&](uint8_t* gap, ptrdiff_t length) { intact &= std::count(gap, gap + length, kGuard) == length; });
+  EXPECT_TRUE(intact) << "padding written in " << formatInfo(format).name << " " << width << "x" << height;
+}
+
+TestImage& TestImage::randomize(uint32_t seed) {
+  std::mt19937 random(seed);
+  if (format == VTL_FORMAT_FLOAT) return generate<float>([&](int, int) { return random() % 256001 / 128.0f - 1000; });
+  for (int i = 0; i < planeCount(*this); ++i) generate([&](int, int) { return random(); }, i);
+  return *this;
+}
+
+testing::AssertionResult samePixels(const vtl_Image& actual, const vtl_Image& expected) {
+  if (!sameSize(actual, expected) || actual.format != expected.format) {
+    return testing::AssertionFailure() << "another size or format";
+  }
+  for (int i = 0; i < planeCount(actual); ++i) {
+    const auto wanted = plane<const uint8_t>(expected, i);
+    if (auto result = matches(
+            actual, [&](int x, int y) { return wanted.at(x, y); }, 0, i);
+        !result)
+      return result;
+  }
+  return testing::AssertionSuccess();
+}
+
+}  // namespace vtl::test
