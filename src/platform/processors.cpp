@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vtl {
 
@@ -15,7 +16,18 @@ bool setThreadAffinity(uint32_t mask) {
   for (int cpu = 0; cpu < 32; ++cpu) {
     if (mask >> cpu & 1) CPU_SET(cpu, &cpus);
   }
+  if (mask == kAllCpus) std::memset(&cpus, 0xFF, sizeof cpus);
   return sched_setaffinity(0, sizeof cpus, &cpus) == 0;
+}
+
+uint32_t threadAffinity() {
+  cpu_set_t cpus;
+  if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return 0;
+  uint32_t mask = 0;
+  for (int cpu = 0; cpu < 32; ++cpu) {
+    if (CPU_ISSET(cpu, &cpus)) mask |= 1u << cpu;
+  }
+  return mask;
 }
 
 void yieldProcessor() { sched_yield(); }

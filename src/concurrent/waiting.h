@@ -1,0 +1,33 @@
+// How the module's threads wait for one another.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/processors.h"
+#include "vantil/concurrent/condition.h"
+
+namespace vtl {
+
+/// A time limit in milliseconds that never runs out.
+inline constexpr int32_t kForever = -1;
+
+inline vtl_Status awaitSignal(vtl_Condition& condition, int32_t millis) {
+  return millis == kForever ? vtl_Condition_await(&condition) : vtl_Condition_awaitMillis(&condition, millis);
+}
+
+/// Watches for `happened` for about as long as it takes to sleep and be woken; false if it is time to sleep. It gives
+/// way to any thread that has work for this processor.
+template <class Predicate>
+bool watchBriefly(const Predicate& happened) {
+  constexpr uint64_t kWatchNanos = 50'000;
+  if (happened()) return true;
+  const uint64_t start = monotonicNanos();
+  do {
+    yieldProcessor();
+    if (happened()) return true;
+  } while (start != 0 && monotonicNanos() - start < kWatchNanos);
+  return false;
+}
+
+}  // namespace vtl
