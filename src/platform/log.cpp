@@ -27,7 +27,9 @@ void systemLog(const char* tag, const char* text) {
 #endif
 }
 
-void write(const char* tag, const char* text) {
+[[gnu::format(printf, 2, 0)]] void write(const char* tag, const char* format, va_list args) {
+  char text[kLongestLine];
+  std::vsnprintf(text, sizeof text, format, args);
   const LogSink sink = redirected;
   (sink ? sink : systemLog)(tag, text);
 }
@@ -35,20 +37,19 @@ void write(const char* tag, const char* text) {
 }  // namespace
 
 void logMessage(const char* format, ...) {
-  char text[kLongestLine];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  write(kTag, format, args);
   va_end(args);
-  write(kTag, text);
 }
 
-void logTrace(TraceArea area, int point) {
+void logMessage(TraceArea area, const char* format, ...) {
   char tag[32];
-  char text[16];
   std::snprintf(tag, sizeof tag, "%s%d", kTag, static_cast<int>(area));
-  std::snprintf(text, sizeof text, "%d", point);
-  write(tag, text);
+  va_list args;
+  va_start(args, format);
+  write(tag, format, args);
+  va_end(args);
 }
 
 void setLogSink(LogSink sink) { redirected = sink; }

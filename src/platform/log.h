@@ -10,8 +10,11 @@ namespace vtl {
 /// The part of the library that a trace line comes from: the digit at the end of its tag.
 enum class TraceArea { kBurstApi = 1, kLink, kEngine, kSecondDenoiser, kSharpening };
 
+/// Logs a message under an area's tag.
+[[gnu::format(printf, 2, 3)]] void logMessage(TraceArea area, const char* format, ...);
+
 /// Logs the number of a point that the work has reached. The numbers are fixed: tools that read the log know them.
-void logTrace(TraceArea area, int point);
+inline void logTrace(TraceArea area, int point) { logMessage(area, "%d", point); }
 
 /// Sends every line to `sink` instead of the log; null restores the log. For tests.
 using LogSink = void (*)(const char* tag, const char* text);

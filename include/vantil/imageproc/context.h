@@ -1,0 +1,30 @@
+// The context that every vtl_ImageProc operation takes first, before its destination, sources and scalars.
+//
+// An operation splits its image into row bands over the context's pool and returns when all are done; the pixels are
+// the same with any pool or none. Scratch memory comes from the heap and is returned before the operation returns.
+// One thread at a time may drive operations on one pool.
+#pragma once
+
+#include "vantil/concurrent/executor.h"
+#include "vantil/image/image.h"
+
+/// It owns neither of the two.
+typedef struct vtl_ImageProc {
+  vtl_Env* heap;
+  vtl_ParallelExecutor* executor;  ///< null: work runs on the calling thread
+} vtl_ImageProc;
+
+/// The heap bytes to set aside for the operations on an image of this size; 0xFFFFFFFF if 32 bits cannot count them.
+VTL_API uint32_t vtl_ImageProc_getBufferSize(int32_t width, int32_t height, vtl_ImageFormat format);
+
+/// A context without a pool. These four check nothing and always return OK.
+VTL_API vtl_Status vtl_construct_ImageProc(vtl_ImageProc* self, vtl_Env* heap);
+
+/// There is nothing to set up; the call is there for the common life cycle.
+VTL_API vtl_Status vtl_ImageProc_init(vtl_ImageProc* self);
+
+/// Sets the pool, which may be null.
+VTL_API vtl_Status vtl_ImageProc_setParallelExecutor(vtl_ImageProc* self, vtl_ParallelExecutor* executor);
+
+/// Forgets the pool and keeps the heap.
+VTL_API vtl_Status vtl_destruct_ImageProc(vtl_ImageProc* self);
