@@ -1,0 +1,148 @@
+// The feature tracker: measures the homography that carries a base frame into each later frame.
+//
+// Both frames become pyramids. From the coarsest level to the finest, the base's feature points are predicted into the
+// frame, aligned by their block matchers and fitted with a motion model; that fit predicts the next level, and the
+// finest one the next frame.
+//
+//   vtl_construct_FeatTracker(&tracker, env);
+//   tracker.fitterType = ...;                   // settings are plain fields
+//   vtl_FeatTracker_init(&tracker, width, height);
+//   vtl_FeatTracker_setBaseImage(&tracker, base);
+//   vtl_FeatTracker_addImage(&tracker, frame);  // for each frame, with getFailureCode and outputMvecReal
+//   vtl_destruct_FeatTracker(&tracker);
+//
+// A frame that cannot be followed is no error: it sets the failure code. A null pointer is BAD_ARGUMENT unless said
+// otherwise, and a call out of order BAD_STATE. A tracker serves one thread at a time.
+#pragma once
+
+#include "vantil/motion/multi_fitter.h"
+#include "vantil/tracking/tracked_points.h"
+
+typedef int32_t vtl_FeatTrackerState;
+enum { VTL_FEAT_TRACKER_CONSTRUCTED = 0, VTL_FEAT_TRACKER_INITIALIZED = 1, VTL_FEAT_TRACKER_HAS_BASE = 2 };
+
+/// Which points a level's fit takes, and how it weighs them. Only modes 1, 3 and 5 mark inliers.
+typedef int32_t vtl_FeatTrackerFitMode;
+enum {
+  VTL_FIT_PLAIN = 0,          ///< all alike, in whole pixels; also any unknown mode
+  VTL_FIT_WEIGHTED = 1,       ///< all, by strength
+  VTL_FIT_RANDOM_SAMPLE = 2,  ///< the best of 256 samples of 16; adds UNSUPPORTED to the status, though it works
+  VTL_FIT_TWO_PASS = 3,       ///< all by strength, then again without the outliers
+  VTL_FIT_SUBPIXEL = 4,       ///< all, by their residual statistics
+  VTL_FIT_MULTI_LEVEL = 5     ///< two passes that also take the points of the coarser levels
+};
+
+/// Bits that add up over the levels of one setBaseImage or addImage.
+typedef uint32_t vtl_FeatTrackerFailureCode;
+enum {
+  VTL_TRACKING_FEW_POINTS = 1,   ///< too few features, tracked points or inliers, or hardly any strength
+  VTL_TRACKING_WEAK_POINTS = 2,  ///< a mean strength under `strengthLimit`
+  VTL_TRACKING_FIT_FAILED = 4,   ///< a fitter found no solution
+  VTL_TRACKING_POOR_SEARCH = 8,  ///< the global search's score reached `searchScoreLimit`
+  VTL_TRACKING_NOT_INITIALIZED = 0x40000000
+};
+
+typedef struct vtl_FeatTrackerLevelStats {
+  int32_t trackedFraction;  ///< Q15, of all points
+  int32_t inlierFraction;   ///< Q15, of those predicted inside the level; without a fit, the tracked ones count
+  int32_t meanStrength;     ///< Q7, of the tracked points
+} vtl_FeatTrackerLevelStats;
+
+/// Settings have their default in brackets. Those of the sizes and the fitters are read by init, the others when used.
+typedef struct vtl_FeatTracker {
+  int32_t width, height;               ///< of the frames
+  int32_t shrinkRatio;                 ///< from `roi` to level 0; [0] makes init choose one, which later inits keep
+  int32_t levelCount;                  ///< chosen by init
+  int32_t targetArea;                  ///< [76800] the pixels wanted for level 0
+  int32_t minLevelArea;                ///< [600] no level has much fewer pixels
+  int32_t pointsPerLevel;              ///< [256]
+  int32_t fitterType;                  ///< [0] a vtl_MILsmType
+  int32_t resetPrediction;             ///< [0] start each frame from the identity instead of `estimate`
+  vtl_FeatTrackerFitMode fitMode;      ///< [PLAIN]
+  int32_t globalSearch;                ///< on the coarsest level: [1] search for a shift, 0 do nothing, -1 track points
+  vtl_FeatTrackerBlockType blockType;  ///< [HYBRID2]
+  int32_t searchPrevious;              ///< [1] search against the previous frame instead of the base
+  vtl_Rect roi;               ///< the tracked part of the frame; if [empty], each init fills in the whole frame
+  int32_t searchRadiusRatio;  ///< [8192] of the global search: Q15 of the coarsest level's shorter side
+  int32_t radii[2];           ///< [3, 3] of the block matchers
+
+  vtl_Image* basePyramid;
+  vtl_Image* currentPyramid;   ///< may point at another tracker's like pyramid during an addImage without an image
+  vtl_Image previousCoarsest;  ///< what `searchPrevious` compares with
+  vtl_MILsm* fitters;          ///< one for each level
+
+  double fieldOfView;        ///< [61] diagonal, in degrees
+  int32_t searchScoreLimit;  ///< [0x40000000] a mean difference: Q15, or Q8 with `bandPass`
+  int32_t strengthLimit;     ///< [0] Q7
+  vtl_FeatTrackerState state;
+  int32_t reportFailure;  ///< [1] with 0, getFailureCode always tells 0
+  vtl_FeatTrackerFailureCode failureCode;
+  vtl_FeatTrackerLevelStats* levelStats;  ///< one for each level
+  vtl_FeatTrackerFPList* pointLists;      ///< one for each level
+  uint32_t sampleSeed;                    ///< of the random-sample fit
+  vtl_Mvec8Real estimate;                 ///< from the base to the last frame, in pixels of level 0
+
+  int32_t fullResolution;            ///< [0] track once more on the frame itself; `roi` must be all of it
+  int32_t fullResolutionFitterType;  ///< [4] a vtl_MILsmType
+  int32_t fullResolutionValid;       ///< whether the last addImage did
+  vtl_FeatTrackerFPList fullResolutionList;
+  vtl_MILsm fullResolutionFitter;
+  vtl_Mvec8Real fullResolutionResult;
+  int32_t fullResolutionRadii[2];  ///< [3, 1]
+
+  int32_t normalizeLevel0;     ///< [1] bring every frame to the same mean and deviation
+  int32_t useBrightnessTable;  ///< [0] instead, do so only for the pixels that are compared
+  int32_t tableMean, tableDeviation;
+  int32_t brightnessTable[256];
+  int32_t reprepareBase;           ///< [0] setBaseImage without an image rebuilds the pyramid from level 0
+  vtl_ParallelExecutor* executor;  ///< [null]
+
+  vtl_Mvec8Real *predicted, *results;  ///< for each level of the last frame: the motion before and after its fit
+  double globalShiftX, globalShiftY;   ///< the last global search's correction, in pixels of the coarsest level
+  double inlierScale;                  ///< [1] times 0.2 is the least acceptable share of inliers
+  int32_t bandPass;                    ///< [0] run the global search on an INT32 band-pass image; needs two levels
+  void* lensParam;                     ///< [null] if set, motions are between undistorted positions
+  vtl_FeatTrackerLensFunc undistort, distort;
+  vtl_Env* env;
+  int32_t roiIsFilledIn;  ///< whether `roi` came from init
+} vtl_FeatTracker;
+
+/// Writes the defaults. Allocates nothing.
+VTL_API vtl_Status vtl_construct_FeatTracker(vtl_FeatTracker* sg, vtl_Env* env);
+
+/// Releases everything; the tracker must be constructed again before any other use.
+VTL_API vtl_Status vtl_destruct_FeatTracker(vtl_FeatTracker* sg);
+
+/// Releases everything and keeps the settings, ready for another init.
+VTL_API vtl_Status vtl_FeatTracker_memClear(vtl_FeatTracker* sg);
+
+/// Builds the levels for frames of this size. BAD_ARGUMENT if `roi` leaves the frame or the settings give no level, or
+/// an empty one. After any failure the tracker is as after memClear.
+VTL_API vtl_Status vtl_FeatTracker_init(vtl_FeatTracker* sg, int32_t width, int32_t height);
+
+/// Makes a frame the base and the estimate the identity. The frame is in any format that
+/// vtl_FeatTrackerUtil_shrinkImage takes, and is not kept. With a null image the base is what `basePyramid` holds.
+VTL_API vtl_Status vtl_FeatTracker_setBaseImage(vtl_FeatTracker* sg, const vtl_Image* image);
+
+/// Tracks a frame, or a reduced copy of one. With a null image it tracks what `currentPyramid` holds.
+VTL_API vtl_Status vtl_FeatTracker_addImage(vtl_FeatTracker* sg, const vtl_Image* image);
+
+/// What went wrong in the last setBaseImage or addImage; 0 if nothing did.
+VTL_API vtl_Status vtl_FeatTracker_getFailureCode(const vtl_FeatTracker* sg, vtl_FeatTrackerFailureCode* code);
+
+/// The motion from the base to the last frame, in pixels of the frame. The angles are written only by the
+/// camera-rotation fitters and the full-resolution pass. The Q15 form needs a base and ignores that pass.
+VTL_API vtl_Status vtl_FeatTracker_outputMvecReal(const vtl_FeatTracker* sg, vtl_Mvec8Real* out);
+VTL_API vtl_Status vtl_FeatTracker_outputMvec(const vtl_FeatTracker* sg, vtl_Mvec8F32* out);
+
+/// Makes `mvec`, in pixels of the frame, the next prediction, and a copy of `image`, if any, `previousCoarsest`.
+VTL_API vtl_Status vtl_FeatTracker_setState(vtl_FeatTracker* sg, const vtl_Image* image, const vtl_Mvec8Real* mvec);
+
+/// Fits another model to the inliers of level 0, and leaves the estimate alone. If that fails, it sets the failure
+/// code instead of `out`.
+VTL_API vtl_Status vtl_FeatTracker_recalcMvec(vtl_FeatTracker* sg, vtl_Mvec8Real* out, vtl_MILsmType type);
+
+/// How badly `mvec`, in pixels of `level`, maps that UINT8 level of the base onto the last frame's: the variance of the
+/// difference within square cells, or 0x40000000 without any overlap. `cell` must be 2^`shift`, at most 4096.
+VTL_API vtl_Status vtl_FeatTracker_calcYDiff(const vtl_FeatTracker* sg, int32_t* out, const vtl_Mvec8Real* mvec,
+                                             int32_t level, int32_t cell, int32_t shift);
