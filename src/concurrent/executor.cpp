@@ -174,9 +174,8 @@ vtl_Status vtl_ParallelExecutor_deleteTask(Executor* executor, Task* task) {
 vtl_Status vtl_ParallelExecutor_fork_v1(Executor* executor, Task* task) {
   if (executor && executor->pelRecord) return VTL_STATUS_UNSUPPORTED;
   if (!executor || !task) return VTL_STATUS_BAD_ARGUMENT;
-  // Once the record is queued it is the pool's, and the threads that there are will run it.
   const vtl_Status started = on_threads::startMissingThreads(*executor);
-  return vtl_ParallelExecutor_offer(executor, task) ? VTL_STATUS_OK : started | VTL_STATUS_BAD_STATE;
+  return vtl_ParallelExecutor_offer(executor, task) ? started : started | VTL_STATUS_BAD_STATE;
 }
 
 int32_t vtl_ParallelExecutor_put(Executor* executor, Task* task) {

@@ -134,9 +134,10 @@ vtl_Status close(Executor& executor) {
 vtl_Status fork(Executor& executor, vtl_ParallelExecutorTaskFunc function, const void* args, uint32_t argBytes) {
   Task* task = vtl_ParallelExecutor_newTask(&executor, function, args, argBytes);
   if (!task) return VTL_STATUS_OUT_OF_MEMORY;
-  const vtl_Status status = vtl_ParallelExecutor_fork_v1(&executor, task);
-  if (status != VTL_STATUS_OK) release(executor.env, task);
-  return status;
+  const vtl_Status started = startMissingThreads(executor);
+  if (vtl_ParallelExecutor_offer(&executor, task)) return started;
+  release(executor.env, task);
+  return started | VTL_STATUS_BAD_STATE;
 }
 
 vtl_Status join(Executor& executor, vtl_Status& results) {
