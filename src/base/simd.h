@@ -12,6 +12,7 @@
 // Keep vectors at most kBytes long: GCC compiles longer ones badly. `Wide` holds 32-bit results of 16-bit lanes.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -352,6 +353,98 @@ VTL_INLINE void store(T* to, V v) {
 template <class T, class V>
 VTL_INLINE void storeSaturated(T* to, V v) {
   store(to, narrowSaturated<T>(v));
+}
+
+// ---- Interleaved bytes
+
+/// The first and the second bytes of N pairs, in 16-bit lanes.
+template <class Lane, int N>
+VTL_INLINE std::array<Vec<Lane, N>, 2> loadBytePairs(Lanes<N>, const uint8_t* from) {
+  const auto pairs = reinterpret<uint16_t>(load(Lanes<2 * N>{}, from));
+  return {reinterpret<Lane>(pairs & 0xFF), reinterpret<Lane>(pairs >> 8)};
+}
+
+/// The reverse, for lanes from 0 to 255.
+template <class V>
+VTL_INLINE void storeBytePairs(uint8_t* to, V first, V second) {
+  store(to, reinterpret<uint8_t>(reinterpret<uint16_t>(first) | reinterpret<uint16_t>(second) << 8));
+}
+
+/// The components of 16 pixels of N bytes, one vector each. N is 2, 3 or 4.
+template <size_t N>
+using Components = std::array<Vec<uint8_t, 16>, N>;
+
+namespace detail {
+
+/// Interleaves the two halves of all the bytes, as one riffles a deck of cards.
+template <size_t N>
+VTL_INLINE Components<N> riffle(const Components<N>& v) {
+  const auto zip = [](auto a, auto b) { return std::array{interleaveLow(a, b), interleaveHigh(a, b)}; };
+  const auto swapHalves = [](auto a) { return permute<16>(a, a, [](int i) { return i ^ 8; }); };
+  if constexpr (N == 2) return zip(v[0], v[1]);
+  if constexpr (N == 3) {
+    return {interleaveLow(v[0], swapHalves(v[1])), interleaveLow(swapHalves(v[0]), v[2]),
+            interleaveLow(v[1], swapHalves(v[2]))};
+  }
+  if constexpr (N == 4) return {zip(v[0], v[2])[0], zip(v[0], v[2])[1], zip(v[1], v[3])[0], zip(v[1], v[3])[1]};
+}
+
+/// The reverse: all the even bytes, then all the odd ones.
+template <size_t N>
+VTL_INLINE Components<N> unriffle(const Components<N>& v) {
+  if constexpr (N == 2) return {evenLanes(v[0], v[1]), oddLanes(v[0], v[1])};
+  if constexpr (N == 3) {
+    const auto oddAsEven = reinterpret<uint8_t>(reinterpret<uint16_t>(v[0]) >> 8);
+    return {evenLanes(v[0], v[1]), evenLanes(v[2], oddAsEven), oddLanes(v[1], v[2])};
+  }
+  if constexpr (N == 4)
+    return {evenLanes(v[0], v[1]), evenLanes(v[2], v[3]), oddLanes(v[0], v[1]), oddLanes(v[2], v[3])};
+}
+
+/// Byte i of the result is byte `Index{}(i)` of all the bytes.
+template <class Index>
+VTL_INLINE Components<3> permuteBytes(const Components<3>& v, Index) {
+  const auto pick = [&]<int First>(Lanes<First>) {
+    const auto ofTwo = permute<16>(v[0], v[1], [](int i) { return Index{}(First + i) % 32; });
+    return permute<16>(ofTwo, v[2], [](int i) { return Index{}(First + i) < 32 ? i : Index{}(First + i) - 16; });
+  };
+  return {pick(Lanes<0>{}), pick(Lanes<16>{}), pick(Lanes<32>{})};
+}
+
+}  // namespace detail
+
+template <size_t N>
+VTL_INLINE Components<N> loadInterleaved(const uint8_t* from) {
+#ifdef __aarch64__
+  if constexpr (N == 2) return std::bit_cast<Components<N>>(vld2q_u8(from));
+  if constexpr (N == 3) return std::bit_cast<Components<N>>(vld3q_u8(from));
+  if constexpr (N == 4) return std::bit_cast<Components<N>>(vld4q_u8(from));
+#endif
+  using namespace detail;
+  Components<N> v;
+  for (size_t i = 0; i < N; ++i) v[i] = load(Lanes<16>{}, from + 16 * i);
+#ifdef __SSSE3__
+  if constexpr (N == 3) return permuteBytes(v, [](int i) { return i % 16 * 3 + i / 16; });
+#endif
+  return N == 2 ? unriffle(v) : riffle(riffle(riffle(riffle(v))));
+}
+
+template <size_t N>
+VTL_INLINE void storeInterleaved(uint8_t* to, Components<N> v) {
+#ifdef __aarch64__
+  if constexpr (N == 2) return vst2q_u8(to, std::bit_cast<uint8x16x2_t>(v));
+  if constexpr (N == 3) return vst3q_u8(to, std::bit_cast<uint8x16x3_t>(v));
+  if constexpr (N == 4) return vst4q_u8(to, std::bit_cast<uint8x16x4_t>(v));
+#endif
+  using namespace detail;
+  if constexpr (N == 2) v = riffle(v);
+  if constexpr (N == 4) v = riffle(riffle(v));
+#ifdef __SSSE3__
+  if constexpr (N == 3) v = permuteBytes(v, [](int i) { return i % 3 * 16 + i / 3; });
+#else
+  if constexpr (N == 3) v = unriffle(unriffle(unriffle(unriffle(v))));
+#endif
+  for (size_t i = 0; i < N; ++i) store(to + 16 * i, v[i]);
 }
 
 // ---- 32-bit results of 16-bit lanes

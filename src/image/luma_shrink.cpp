@@ -111,10 +111,9 @@ vtl_Status samplePlain(const Cells& cells, Samples samples) {
 
 void diagonalMeanRow(uint8_t* out, const uint8_t* upper, const uint8_t* lower, int width) {
   simd::forEachVector<uint16_t>(0, width, [&](int x, auto lanes) {
-    const auto pairsOf = [&](const uint8_t* row) {
-      return simd::reinterpret<uint16_t>(simd::load(simd::Lanes<2 * decltype(lanes)::value>{}, row + 2 * x));
-    };
-    simd::store(out + x, ((pairsOf(upper) & 0xFF) + (pairsOf(lower) >> 8)) >> 1);
+    const auto topLeft = simd::loadBytePairs<uint16_t>(lanes, upper + 2 * x)[0];
+    const auto bottomRight = simd::loadBytePairs<uint16_t>(lanes, lower + 2 * x)[1];
+    simd::store(out + x, (topLeft + bottomRight) >> 1);
   });
 }
 

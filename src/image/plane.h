@@ -69,6 +69,23 @@ inline bool sameSize(const vtl_Image& a, const vtl_Image& b) { return a.width ==
 
 inline vtl_Rect boundsOf(const vtl_Image& image) { return {0, 0, image.width, image.height}; }
 
+/// An unchecked view of a rectangle that lies inside the image and starts on a whole chroma sample.
+inline vtl_Image windowOf(const vtl_Image& image, int x, int y, int width, int height) {
+  const auto start = [&](int index) -> uint8_t* {
+    const PlaneLayout& layout = layoutOf(image.format).planes[index];
+    if (layout.bytesPerUnit == 0) return nullptr;
+    return plane<uint8_t>(image, index).row(y >> layout.log2Height) + layout.rowBytes(x);
+  };
+  return {width,        height,       image.format, 1,        start(0), start(1), start(2),
+          image.pitch0, image.pitch1, image.pitch2, image.env};
+}
+
+/// The same pixels, to be read in another format.
+inline vtl_Image withFormat(vtl_Image image, vtl_ImageFormat format) {
+  image.format = format;
+  return image;
+}
+
 /// Whether the rectangle at (x, y) lies inside the image. It may be empty.
 inline bool contains(const vtl_Image& image, int64_t x, int64_t y, int64_t width, int64_t height) {
   return x >= 0 && y >= 0 && width >= 0 && height >= 0 && x + width <= image.width && y + height <= image.height;

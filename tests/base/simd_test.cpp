@@ -100,6 +100,27 @@ TEST(Simd, Rearranging) {
   }
 }
 
+template <size_t N>
+void expectInterleaving() {
+  std::array<uint8_t, 16 * N> bytes, stored;
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(255 - i);
+  const auto components = simd::loadInterleaved<N>(bytes.data());
+  for (size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(int{components[i % N][i / N]}, bytes[i]);
+  simd::storeInterleaved(stored.data(), components);
+  EXPECT_EQ(stored, bytes);
+}
+
+TEST(Simd, InterleavedBytes) {
+  expectInterleaving<2>();
+  expectInterleaving<3>();
+  expectInterleaving<4>();
+
+  std::array<uint8_t, 4> bytes = {1, 200, 255, 4};
+  const auto [first, second] = simd::loadBytePairs<int16_t>(simd::Lanes<2>{}, bytes.data());
+  simd::storeBytePairs(bytes.data(), second + 1, first);
+  EXPECT_EQ(bytes, (std::array<uint8_t, 4>{201, 1, 5, 255}));
+}
+
 TEST(Simd, ARowIsCoveredExactlyAtAnyLength) {
   for (int length = 0; length < 40; ++length) {
     std::vector<uint8_t> row(length + 2, 200);
