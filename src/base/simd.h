@@ -267,6 +267,40 @@ VTL_INLINE V mulRoundQ15(V a, V b) {
   return mulHigh(a, b) * 2 + reinterpret<int16_t>(((low >> 14) + 1) >> 1);
 }
 
+/// (a * b) >> 15 for int16_t lanes that are not negative.
+template <class V>
+VTL_INLINE V mulQ15(V a, V b) {
+  static_assert(std::is_same_v<LaneOf<V>, int16_t>);
+#ifdef __aarch64__
+  VTL_ONE_INSTRUCTION(int16_t, vqdmulhq_s16, none);
+#endif
+  return reinterpret<int16_t>(mulHigh(reinterpret<uint16_t>(a) * 2, reinterpret<uint16_t>(b)));
+}
+
+/// a * b + c for float lanes, with one rounding.
+template <class V>
+VTL_INLINE V fma(V a, V b, V c) {
+  static_assert(std::is_same_v<LaneOf<V>, float>);
+#if defined(__aarch64__)
+  if constexpr (sizeof(V) == 16) return vfmaq_f32(c, a, b);
+#elif defined(__AVX2__) && defined(__FMA__)
+  if constexpr (sizeof(V) == 32) return _mm256_fmadd_ps(a, b, c);
+#endif
+  for (int i = 0; i < kLanesOf<V>; ++i) c[i] = __builtin_fmaf(a[i], b[i], c[i]);
+  return c;
+}
+
+/// The sums of lanes 0 and 1, 2 and 3, ... of uint16_t, as uint32_t.
+template <class V>
+VTL_INLINE Vec<uint32_t, kLanesOf<V> / 2> sumPairs(V v) {
+  static_assert(std::is_same_v<LaneOf<V>, uint16_t>);
+#ifdef __aarch64__
+  if constexpr (sizeof(V) == 16) return vpaddlq_u16(v);
+#endif
+  const auto pairs = reinterpret<uint32_t>(v);
+  return (pairs & 0xFFFF) + (pairs >> 16);
+}
+
 /// The sum of all lanes, formed in `Sum`.
 template <class Sum, class V>
 VTL_INLINE Sum sumLanes(V v) {

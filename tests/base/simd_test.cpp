@@ -65,7 +65,15 @@ TEST(Simd, Arithmetic) {
   EXPECT_LANES(int16_t, simd::mulHigh(a, b), a * b >> 16);
   EXPECT_LANES(uint16_t, simd::mulHigh(a, b), a * b >> 16);
   EXPECT_LANES(int16_t, simd::mulRoundQ15(a, b), (a * b + 16384) >> 15);
+  EXPECT_LANES(int16_t, simd::mulQ15(a & 0x7FFF, b & 0x7FFF), (a & 0x7FFF) * (b & 0x7FFF) >> 15);
+  EXPECT_LANES(uint32_t, simd::sumPairs(simd::reinterpret<uint16_t>(a)), a % 65536 + a / 65536);
   EXPECT_LANES(int16_t, roundShift(a >> 1, 5), ((a >> 1) + 16) >> 5);
+}
+
+TEST(Simd, AFusedMultiplyAddRoundsOnce) {
+  const auto odd = simd::iota<float>(simd::kFull<float>) * 2.0f + 4097.0f;  // their squares need 25 bits
+  const auto one = simd::fma(odd, odd, -(odd - 1.0f) * (odd + 1.0f));
+  for (int i = 0; i < simd::kFull<float>; ++i) EXPECT_EQ(float{one[i]}, 1.0f);
 }
 
 TEST(Simd, ChangingTheLaneType) {
