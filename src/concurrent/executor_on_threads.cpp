@@ -73,10 +73,17 @@ vtl_Status stopThreads(Executor& executor) {
   return status;
 }
 
+/// The queue wakes its consumers one after another, so one that waits for a processor would hold up all the rest.
+void wakeWorkers(Executor& executor) {
+  const int waiting = vtl_LinkedBlockingQueue_size(&executor.taskQueue);
+  wakeSome(executor.taskQueue.notEmpty, waiting, executor.startedThreads);
+}
+
 /// Hands `count` elements to `collect` once they have run. A participating caller runs those that are still waiting
 /// and collects them at once, since the finished queue may have no room.
 template <class Collect>
 vtl_Status finishElements(Executor& executor, int32_t count, bool pinCaller, const Collect& collect) {
+  wakeWorkers(executor);
   if (executor.callerParticipates) {
     if (pinCaller) setThreadAffinity(cpuMaskOf(executor, 0));
     for (void* element; count > 0 && (element = vtl_LinkedBlockingQueue_poll(&executor.taskQueue)); --count) {

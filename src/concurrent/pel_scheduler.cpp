@@ -162,11 +162,7 @@ void PelScheduler::makeReady(Slot& slot) {
   pel_.readyTail = &slot;
 
   ++std::atomic_ref(pel_.schedulerSignals);
-  if (slot.itemCount >= static_cast<uint32_t>(pel_.active.workers)) {
-    vtl_Condition_signalAll(&pel_.schedulerCondition);
-  } else {
-    for (uint32_t i = 0; i < std::max(slot.itemCount, 1u); ++i) vtl_Condition_signal(&pel_.schedulerCondition);
-  }
+  wakeSome(pel_.schedulerCondition, std::max(static_cast<int>(slot.itemCount), 1), pel_.active.workers);
   wakeWaiters();
 }
 

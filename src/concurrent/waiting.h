@@ -16,6 +16,15 @@ inline vtl_Status awaitSignal(vtl_Condition& condition, int32_t millis) {
   return millis == kForever ? vtl_Condition_await(&condition) : vtl_Condition_awaitMillis(&condition, millis);
 }
 
+/// Wakes `wanted` of the `threads` that may be waiting; all of them take a single system call.
+inline void wakeSome(vtl_Condition& condition, int wanted, int threads) {
+  if (wanted >= threads) {
+    vtl_Condition_signalAll(&condition);
+  } else {
+    for (int i = 0; i < wanted; ++i) vtl_Condition_signal(&condition);
+  }
+}
+
 /// Watches for `happened` for about as long as it takes to sleep and be woken; false if it is time to sleep. It gives
 /// way to any thread that has work for this processor.
 template <class Predicate>
