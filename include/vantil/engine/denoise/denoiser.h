@@ -1,0 +1,38 @@
+// Noise filters for semiplanar 4:2:0 images, in either chroma order, that run on the kernel queue.
+//
+// `map` is a UINT8 image with a byte for every pixel: the larger it is, the more noise there is and the stronger the
+// filter. An empty image, or a map or source that is smaller than the image to write, is BAD_ARGUMENT.
+//
+// A luma mode chooses the samples that are averaged: 0 and 1 the 3 x 3 window, 2, 3 and 4 sparse sets that reach 3, 4
+// and 20 pixels. The pixel itself counts `centreWeight` times, at least once; 2 to 64 is the useful range.
+#pragma once
+
+#include "vantil/concurrent/pel.h"
+#include "vantil/image/image.h"
+
+enum { VTL_DENOISER_MAX_PASSES = 64 };
+
+/// Filters `image` in place: a pass against dark spikes unless `spikeLevel` is 0, a luma pass for each of `yModes` that
+/// is below 5, then `uvPasses` chroma passes. `levels` holds three strengths of 0 to 255: for luma, and for the first
+/// and the second byte of a chroma pair. A negative count is none, and one above VTL_DENOISER_MAX_PASSES is
+/// BAD_ARGUMENT. 8 KB come from `env` for the call. The result is the same for any number of workers.
+VTL_API vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* env, vtl_Image* image,
+                                                         const vtl_Image* map, int32_t spikeLevel,
+                                                         const uint32_t* yModes, int32_t yPasses, int32_t yCentreWeight,
+                                                         int32_t uvPasses, const double* levels);
+
+/// One chroma pass into another image. `guide` is a UINT8 image with the luma of each chroma pair; a row is written for
+/// each of its rows. A strength counts eight times as much as a level of denoiseInplace.
+VTL_API vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
+                                                       const vtl_Image* guide, const vtl_Image* map, double strengthU,
+                                                       double strengthV);
+
+/// One luma pass into plane 0 of another image. A mode above 4 is mode 4.
+VTL_API vtl_Status vtl_ImageStab4Denoiser_denoiseYPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
+                                                      const vtl_Image* map, uint32_t mode, int32_t centreWeight,
+                                                      double level);
+
+/// Pulls pixels of plane 0 that stand out, bright or dark, toward the mean of their neighbours. Only the low 8 bits of
+/// the level's whole part count. `dst` may have the plane of `src`; seven rows for each worker then come from its heap.
+VTL_API vtl_Status vtl_ImageStab4Denoiser_removeSpikePEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
+                                                         const vtl_Image* map, double level);
