@@ -1,0 +1,109 @@
+#include "vantil/imageproc/arithmetic.h"
+
+#include "samples.h"
+
+namespace vtl::test {
+namespace {
+
+using Function = decltype(&vtl_ImageProc_add);
+
+/// The second source is `sampleImage(format, 2)`, whatever the format of the first.
+Operation withSecond(Function function) {
+  return [function](const Runtime& on, vtl_Image* dst, const vtl_Image* a) {
+    if (a->height != kHeight) return function(on.proc, dst, a, a);
+    const TestImage b(sampleImage(a->format, 2), 7);
+    return function(on.proc, dst, a, &b);
+  };
+}
+
+vtl_Status absOfFirst(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* a, const vtl_Image*) {
+  return vtl_ImageProc_abs(self, dst, a);
+}
+
+int colorDifference(const TestImage& a, const TestImage& b, int x, int y) {
+  if (x > 0 && x == a.width - 1 && x % 2 == 0) --x;
+  const auto chroma = [&](int byte) { return a.at((x & ~1) + byte, y / 2, 1) - b.at((x & ~1) + byte, y / 2, 1); };
+  const int luma = a.at(x, y) - b.at(x, y), u = chroma(a.format == kNv21), v = chroma(a.format == kNv12);
+  const auto distance = [&](int offset) { return std::abs(luma + ((offset + 16384) >> 15)); };
+  return std::min(255, std::max({distance(45941 * v), distance(-11272 * u - 23396 * v), distance(58065 * u)}));
+}
+
+struct Case {
+  Function function;
+  Pairs pairs;
+  int64_t (*onIntegers)(int64_t a, int64_t b, vtl_ImageFormat from);
+  float (*onFloats)(float a, float b);
+};
+
+Pairs usualAnd(Pairs more) {
+  more.insert({0x3939, 0x3A39, 0x3A3A, 0x3F3F});
+  return more;
+}
+
+TEST(Arithmetic, EveryOperationAndPair) {
+  const Case cases[] = {
+      {absOfFirst,
+       {0x393A, 0x3A39, 0x3A3A, 0x3F3F},
+       [](auto a, auto, auto) { return std::abs(a); },
+       [](float a, float) { return std::abs(a); }},
+      {vtl_ImageProc_add, usualAnd({0x391B, 0x391D, 0x1B1B, 0x1D1D}), [](auto a, auto b, auto) { return a + b; },
+       [](float a, float b) { return a + b; }},
+      {vtl_ImageProc_sub, usualAnd({0x391B, 0x391D, 0x1B1B, 0x1D1D, 0x3D3D}),
+       [](auto a, auto b, auto from) { return from == kI32 || a > b ? a - b : 0; },
+       [](float a, float b) { return a - b; }},
+      {vtl_ImageProc_abssub, usualAnd({0x391B, 0x391D, 0x1B1B, 0x1D1D, 0x3D3D}),
+       [](auto a, auto b, auto) { return std::abs(int64_t{static_cast<int32_t>(a - b)}); },
+       [](float a, float b) { return std::abs(a - b); }},
+      {vtl_ImageProc_mul, usualAnd({0x3D3D}),
+       [](auto a, auto b, auto from) { return from == kU16 && a * b > 65535 ? 65535 : a * b; },
+       [](float a, float b) { return a * b; }},
+      {vtl_ImageProc_div,
+       {0x3A3A, 0x3F3F},
+       [](auto a, auto b, auto) { return b ? a / b : 0; },
+       [](float a, float b) { return a / b; }},
+      {vtl_ImageProc_max, usualAnd({}), [](auto a, auto b, auto) { return std::max(a, b); },
+       [](float a, float b) { return a >= b ? a : b; }},
+      {vtl_ImageProc_min, usualAnd({0x3D3D}), [](auto a, auto b, auto) { return std::min(a, b); },
+       [](float a, float b) { return a <= b ? a : b; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    forEachPair(c.pairs, withSecond(c.function), [&](vtl_ImageFormat to, vtl_ImageFormat from) {
+      const TestImage a = sampleImage(from), b = sampleImage(from, 2);
+      const TestImage dst = runEveryWay(withSecond(c.function), {kWidth, kHeight, to}, a, inPlaceIfScalar(to, from));
+      EXPECT_TRUE(hasValues(dst, [&](int x, int y) -> double {
+        if (to == kF32) return c.onFloats(a.at<float>(x, y), b.at<float>(x, y));
+        if (c.function == vtl_ImageProc_abssub && to == kU8 && from != kU8) return colorDifference(a, b, x, y);
+        const auto at = [&](const TestImage& image) { return static_cast<int64_t>(valueAt(image, x, y)); };
+        return wrapTo(to, c.onIntegers(at(a), at(b), from));
+      }));
+    });
+  }
+}
+
+TEST(Arithmetic, MultiplyAccumulateRoundsOnce) {
+  forEachPair({0x3F3F}, withSecond(vtl_ImageProc_mla), [](auto, auto) {
+    const TestImage sum = randomImage(kWidth, kHeight, kF32, 0, 3), a = sampleImage(kF32), b = sampleImage(kF32, 2);
+    EXPECT_TRUE(hasValues(runEveryWay(withSecond(vtl_ImageProc_mla), sum, a), [&](int x, int y) {
+      return std::fma(a.at<float>(x, y), b.at<float>(x, y), sum.at<float>(x, y));
+    }));
+  });
+}
+
+TEST(Arithmetic, ASingleColumnHasItsOwnColorDifference) {
+  vtl_ImageProc proc = {};
+  const TestImage a = randomImage(1, 9, kNv21), b = randomImage(1, 9, kNv21, 2, 2);
+  TestImage dst(1, 9, kU8);
+  ASSERT_OK(vtl_ImageProc_abssub(&proc, &dst, &a, &b));
+  EXPECT_TRUE(matches(dst, [&](int x, int y) { return colorDifference(a, b, x, y); }));
+}
+
+TEST(Arithmetic, ASecondSourceWithTooFewBytesIsRefused) {
+  vtl_ImageProc proc = {};
+  TestImage words(4, 4, kI32), frame(4, 4, kNv12), bytes(4, 4, kU8);
+  EXPECT_EQ(vtl_ImageProc_add(&proc, &words, &words, &bytes), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageProc_abssub(&proc, &bytes, &frame, &bytes), VTL_STATUS_BAD_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace vtl::test

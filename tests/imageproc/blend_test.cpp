@@ -1,0 +1,52 @@
+#include "vantil/imageproc/blend.h"
+
+#include "samples.h"
+
+namespace vtl::test {
+namespace {
+
+constexpr int kLongRow = 301;
+
+TestImage weights(int width) {
+  return TestImage(width, kHeight, kU8, 2).generate([](int x, int y) { return (7 * x + 31 * y) % 129; });
+}
+
+int mix(int a, int b, int weight, int rounding) { return (a * weight + b * (128 - weight) + rounding) / 128; }
+
+TEST(Blend, OneWeightAPixel) {
+  const TestImage alpha = weights(kLongRow);
+  const auto blend = [&](const Runtime& on, vtl_Image* dst, const vtl_Image* a) {
+    if (a->width != kLongRow) return vtl_ImageProc_blend(on.proc, dst, a, a, &alpha);
+    const TestImage b = randomImage(kLongRow, kHeight, a->format, 1, 2);
+    return vtl_ImageProc_blend(on.proc, dst, a, &b, &alpha);
+  };
+  forEachPair({0x3939, 0x0202, 0x1B1B, 0x1D1D}, blend, [&](vtl_ImageFormat format, auto) {
+    const TestImage a = randomImage(kLongRow, kHeight, format), b = randomImage(kLongRow, kHeight, format, 1, 2);
+    const TestImage dst = runEveryWay(blend, a, InPlace::kYes);
+    const int step = format == VTL_FORMAT_RGB888 ? 3 : 1, rounding = isSemiplanar(format) ? 64 : 0;
+    for (int i = 0; i < planeCount(dst); ++i) {
+      const auto expected = [&](int x, int y) {
+        return mix(a.at(x, y, i), b.at(x, y, i), alpha.clampedAt(x / step, y << i), rounding);
+      };
+      EXPECT_TRUE(matches(dst, expected, 0, i));
+    }
+  });
+}
+
+TEST(Blend, TheBandedFormTakesAWeightForEachChannel) {
+  const TestImage a = sampleImage(VTL_FORMAT_RGB888), b = sampleImage(VTL_FORMAT_RGB888, 2);
+  const TestImage alpha = weights(3 * kWidth), narrowAlpha = weights(kWidth);
+  const auto by = [&](const vtl_Image* weightImage) {
+    return [&b, weightImage](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+      vtl_ImageProcBlendTask task = {on.proc, dst, src, &b, weightImage};
+      return vtl_ImageProc_blendImageWrapper(&task);
+    };
+  };
+  EXPECT_TRUE(matches(runEveryWay(by(&alpha), a, InPlace::kYes),
+                      [&](int x, int y) { return mix(a.at(x, y), b.at(x, y), alpha.at(x, y), 64); }));
+  expectRefusal(VTL_STATUS_BAD_ARGUMENT, by(&narrowAlpha), a, a);
+  expectRefusal(VTL_STATUS_BAD_ARGUMENT, by(&alpha), {kWidth, kHeight, kU8}, a);
+}
+
+}  // namespace
+}  // namespace vtl::test

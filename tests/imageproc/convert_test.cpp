@@ -1,0 +1,113 @@
+#include "vantil/imageproc/convert.h"
+
+#include "samples.h"
+
+namespace vtl::test {
+namespace {
+
+vtl_Status cvt(const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_cvt(on.proc, dst, src); }
+
+int toByte(int value) { return std::clamp(value, 0, 255); }
+
+double convertedSample(double v, vtl_ImageFormat to, vtl_ImageFormat from) {
+  if (to == kF32) return static_cast<float>(v);
+  if (std::isnan(v)) return 0;
+  if (to == kI32) return std::clamp<double>(std::trunc(v), INT32_MIN, INT32_MAX);
+  if (to == kU16 || from == kU16) return wrapTo(to, static_cast<int64_t>(std::clamp<double>(v, 0, UINT32_MAX)));
+  return std::clamp<double>(std::trunc(v), 0, 255);
+}
+
+void expectRgbOfFrame(const TestImage& rgb, const TestImage& frame) {
+  const int step = layoutOf(rgb.format).planes[0].bytesPerUnit;
+  const auto expected = [&](int byte, int y, bool exact) -> double {
+    const int x = byte / step, luma = frame.at(x, y), vFirst = frame.format == kNv21;
+    const int u = frame.at((x & ~1) + vFirst, y / 2, 1) - 128, v = frame.at((x & ~1) + !vFirst, y / 2, 1) - 128;
+    const auto pick = [&](int fixed, double real) { return std::clamp(luma + (exact ? fixed >> 15 : real), 0., 255.); };
+    switch (formatInfo(rgb.format).name[byte % step]) {
+      case 'R': return pick(45941 * v + 16384, 1.402 * v);
+      case 'G': return pick(-11272 * u - 23396 * v + 17664, -0.344136 * u - 0.714136 * v);
+      case 'B': return pick(58065 * u + 16384, 1.772 * u);
+      default: return 255;
+    }
+  };
+  EXPECT_TRUE(matches(rgb, [&](int x, int y) { return expected(x, y, true); }));
+  EXPECT_TRUE(matches(
+      rgb, [&](int x, int y) { return expected(x, y, false); }, 0.6));
+}
+
+void expectFrameOfRgb(const TestImage& frame, const TestImage& rgb) {
+  const auto weigh = [&](int x, int y, int r, int g, int b) {
+    return (r * rgb.at(3 * x, y) + g * rgb.at(3 * x + 1, y) + b * rgb.at(3 * x + 2, y) + 16384) >> 15;
+  };
+  const auto chroma = [&](int x, int y) {
+    return toByte(128 + (x % 2 ? weigh(x - 1, 2 * y, 16384, -13730, -2654) : weigh(x, 2 * y, -5538, -10846, 16384)));
+  };
+  EXPECT_TRUE(matches(frame, [&](int x, int y) { return weigh(x, y, 9798, 19235, 3735); }));
+  EXPECT_TRUE(matches(frame, chroma, 0, 1));
+}
+
+TEST(Convert, EveryPair) {
+  Pairs pairs = {0x0239, 0x0339, 0x021B, 0x021D, 0x031B, 0x041B, 0x091B, 0x0F1B, 0x1B02, 0x1B1B, 0x1D1D, 0x393D,
+                 0x3A3A, 0x3A3D, 0x3A3F, 0x3D1B, 0x3D1D, 0x3D39, 0x3D3D, 0x3D3F, 0x3F3A, 0x3F3D, 0x3F3F};
+  for (const uint32_t luma : {0x18, 0x19, 0x1A, 0x1B, 0x1D, 0x39}) {
+    pairs.insert({luma << 8 | kI32, luma << 8 | kF32, kU8 << 8 | luma, kI32 << 8 | luma, kF32 << 8 | luma});
+  }
+  forEachPair(pairs, cvt, [](vtl_ImageFormat to, vtl_ImageFormat from) {
+    const TestImage src = sampleImage(from);
+    const TestImage dst = runEveryWay(cvt, {kWidth, kHeight, to}, src, to == from ? InPlace::kYes : InPlace::kNo);
+    const bool toRgb = to <= VTL_FORMAT_ARGB8888;
+    if (to == from) {
+      EXPECT_TRUE(samePixels(dst, src));
+    } else if (toRgb && from == kU8) {
+      EXPECT_TRUE(matches(dst, [&](int x, int y) { return src.at(x / 3, y); }));
+    } else if (toRgb) {
+      expectRgbOfFrame(dst, src);
+    } else if (from == VTL_FORMAT_RGB888) {
+      expectFrameOfRgb(dst, src);
+    } else {
+      EXPECT_TRUE(hasValues(dst, [&](int x, int y) { return convertedSample(valueAt(src, x, y), to, from); }));
+    }
+  });
+}
+
+TEST(Convert, ColorAtTinyAndLongSizes) {
+  for (const auto& [width, height] : {std::pair{1, 1}, {2, 8}, {1101, 3}}) {
+    const TestImage frame = randomImage(width, height, kNv21);
+    const TestImage rgb = runEveryWay(cvt, {width, height, VTL_FORMAT_RGB888}, frame);
+    expectRgbOfFrame(rgb, frame);
+    expectFrameOfRgb(runEveryWay(cvt, {width, height, kNv12}, rgb), rgb);
+  }
+}
+
+TEST(Convert, SplitRoundsInWholeGroupsAndFloorsAfterThem) {
+  const TestImage frame = randomImage(45, 7, kNv12);
+  for (int channel = 0; channel < 3; ++channel) {
+    const auto split = [&](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+      TestImage other(45, 7, kU8), third(45, 7, kU8);
+      std::array<vtl_Image*, 3> out = {dst, &other, &third};
+      std::swap(out[0], out[channel]);
+      return vtl_ImageProc_split2rgb888(on.proc, out[0], out[1], out[2], src);
+    };
+    EXPECT_TRUE(matches(runEveryWay(split, {45, 7, kU8}, frame), [&](int x, int y) {
+      const int luma = frame.at(x, y), u = frame.at(x & ~1, y / 2, 1), v = frame.at(x | 1, y / 2, 1);
+      const int offset = std::array{89 * v - 11485, 8669 - 45 * v - 22 * u, 113 * u - 14516}[channel];
+      if (x < 40) return toByte((64 * luma + offset + 32) >> 6);
+      return toByte(channel == 1 ? luma - ((((23396 * v + 11272 * u) >> 9) - 8669) >> 6) : luma + (offset >> 6));
+    }));
+    expectRefusal(VTL_STATUS_UNSUPPORTED, split, {45, 7, kU8}, {45, 7, kNv21});
+    expectRefusal(VTL_STATUS_BAD_ARGUMENT, split, {44, 7, kU8}, frame);
+  }
+}
+
+TEST(Convert, Refusals) {
+  expectRefusal(VTL_STATUS_FAILURE, cvt, {0, 4, VTL_FORMAT_HSV}, {4, 4, kU8});
+  expectRefusal(VTL_STATUS_FAILURE, cvt, {4, 4, kU8}, {4, 0, kU8});
+  for (const auto convert :
+       {vtl_ImageProc_cvtImageYuv420, vtl_ImageProc_cvtImageYvu420, vtl_ImageProc_cvtImageRgb888}) {
+    const auto operation = [&](const Runtime& on, auto dst, auto src) { return convert(on.proc, dst, src); };
+    expectRefusal(VTL_STATUS_UNSUPPORTED, operation, {4, 4, VTL_FORMAT_ABGR8888}, {4, 4, kNv12});
+  }
+}
+
+}  // namespace
+}  // namespace vtl::test
