@@ -267,6 +267,12 @@ VTL_INLINE V mulRoundQ15(V a, V b) {
   return mulHigh(a, b) * 2 + reinterpret<int16_t>(((low >> 14) + 1) >> 1);
 }
 
+/// The same with one factor for all lanes.
+template <class V>
+VTL_INLINE V mulRoundQ15(V a, LaneOf<V> factor) {
+  return mulRoundQ15(a, factor - V{});
+}
+
 /// (a * b) >> 15 for int16_t lanes that are not negative.
 template <class V>
 VTL_INLINE V mulQ15(V a, V b) {
@@ -363,6 +369,33 @@ VTL_INLINE Vec<T, kLanesOf<V>> narrowSaturated(V v) {
   return convert<T>(clamp(v, kLowest, std::numeric_limits<T>::max()));
 }
 
+/// (a * (128 - weight) + b * weight + 64) >> 7 for uint8_t lanes and weights up to 128.
+template <class V>
+VTL_INLINE V lerpQ7(V a, V b, V weight) {
+  static_assert(std::is_same_v<LaneOf<V>, uint8_t>);
+  const V rest = 128 - weight;
+#if defined(__aarch64__)
+  if constexpr (sizeof(V) == 16) {
+    const auto low = vmlal_u8(vmull_u8(lowHalf(a), lowHalf(rest)), lowHalf(b), lowHalf(weight));
+    return vrshrn_high_n_u16(vrshrn_n_u16(low, 7), vmlal_high_u8(vmull_high_u8(a, rest), b, weight), 7);
+  }
+#elif defined(__AVX2__)
+  if constexpr (sizeof(V) == 32) {  // the instruction wants one factor signed, so the values are moved down by 128
+    const __m256i p = __m256i(a ^ 128), q = __m256i(b ^ 128), r = __m256i(rest), w = __m256i(weight);
+    const __m256i low = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(r, w), _mm256_unpacklo_epi8(p, q));
+    const __m256i high = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(r, w), _mm256_unpackhi_epi8(p, q));
+    const __m256i oneIn128 = _mm256_set1_epi16(256);
+    return V(_mm256_packs_epi16(_mm256_mulhrs_epi16(low, oneIn128), _mm256_mulhrs_epi16(high, oneIn128))) ^ 128;
+  }
+#endif
+  if constexpr (sizeof(V) == kBytes) {
+    return concat(lerpQ7(lowHalf(a), lowHalf(b), lowHalf(weight)), lerpQ7(highHalf(a), highHalf(b), highHalf(weight)));
+  } else {
+    const auto sum = convert<uint16_t>(a) * convert<uint16_t>(rest) + convert<uint16_t>(b) * convert<uint16_t>(weight);
+    return convert<uint8_t>((sum + 64) >> 7);
+  }
+}
+
 // ---- Memory, at any alignment
 
 template <int N, class T>
@@ -391,17 +424,27 @@ VTL_INLINE void storeSaturated(T* to, V v) {
 
 // ---- Interleaved bytes
 
-/// The first and the second bytes of N pairs, in 16-bit lanes.
+/// The first and the second bytes of pairs, in 16-bit lanes.
+template <class Lane, class Bytes>
+VTL_INLINE std::array<Vec<Lane, sizeof(Bytes) / 2>, 2> splitBytePairs(Bytes bytes) {
+  const auto pairs = reinterpret<uint16_t>(bytes);
+  return {reinterpret<Lane>(pairs & 0xFF), reinterpret<Lane>(pairs >> 8)};
+}
+
 template <class Lane, int N>
 VTL_INLINE std::array<Vec<Lane, N>, 2> loadBytePairs(Lanes<N>, const uint8_t* from) {
-  const auto pairs = reinterpret<uint16_t>(load(Lanes<2 * N>{}, from));
-  return {reinterpret<Lane>(pairs & 0xFF), reinterpret<Lane>(pairs >> 8)};
+  return splitBytePairs<Lane>(load(Lanes<2 * N>{}, from));
 }
 
 /// The reverse, for lanes from 0 to 255.
 template <class V>
+VTL_INLINE auto joinBytePairs(V first, V second) {
+  return reinterpret<uint8_t>(reinterpret<uint16_t>(first) | reinterpret<uint16_t>(second) << 8);
+}
+
+template <class V>
 VTL_INLINE void storeBytePairs(uint8_t* to, V first, V second) {
-  store(to, reinterpret<uint8_t>(reinterpret<uint16_t>(first) | reinterpret<uint16_t>(second) << 8));
+  store(to, joinBytePairs(first, second));
 }
 
 /// The components of 16 pixels of N bytes, one vector each. N is 2, 3 or 4.

@@ -119,4 +119,12 @@ vtl_Status forEachItem(vtl_Pel* pel, int count, const Body& body) {
   return detail::runItems(pel, count, detail::jobOf(body));
 }
 
+/// Runs `body(rows)` on the kernel queue for strips of 16 rows: enough that neighbouring workers seldom meet in one
+/// cache line or source row. A `height` under 1 is BAD_ARGUMENT.
+template <class Body>
+vtl_Status forEachStrip(vtl_Pel* pel, int height, const Body& body) {
+  const Bands strips = bandsOfHeight(height, 16);
+  return forEachItem(pel, strips.count, [&](int item) { return body(strips[item]); });
+}
+
 }  // namespace vtl

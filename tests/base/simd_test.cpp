@@ -67,6 +67,7 @@ TEST(Simd, Arithmetic) {
   EXPECT_LANES(int16_t, simd::mulRoundQ15(a, b), (a * b + 16384) >> 15);
   EXPECT_LANES(int16_t, simd::mulQ15(a & 0x7FFF, b & 0x7FFF), (a & 0x7FFF) * (b & 0x7FFF) >> 15);
   EXPECT_LANES(uint32_t, simd::sumPairs(simd::reinterpret<uint16_t>(a)), a % 65536 + a / 65536);
+  EXPECT_LANES(uint8_t, simd::lerpQ7(a, b, (a ^ b) % 129), a + (((b - a) * ((a ^ b) % 129) + 64) >> 7));
   EXPECT_LANES(int16_t, roundShift(a >> 1, 5), ((a >> 1) + 16) >> 5);
 }
 

@@ -1,0 +1,200 @@
+#include "vantil/engine/ops/curves.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "base/fixed_point.h"
+#include "base/simd.h"
+#include "concurrent/bands.h"
+#include "image/plane.h"
+#include "vantil/base/raw_double.h"
+
+namespace vtl {
+namespace {
+
+constexpr int kGroupColumns = 8;
+
+template <class V>
+using Rgb = std::array<V, 3>;
+
+// ---- Curves: each maps a vector of bytes of one channel
+
+struct TableCurves {
+  Rgb<std::array<uint8_t, 256>> tables;
+
+  template <class Bytes>
+  VTL_INLINE Bytes operator()(Bytes levels, int channel) const {
+    std::array<uint8_t, sizeof(Bytes)> bytes = std::bit_cast<decltype(bytes)>(levels);
+    for (uint8_t& level : bytes) level = tables[channel][level];
+    return std::bit_cast<Bytes>(bytes);
+  }
+};
+
+/// One curve for all channels, linear between its values at every eighth level.
+struct SampledCurve {
+  std::array<uint8_t, 33> samples;
+
+  template <class Bytes>
+  VTL_INLINE Bytes operator()(Bytes levels, int) const {
+    return simd::lerpQ7(lookUp(&samples[0], levels >> 3), lookUp(&samples[1], levels >> 3), (levels & 7) << 4);
+  }
+
+ private:
+  /// In a table of 32 bytes.
+  template <class Bytes>
+  VTL_INLINE static Bytes lookUp(const uint8_t* table, Bytes index) {
+    if constexpr (sizeof(Bytes) == simd::kBytes) {
+      const auto half = [&](int first, Bytes within) {
+        const auto block = simd::load(simd::Lanes<16>{}, table + first);
+        return simd::shuffleBytes(simd::permute<simd::kBytes>(block, block, [](int i) { return i % 16; }), within);
+      };
+      return index < 16 ? half(0, index & 15) : half(16, index & 15);
+    } else {
+      for (size_t i = 0; i < sizeof(Bytes); ++i) index[i] = table[index[i]];
+      return index;
+    }
+  }
+};
+
+// ---- Colour conversion, in eighths of a level
+
+template <class V>
+VTL_INLINE V toLevel(V eighths) {
+  return simd::clamp(roundShift(eighths, 3), 0, 255);
+}
+
+/// What the chroma adds to the luma in each channel.
+template <bool kInGroup, class V>
+VTL_INLINE Rgb<V> chromaOffsets(V storedU, V storedV) {
+  constexpr int16_t kGreenFromV = -11698, kGreenFromU = -5636;
+  const V u = (storedU - 128) * 16, v = (storedV - 128) * 16;
+  const V green = kInGroup
+                      ? simd::mulRoundQ15(v, kGreenFromV) + simd::mulRoundQ15(u, kGreenFromU)
+                      : simd::narrow((simd::mulAdd(v, kGreenFromV - V{}, u, kGreenFromU - V{}) + kOneQ15 / 2) >> 15);
+  return {simd::mulRoundQ15(v, 22970), green, simd::mulRoundQ15(u, 29032)};
+}
+
+// Q14
+constexpr Rgb<int16_t> kToLuma = {4898, 9617, 1867};
+constexpr Rgb<int16_t> kToU = {-2768, -5423, 8192};
+constexpr Rgb<int16_t> kToV = {8192, -6864, -1327};
+
+template <class V>
+VTL_INLINE V fromRgb(const Rgb<V>& rgb, const Rgb<int16_t>& weights, int16_t zeroLevel) {
+  V eighths = static_cast<int16_t>(zeroLevel * 8) - V{};
+  for (int channel = 0; channel < 3; ++channel) eighths += simd::mulRoundQ15(rgb[channel] * 16, weights[channel]);
+  return toLevel(eighths);
+}
+
+/// The curved colours of two pixels, from their luma in eighths.
+template <class Curves, class V>
+VTL_INLINE std::array<Rgb<V>, 2> curvedColours(const Curves& curves, const Rgb<V>& offsets, V first, V second) {
+  std::array<Rgb<V>, 2> colours;
+  for (int channel = 0; channel < 3; ++channel) {
+    const auto levels = simd::joinBytePairs(toLevel(first + offsets[channel]), toLevel(second + offsets[channel]));
+    const auto curved = simd::splitBytePairs<int16_t>(curves(levels, channel));
+    colours[0][channel] = curved[0];
+    colours[1][channel] = curved[1];
+  }
+  return colours;
+}
+
+// ---- Blocks of 2 x 2 pixels
+
+/// The upper and the lower luma row and their chroma row.
+template <class Byte>
+using BlockRows = std::array<Byte*, 3>;
+
+/// In the groups of eight columns a block's chroma comes from its mean luma, after them from its top left pixel.
+template <bool kInGroup, class Curves, int N>
+VTL_INLINE void curveBlocks(simd::Lanes<N> lanes, const Curves& curves, bool vFirst, const BlockRows<uint8_t>& out,
+                            const BlockRows<const uint8_t>& in, int x) {
+  const std::array luma = {simd::loadBytePairs<int16_t>(lanes, in[0] + x), simd::loadBytePairs<int16_t>(lanes, in[1] + x)};
+  const auto chroma = simd::loadBytePairs<int16_t>(lanes, in[2] + x);
+  const auto offsets = chromaOffsets<kInGroup>(vFirst ? chroma[1] : chroma[0], vFirst ? chroma[0] : chroma[1]);
+
+  for (int row : {0, 1}) {
+    const auto colours = curvedColours(curves, offsets, luma[row][0] * 8, luma[row][1] * 8);
+    simd::storeBytePairs(out[row] + x, fromRgb(colours[0], kToLuma, 0), fromRgb(colours[1], kToLuma, 0));
+  }
+
+  const auto blockLuma = kInGroup ? (luma[0][0] + luma[0][1] + luma[1][0] + luma[1][1]) * 2 : luma[0][0] * 8;
+  const auto colour = curvedColours(curves, offsets, blockLuma, decltype(blockLuma){})[0];
+  simd::storeBytePairs(out[2] + x, fromRgb(colour, vFirst ? kToV : kToU, 128), fromRgb(colour, vFirst ? kToU : kToV, 128));
+}
+
+/// A block after the last group, which may have only one column.
+template <class Curves>
+void curveTailBlock(const Curves& curves, bool vFirst, const BlockRows<uint8_t>& out,
+                    const BlockRows<const uint8_t>& in, int x, int columns) {
+  const std::array bytes = {columns, columns, 2};
+  uint8_t block[3][2] = {};
+  for (int row = 0; row < 3; ++row) std::copy_n(in[row] + x, bytes[row], block[row]);
+  curveBlocks<false>(simd::Lanes<1>{}, curves, vFirst, {block[0], block[1], block[2]}, {block[0], block[1], block[2]}, 0);
+  for (int row = 0; row < 3; ++row) std::copy_n(block[row], bytes[row], out[row] + x);
+}
+
+template <class Byte>
+BlockRows<Byte> blockRows(const vtl_Image& image, int y, int below) {
+  return {plane<Byte>(image).row(y), plane<Byte>(image).row(below), plane<Byte>(image, 1).row(y / 2)};
+}
+
+template <class Curves>
+vtl_Status applyCurves(vtl_ParallelExecutor* exec, const vtl_Image& dst, const vtl_Image& src, const Curves& curves) {
+  if (!isSemiplanar420(src.format) || !isSemiplanar420(dst.format)) return VTL_STATUS_BAD_ARGUMENT;
+
+  const bool vFirst = src.format == VTL_FORMAT_YVU420_SEMIPLANAR;
+  const int grouped = dst.width - dst.width % kGroupColumns;
+  return forEachBand(exec, evenBands(dst.height, bandCount(exec), 2), [&](Rows rows) {
+    for (int y = rows.first; y < rows.end; y += 2) {
+      const int below = std::min(y + 1, dst.height - 1);
+      const auto out = blockRows<uint8_t>(dst, y, below);
+      const auto in = blockRows<const uint8_t>(src, y, below);
+      simd::forEachVector<int16_t>(
+          0, grouped / 2, [&](int block, auto lanes) { curveBlocks<true>(lanes, curves, vFirst, out, in, 2 * block); });
+      for (int x = grouped; x < dst.width; x += 2) curveTailBlock(curves, vFirst, out, in, x, std::min(dst.width - x, 2));
+    }
+  });
+}
+
+}  // namespace
+}  // namespace vtl
+
+using namespace vtl;
+
+vtl_Status vtl_ImageStab4ImageFunc_table(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src, const uint8_t lut[256]) {
+  const auto out = plane<uint8_t>(*dst);
+  const auto in = plane<const uint8_t>(*src);
+  return forEachStrip(pel, dst->height, [&](Rows rows) {
+    for (int y : rows) {
+      std::transform(in.row(y), in.row(y) + dst->width, out.row(y), [lut](uint8_t level) { return lut[level]; });
+    }
+  });
+}
+
+vtl_Status vtl_ImageStab4ImageFunc_gamma(vtl_ParallelExecutor* exec, vtl_Image* dst, const vtl_Image* src,
+                                         const double params[3]) {
+  const double gain = params[0], gamma = params[1], offset = params[2];
+  SampledCurve curve;
+  for (size_t k = 0; k < curve.samples.size(); ++k) {
+    const double power = vtl_RawDouble_incomplete_pow(k * 8.0 / 255.0, gamma);
+    curve.samples[k] = truncateTo<uint8_t>(std::fma(gain * 255.0, power, offset));
+  }
+  return applyCurves(exec, *dst, *src, curve);
+}
+
+vtl_Status vtl_ImageStab4ImageFunc_gammaRGB(vtl_ParallelExecutor* exec, vtl_Image* dst, const vtl_Image* src,
+                                            const double red[4], const double green[4], const double blue[4]) {
+  TableCurves curves;
+  for (int channel = 0; channel < 3; ++channel) {
+    const double* params = std::array{red, green, blue}[channel];
+    const double gain = params[0], gamma = params[1], inputOffset = params[2], offset = params[3];
+    for (int level = 0; level < 256; ++level) {
+      const double power = vtl_RawDouble_incomplete_pow(level / 255.0 + inputOffset, gamma);
+      curves.tables[channel][level] = truncateTo<uint8_t>(255.0 * std::fma(gain, power, offset));
+    }
+  }
+  return applyCurves(exec, *dst, *src, curves);
+}

@@ -1,0 +1,203 @@
+#include "vantil/engine/ops/sharpen.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/fixed_point.h"
+#include "base/scratch.h"
+#include "base/simd.h"
+#include "base/try.h"
+#include "engine/ops/gauss_ring.h"
+#include "platform/log.h"
+
+namespace vtl {
+namespace {
+
+/// What the detail is added to.
+enum class Base { kSource, kBlurB };
+
+struct Settings {
+  const vtl_Image* map;  // null for the full amount everywhere
+  double sigmaA, sigmaB, amount, coring;
+  Base base = Base::kSource;
+};
+
+/// The vertical pass in the groups of eight columns: the centre's term is rounded down, the others to the nearest.
+template <class V, size_t Count>
+VTL_INLINE V groupBlur(const std::array<V, Count>& sums, const std::array<int16_t, Count>& taps) {
+  V total = simd::mulQ15(sums[0], taps[0] - V{});
+  for (size_t k = 1; k < Count; ++k) total += simd::mulRoundQ15(sums[k], taps[k]);
+  return total;
+}
+
+template <int16_t Factor, class V>
+VTL_INLINE V timesSaturated(V v) {
+  constexpr int16_t kLimit = kOneQ15 / Factor;
+  const V half = simd::clamp(v, -kLimit, kLimit) * (Factor / 2);
+  return simd::addSaturated(half, half);
+}
+
+// Both multiply the detail by the Q15 gain strength * amount / 32, and saturate. The first needs 8 * amount in 16 bits.
+
+constexpr auto amplifyInLanes = []<class V>(V detail, V strength, int64_t amount) {
+  const V gain = simd::mulRoundQ15(strength * -128, static_cast<int16_t>(amount * -8));  // -128 * 256 just fits
+  return simd::mulRoundQ15(detail, gain);
+};
+
+constexpr auto amplifyLaneByLane = []<class V>(V detail, V strength, int64_t amount) {
+  for (int i = 0; i < simd::kLanesOf<V>; ++i) {
+    detail[i] = saturate<int16_t>(roundShift(detail[i] * roundShift(strength[i] * amount, 5), 15));
+  }
+  return detail;
+};
+
+/// The rows of one sharpening. Values are in 1/32 grey levels. A filtered row holds those of kernel A and then those of
+/// kernel B, unless B blurs nothing, as with the default settings.
+template <int Radius>
+class Sharpener {
+ public:
+  using Window = RowWindow<int16_t, Radius>;
+
+  Sharpener(const vtl_Image& dst, const vtl_Image& src, const Settings& settings)
+      : dst_(bytePlane<uint8_t>(dst)),
+        src_(bytePlane<const uint8_t>(src)),
+        map_(settings.map ? bytePlane<const uint8_t>(*settings.map) : Plane<const uint8_t>{}),
+        tapsA_(gaussTaps<Radius>(settings.sigmaA)),
+        tapsB_(gaussTaps<Radius>(settings.sigmaB)),
+        blursB_(tapsB_[0] != kOneQ15 / 2),
+        onBlurB_(settings.base == Base::kBlurB),
+        amount_(truncateTo(settings.amount)),
+        coring_(std::max(truncateTo(settings.coring * 32.0), 0)) {}
+
+  int64_t rowLength() const { return int64_t{src_.width} * (blursB_ ? 2 : 1); }
+
+  void filterRow(int16_t* row, int y) const {
+    gaussRow<Radius>(row, src_.row(y), src_.width, tapsA_);
+    if (blursB_) gaussRow<Radius>(row + src_.width, src_.row(y), src_.width, tapsB_);
+  }
+
+  void writeRow(int y, const Window& window) const {
+    if (std::abs(amount_) <= INT16_MAX / 8) {
+      writeGroups(*this, y, window, amplifyInLanes);
+    } else {
+      writeGroups(*this, y, window, amplifyLaneByLane);
+    }
+    for (int x = groupedColumns(src_.width); x < src_.width; ++x) dst_.at(x, y) = tailPixel(x, y, window);
+  }
+
+ private:
+  /// Works on copies, which the compiler need not read again after every byte written.
+  template <class Amplify>
+  static void writeGroups(const Sharpener self, int y, const Window window, Amplify amplify) {
+    uint8_t* const out = self.dst_.row(y);
+    const uint8_t *const in = self.src_.row(y), *const map = self.map_.row(y);
+    const int16_t coring = saturate<int16_t>(self.coring_);
+    simd::forEachVector<int16_t>(0, groupedColumns(self.src_.width), [&](int x, auto lanes) {
+      const auto source = simd::loadAs<int16_t>(lanes, in + x) << kRowFractionBits;
+      const auto a = groupBlur(columnSums<int16_t>(lanes, window, x), self.tapsA_);
+      const auto b = self.blursB_ ? groupBlur(columnSums<int16_t>(lanes, window, self.src_.width + x), self.tapsB_) : source;
+      const auto strength = map ? simd::loadAs<int16_t>(lanes, map + x) : simd::splat<int16_t>(lanes, kOneQ7);
+
+      const auto detail = b - a - simd::clamp(b - a, -coring, coring);
+      const auto result = self.onBlurB_ ? simd::addSaturated(b, amplify(timesSaturated<16>(detail), strength * 2, self.amount_))
+                                        : simd::addSaturated(source, amplify(timesSaturated<32>(detail), strength, self.amount_));
+      simd::storeSaturated(out + x, simd::mulRoundQ15(result, kOneQ15 >> kRowFractionBits));
+    });
+  }
+
+  /// Here the sums are rounded once, and the coring comes after the gain.
+  uint8_t tailPixel(int x, int y, const Window& window) const {
+    const auto blurred = [&](int column, const MirrorTaps<Radius>& taps) -> int {
+      return roundedSum(columnSums<int16_t>(simd::Lanes<1>{}, window, column), taps, 15)[0];
+    };
+    const int source = src_.at(x, y) << kRowFractionBits;
+    const int b = blursB_ ? blurred(src_.width + x, tapsB_) : source;
+    const int64_t gain = map_.data ? amount_ * map_.at(x, y) >> 7 : amount_;
+    const int64_t detail = roundShift((b - blurred(x, tapsA_)) * gain, 8);
+    const int64_t cored = detail - std::clamp(detail, -coring_, coring_);
+    return saturate<uint8_t>(roundShift((onBlurB_ ? b : source) + cored, kRowFractionBits));
+  }
+
+  Plane<uint8_t> dst_;
+  Plane<const uint8_t> src_, map_;
+  MirrorTaps<Radius> tapsA_, tapsB_;
+  bool blursB_, onBlurB_;
+  int64_t amount_;  // Q8
+  int64_t coring_;
+};
+
+/// `trace(point)` is told how far the work has come.
+template <int Radius, class Trace>
+vtl_Status sharpenInBands(vtl_ParallelExecutor* exec, vtl_Env* env, const vtl_Image& dst, const vtl_Image& src,
+                          const Settings& settings, Trace trace) {
+  if (src.width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
+  const Sharpener<Radius> sharpener(dst, src, settings);
+  const RowRings<int16_t, Radius> rings(env, exec, filterBands(exec, src.height), sharpener.rowLength());
+  if (!rings) return VTL_STATUS_OUT_OF_MEMORY;
+
+  const bool split = bandCount(exec) > 1;
+  const auto filterRow = [&](int16_t* row, int y) { sharpener.filterRow(row, y); };
+  for (int point : {4468, 4470, 4472, split ? 4497 : 4479}) trace(point);
+  if (split) trace(4523);
+  VTL_TRY(rings.cacheBorders(filterRow));
+  if (split) trace(4529);
+  VTL_TRY(rings.slide(filterRow, [&](int y, const auto& window) { sharpener.writeRow(y, window); }));
+  if (split) trace(4537);
+  return VTL_STATUS_OK;
+}
+
+void traceToLog(int point) { logTrace(TraceArea::kSharpening, point); }
+void traceNothing(int) {}
+
+/// Each stripe filters its own rows into one ring and writes rows that earlier stripes have filtered all around.
+vtl_Status sharpenInStripes(vtl_Pel* pel, vtl_Env* env, const Sharpener<3>& sharpener, int height) {
+  constexpr int kStripeRows = 64, kLag = 2 * kStripeRows, kRingRows = 5 * kStripeRows;
+  const Scratch<int16_t> ring(env, kRingRows * sharpener.rowLength());
+  if (!ring) return VTL_STATUS_OUT_OF_MEMORY;
+  const auto ringRow = [&](int y) { return &ring[clampIndex(y, height) % kRingRows * sharpener.rowLength()]; };
+
+  for (int first = 0; first - kLag < height; first += kStripeRows) {
+    VTL_TRY(forEachItem(pel, kStripeRows, [&](int item) {
+      if (first + item < height) sharpener.filterRow(ringRow(first + item), first + item);
+      const int y = first + item - kLag;
+      if (y < 0 || y >= height) return;
+      Sharpener<3>::Window window;
+      for (int k = -3; k <= 3; ++k) window[3 + k] = ringRow(y + k);
+      sharpener.writeRow(y, window);
+    }));
+  }
+  return VTL_STATUS_OK;
+}
+
+}  // namespace
+}  // namespace vtl
+
+using namespace vtl;
+
+vtl_Status vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
+    const vtl_Image* src, const vtl_Image* map, double sigmaA, double sigmaB, double amount, double coring) {
+  const vtl_Status status = sharpenInBands<2>(exec, env, *dst, *src, {map, sigmaA, sigmaB, amount, coring}, traceToLog);
+  traceToLog(4542);
+  return status;
+}
+
+vtl_Status vtl_ImageStab4ImageFunc_adaSharp5x5_uint8(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
+    const vtl_Image* src, double sigmaA, double sigmaB, double amount, double coring) {
+  return sharpenInBands<2>(exec, env, *dst, *src, {nullptr, sigmaA, sigmaB, amount, coring}, traceNothing);
+}
+
+vtl_Status vtl_ImageStab4ImageFunc_adaSharp7x7_uint8_withmap(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
+    const vtl_Image* src, const vtl_Image* map, double sigmaA, double sigmaB, double amount, double coring) {
+  return sharpenInBands<3>(exec, env, *dst, *src, {map, sigmaA, sigmaB, amount, coring}, traceNothing);
+}
+
+vtl_Status vtl_ImageStab4ImageFunc_adaSharp7x7_uint8(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
+    const vtl_Image* src, double sigmaA, double sigmaB, double amount) {
+  return sharpenInBands<3>(exec, env, *dst, *src, {nullptr, sigmaA, sigmaB, amount, 0, Base::kBlurB}, traceNothing);
+}
+
+vtl_Status vtl_ImageStab4ImageFunc_deconv_withmap(vtl_Pel* pel, vtl_Env* env, vtl_Image* dst, const vtl_Image* src,
+    const vtl_Image* map, double sigmaA, double sigmaB, double amount, double coring) {
+  if (src->width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
+  return sharpenInStripes(pel, env, Sharpener<3>(*dst, *src, {map, sigmaA, sigmaB, amount, coring}), src->height);
+}
