@@ -59,11 +59,12 @@ void renderAccum(benchmark::State& state) {
   const double angle = state.range(0) * std::numbers::pi / 1800, c = std::cos(angle), s = std::sin(angle);
   const double m[9] = {c, -s, 7.3 + s * kHeight / 2, s, c, -4.6 - s * kWidth / 2, 0, 0, 1};
   sideBySide(
-      state, [&] { return vtl_ImageStab4ImageFunc_renderAccum(nullptr, in.env, &in.target, &in.frame, m, &in.smallMap); },
+      state,
+      [&] { return vtl_ImageStab4ImageFunc_renderAccum(nullptr, in.env, &in.target, &in.frame, m, &in.smallMap); },
       OPENCV_PEER(1, forBothPlanes(in.target, in.frame, [&](cv::Mat dst, cv::Mat src, int subsampling) {
-        const cv::Matx33d motion(m[0], m[1], m[2] / subsampling, m[3], m[4], m[5] / subsampling, 0, 0, 1);
-        cv::warpPerspective(src, dst, motion, dst.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
-      })));
+                    const cv::Matx33d motion(m[0], m[1], m[2] / subsampling, m[3], m[4], m[5] / subsampling, 0, 0, 1);
+                    cv::warpPerspective(src, dst, motion, dst.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP);
+                  })));
 }
 BENCH_ROW(renderAccum)->Arg(1)->Arg(10);
 
@@ -72,8 +73,8 @@ void shrink4(benchmark::State& state) {
   sideBySide(
       state, [&] { return vtl_ImageStab4ImageFunc_shrink4(nullptr, &in.smallTarget, &in.frame); },
       OPENCV_PEER(1, forBothPlanes(in.smallTarget, in.frame, [](cv::Mat dst, cv::Mat src, int) {
-        cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_AREA);
-      })));
+                    cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_AREA);
+                  })));
 }
 BENCH_ROW(shrink4);
 
@@ -89,8 +90,8 @@ void analysisBlurs(benchmark::State& state) {
                vtl_ImageStab4ImageFunc_blur_uint88(nullptr, in.env, &dstChroma, &srcChroma, 4);
       },
       OPENCV_PEER(1, forBothPlanes(in.smallTarget, in.small, [](cv::Mat dst, cv::Mat src, int subsampling) {
-        cv::GaussianBlur(src, dst, {7, 7}, 2 * subsampling, 0, cv::BORDER_REPLICATE);
-      })));
+                    cv::GaussianBlur(src, dst, {7, 7}, 2 * subsampling, 0, cv::BORDER_REPLICATE);
+                  })));
 }
 BENCH_ROW(analysisBlurs);
 
@@ -99,13 +100,14 @@ void sharpening(benchmark::State& state) {
   sideBySide(
       state,
       [&] {
-        return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(nullptr, in.env, &in.target, &in.frame, &in.map, 0.6, 0.2, 900, 0);
+        return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(nullptr, in.env, &in.target, &in.frame, &in.map, 0.6,
+                                                                 0.2, 900, 0);
       },
       OPENCV_PEER(1, forBothPlanes(in.target, in.frame, [](cv::Mat dst, cv::Mat src, int subsampling) {
-        if (subsampling > 1) return;
-        cv::GaussianBlur(src, dst, {5, 5}, 0.6, 0, cv::BORDER_REPLICATE);
-        cv::addWeighted(src, 4.5, dst, -3.5, 0, dst);  // an unsharp mask, without a map
-      })));
+                    if (subsampling > 1) return;
+                    cv::GaussianBlur(src, dst, {5, 5}, 0.6, 0, cv::BORDER_REPLICATE);
+                    cv::addWeighted(src, 4.5, dst, -3.5, 0, dst);  // an unsharp mask, without a map
+                  })));
 }
 BENCH_ROW(sharpening);
 

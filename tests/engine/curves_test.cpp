@@ -27,7 +27,8 @@ TestImage curved(const TestImage& src, const Curve& curve) {
     const int x = byte & ~1, y = 2 * row;
     int eighths = 0;
     for (int i = 0; i < 4; ++i) eighths += 2 * (inGroup(x) ? src.clampedAt(x + i % 2, y + i / 2) : src.at(x, y));
-    return convert(x, y, eighths, byte % 2 == uByte ? std::array{-2768, -5423, 8192} : std::array{8192, -6864, -1327}, 1024);
+    return convert(x, y, eighths, byte % 2 == uByte ? std::array{-2768, -5423, 8192} : std::array{8192, -6864, -1327},
+                   1024);
   };
   return TestImage(src).generate(luma).generate(chroma, 1);
 }
@@ -45,24 +46,31 @@ void expectCurve(const Operation& operation, const Curve& curve) {
 
 TEST(EngineCurves, GammaInterpolatesBetweenEveryEighthLevel) {
   for (const std::array<double, 3>& p : {std::array{1.2, 0.7, -9.5}, {0.3, -1.3, 0}, {0, 1, 77.9}}) {
-    const auto sample = [&](int k) { return int{truncateTo<uint8_t>(p[0] * 255 * std::pow(k * 8 / 255.0, p[1]) + p[2])}; };
-    expectCurve([&](auto& on, auto dst, auto src) { return vtl_ImageStab4ImageFunc_gamma(on.pool, dst, src, p.data()); },
-                [&](int q, int) { return (sample(q / 8) * (8 - q % 8) + sample(q / 8 + 1) * (q % 8) + 4) >> 3; });
+    const auto sample = [&](int k) {
+      return int{truncateTo<uint8_t>(p[0] * 255 * std::pow(k * 8 / 255.0, p[1]) + p[2])};
+    };
+    expectCurve(
+        [&](auto& on, auto dst, auto src) { return vtl_ImageStab4ImageFunc_gamma(on.pool, dst, src, p.data()); },
+        [&](int q, int) { return (sample(q / 8) * (8 - q % 8) + sample(q / 8 + 1) * (q % 8) + 4) >> 3; });
   }
 }
 
 TEST(EngineCurves, GammaRgbHasACurveForEachChannel) {
   // Green has no value below level 26, which counts as 0.
   const double p[3][4] = {{1.1, 0.8, 0.01, -0.05}, {0.9, 1.4, -0.1, 0.11}, {-0.7, 0.5, 0.02, 0.93}};
-  expectCurve(
-      [&](auto& on, auto dst, auto src) { return vtl_ImageStab4ImageFunc_gammaRGB(on.pool, dst, src, p[0], p[1], p[2]); },
-      [&](int q, int c) { return truncateTo<uint8_t>(255 * (p[c][0] * std::pow(q / 255.0 + p[c][2], p[c][1]) + p[c][3])); });
+  expectCurve([&](auto& on, auto dst,
+                  auto src) { return vtl_ImageStab4ImageFunc_gammaRGB(on.pool, dst, src, p[0], p[1], p[2]); },
+              [&](int q, int c) {
+                return truncateTo<uint8_t>(255 * (p[c][0] * std::pow(q / 255.0 + p[c][2], p[c][1]) + p[c][3]));
+              });
 }
 
 TEST(EngineCurves, TableMapsEveryByte) {
   uint8_t table[256];
   for (int level = 0; level < 256; ++level) table[level] = level * 7 + 3;
-  const auto map = [&](auto& on, auto dst, auto src) { return vtl_ImageStab4ImageFunc_table(on.queue, dst, src, table); };
+  const auto map = [&](auto& on, auto dst, auto src) {
+    return vtl_ImageStab4ImageFunc_table(on.queue, dst, src, table);
+  };
   const TestImage src = randomImage(21, 35, VTL_FORMAT_UINT8);
   EXPECT_TRUE(matches(runEveryWay(map, src, InPlace::kYes), [&](int x, int y) { return table[src.at(x, y)]; }));
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, map, TestImage(21, 0, VTL_FORMAT_UINT8), src);

@@ -36,7 +36,8 @@ TEST(EngineDifference, EachChromaOrderHasItsFormula) {
     for (const auto& [width, height] : {std::pair{70, 24}, {37, 7}, {2, 1}}) {
       const TestImage a = randomImage(width, height, test.first), b = randomImage(width, height, test.first, 2, 2);
       const TestImage map = runEveryWay(differenceFrom(b, test.second), TestImage(width, height, VTL_FORMAT_UINT8), a);
-      EXPECT_TRUE(matches(map, [&](int x, int y) { return saturate<uint8_t>(expectedDifference(a, b, test.second, x, y)); }));
+      EXPECT_TRUE(
+          matches(map, [&](int x, int y) { return saturate<uint8_t>(expectedDifference(a, b, test.second, x, y)); }));
     }
   }
 }

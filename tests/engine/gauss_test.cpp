@@ -15,8 +15,8 @@ constexpr vtl_ImageFormat kGrey = VTL_FORMAT_UINT8;
 
 int64_t round15(int64_t product) { return (product + 16384) >> 15; }
 
-/// A Gaussian of plane 0 in 1/32 levels, with each way of rounding the vertical pass. Taps are signed, so the kernel that
-/// blurs nothing negates twice.
+/// A Gaussian of plane 0 in 1/32 levels, with each way of rounding the vertical pass. Taps are signed, so the kernel
+/// that blurs nothing negates twice.
 class Gaussian {
  public:
   Gaussian(const TestImage& image, int radius, double sigma) : image_(image), radius_(radius) {
@@ -30,8 +30,12 @@ class Gaussian {
   }
   int byPairs(int x, int y) const { return round15(term(x, y, 0)) + pairTerms(x, y); }
   int centreFloored(int x, int y) const { return (term(x, y, 0) >> 15) + pairTerms(x, y); }
-  int byTaps(int x, int y) const { return sum(-radius_, [&](int k) { return round15(term(x, y, k)); }); }
-  int whole(int x, int y) const { return round15(sum(-radius_, [&](int k) { return term(x, y, k); })); }
+  int byTaps(int x, int y) const {
+    return sum(-radius_, [&](int k) { return round15(term(x, y, k)); });
+  }
+  int whole(int x, int y) const {
+    return round15(sum(-radius_, [&](int k) { return term(x, y, k); }));
+  }
 
  private:
   template <class Term>
@@ -41,7 +45,9 @@ class Gaussian {
     return total;
   }
   int term(int x, int y, int k) const { return centre()[k] * along(x, y + k); }
-  int pairTerms(int x, int y) const { return sum(1, [&](int k) { return round15(term(x, y, k) + term(x, y, -k)); }); }
+  int pairTerms(int x, int y) const {
+    return sum(1, [&](int k) { return round15(term(x, y, k) + term(x, y, -k)); });
+  }
 
   const TestImage& image_;
   int radius_;
@@ -63,7 +69,8 @@ double trueBlur(const TestImage& image, int radius, double sigma, int byte, int 
 
 Operation blur(double sigma) {
   return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-    const auto function = src->format == kGrey ? vtl_ImageStab4ImageFunc_blur_uint8 : vtl_ImageStab4ImageFunc_blur_uint88;
+    const auto function =
+        src->format == kGrey ? vtl_ImageStab4ImageFunc_blur_uint8 : vtl_ImageStab4ImageFunc_blur_uint88;
     return function(on.pool, on.env, dst, src, sigma);
   };
 }
@@ -96,8 +103,9 @@ TEST(EngineBlur, IsAGaussianOfEachChannel) {
   for (const int channels : {1, 2}) {
     const vtl_ImageFormat format = channels == 1 ? kGrey : vtl_ImageFormat{VTL_FORMAT_UINT88};
     const TestImage src = randomImage(37, 18, format), narrow(6, 4, format);
-    EXPECT_TRUE(matches(runEveryWay(blur(4), src, InPlace::kYes),
-                        [&](int x, int y) { return trueBlur(src, 3, 4, x, y, channels); }, 0.7));
+    EXPECT_TRUE(matches(
+        runEveryWay(blur(4), src, InPlace::kYes), [&](int x, int y) { return trueBlur(src, 3, 4, x, y, channels); },
+        0.7));
     EXPECT_TRUE(samePixels(runEveryWay(blur(0), src), src));
     expectRefusal(VTL_STATUS_BAD_ARGUMENT, blur(1), narrow, narrow);
   }
@@ -164,8 +172,10 @@ TEST(EngineSharpen, EveryFormRoundsGroupsAndTailItsOwnWay) {
   src.generate([&](int x, int y) { return 128 + (src.at(x, y) - 128) * y * y / 256; });
   const TestImage map = randomImage(45, 17, kGrey, 1, 2), narrow(6, 4, kGrey);
   for (const Form form : {Form::k5WithMap, Form::k5, Form::k7WithMap, Form::k7, Form::kStripes}) {
-    for (const Sharpening& test : {Sharpening{form, 0.6, 0.2, 900.7, 0}, {form, 1.5, 0.7, 130, 1.3},
-                                   {form, 0.9, 0, 4095, 0.2}, {form, 0.6, 0.2, 10000, 0}}) {
+    for (const Sharpening& test : {Sharpening{form, 0.6, 0.2, 900.7, 0},
+                                   {form, 1.5, 0.7, 130, 1.3},
+                                   {form, 0.9, 0, 4095, 0.2},
+                                   {form, 0.6, 0.2, 10000, 0}}) {
       EXPECT_TRUE(samePixels(runEveryWay(test.with(map), src, InPlace::kYes), test.expected(src, map)))
           << "form " << static_cast<int>(form) << ", amount " << test.amount;
     }

@@ -43,7 +43,8 @@ TEST(EngineShrink, MakesRoundedMeansAtEvenAndOddSizes) {
     for (const vtl_ImageFormat format : {kFrame, vtl_ImageFormat{VTL_FORMAT_UINT8}}) {
       for (const auto& [width, height] : {std::pair{70, 18}, {37, 5}, {1, 1}}) {
         const TestImage src = randomImage(width * factor, height * factor, format);
-        EXPECT_TRUE(samePixels(runEveryWay(run, TestImage(width, height, format), src), boxMeans(src, factor, width, height)));
+        EXPECT_TRUE(
+            samePixels(runEveryWay(run, TestImage(width, height, format), src), boxMeans(src, factor, width, height)));
       }
     }
   }
@@ -51,7 +52,9 @@ TEST(EngineShrink, MakesRoundedMeansAtEvenAndOddSizes) {
 
 TEST(EngineShrink, ChainsStepsToAnySize) {
   const TestImage src = randomImage(162, 120, kFrame);
-  const auto shrunk = [&](int width, int height) { return runEveryWay(shrinkImage, TestImage(width, height, kFrame), src); };
+  const auto shrunk = [&](int width, int height) {
+    return runEveryWay(shrinkImage, TestImage(width, height, kFrame), src);
+  };
   const auto resized = [](const TestImage& from, int width, int height) {
     const auto resize = [](auto& on, auto dst, auto image) { return vtl_ImageProc_resizeImage(on.proc, dst, image); };
     return runEveryWay(resize, TestImage(width, height, kFrame), from);
@@ -64,7 +67,8 @@ TEST(EngineShrink, ChainsStepsToAnySize) {
 TEST(EngineShrink, Refusals) {
   const TestImage frame(16, 16, kFrame);
   for (const Operation& run : {kShrinks[0].run, kShrinks[1].run, kShrinks[2].run, Operation(shrinkImage)}) {
-    expectRefusal(VTL_STATUS_UNSUPPORTED, run, TestImage(4, 4, VTL_FORMAT_RGB888), TestImage(16, 16, VTL_FORMAT_RGB888));
+    expectRefusal(VTL_STATUS_UNSUPPORTED, run, TestImage(4, 4, VTL_FORMAT_RGB888),
+                  TestImage(16, 16, VTL_FORMAT_RGB888));
     expectRefusal(VTL_STATUS_BAD_ARGUMENT, run, TestImage(0, 4, kFrame), frame);
   }
 }

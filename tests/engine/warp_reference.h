@@ -123,8 +123,8 @@ class ReferenceWarp {
     for (int k = 0; k < n;) {
       const Point p = start.after(k, step);
       const bool run = fast ? insideRuns_ && n - k >= 8 : inside(p, 0, 8) && n - k > 8;
-      const bool grouped = run && staysInRow(p, 8, step) && inside(p.after(7, step), 0, 1) &&
-                           runX(p, 7, step) >> 7 < src_.width - 1;
+      const bool grouped =
+          run && staysInRow(p, 8, step) && inside(p.after(7, step), 0, 1) && runX(p, 7, step) >> 7 < src_.width - 1;
       for (int i = 0; i < (run ? 8 : 1); ++i, ++k) {
         put(out[x + k], grouped ? inRun(p, i, step, 0, 0) : single(p.after(i, step), 0, 0, !fast && !map_), 0, x + k);
       }

@@ -122,7 +122,8 @@ TEST(EngineUpdate, BlendsWithMapsOfAnySize) {
   const struct {
     int width, height, mapWidth, mapHeight;
     vtl_ImageFormat format;
-  } cases[] = {{300, 40, 75, 10, kFrame}, {67, 9, 67, 1, kFrame}, {40, 8, 90, 30, VTL_FORMAT_UINT8}, {90, 6, 1, 2, kFrame}};
+  } cases[] = {
+      {300, 40, 75, 10, kFrame}, {67, 9, 67, 1, kFrame}, {40, 8, 90, 30, VTL_FORMAT_UINT8}, {90, 6, 1, 2, kFrame}};
   for (const auto& test : cases) {
     const TestImage src = randomImage(test.width, test.height, test.format);
     const TestImage dst = randomImage(test.width, test.height, test.format, 0, 2);
@@ -131,7 +132,8 @@ TEST(EngineUpdate, BlendsWithMapsOfAnySize) {
     for (const bool correct : {false, true}) {
       TestImage expected(dst);
       for (int y = 0; y < (dst.height & ~1); ++y) {
-        const auto r = mapRowOver(ratios, y, dst.width, dst.height), c = mapRowOver(corrections, y, dst.width, dst.height);
+        const auto r = mapRowOver(ratios, y, dst.width, dst.height),
+                   c = mapRowOver(corrections, y, dst.width, dst.height);
         for (int x = 0; x < dst.width; ++x) {
           expected.at(x, y) = blended(saturate<uint8_t>(src.at(x, y) + (correct ? c[x] - 128 : 0)), dst.at(x, y), r[x]);
         }

@@ -111,7 +111,8 @@ using BlockRows = std::array<Byte*, 3>;
 template <bool kInGroup, class Curves, int N>
 VTL_INLINE void curveBlocks(simd::Lanes<N> lanes, const Curves& curves, bool vFirst, const BlockRows<uint8_t>& out,
                             const BlockRows<const uint8_t>& in, int x) {
-  const std::array luma = {simd::loadBytePairs<int16_t>(lanes, in[0] + x), simd::loadBytePairs<int16_t>(lanes, in[1] + x)};
+  const std::array luma = {simd::loadBytePairs<int16_t>(lanes, in[0] + x),
+                           simd::loadBytePairs<int16_t>(lanes, in[1] + x)};
   const auto chroma = simd::loadBytePairs<int16_t>(lanes, in[2] + x);
   const auto offsets = chromaOffsets<kInGroup>(vFirst ? chroma[1] : chroma[0], vFirst ? chroma[0] : chroma[1]);
 
@@ -122,7 +123,8 @@ VTL_INLINE void curveBlocks(simd::Lanes<N> lanes, const Curves& curves, bool vFi
 
   const auto blockLuma = kInGroup ? (luma[0][0] + luma[0][1] + luma[1][0] + luma[1][1]) * 2 : luma[0][0] * 8;
   const auto colour = curvedColours(curves, offsets, blockLuma, decltype(blockLuma){})[0];
-  simd::storeBytePairs(out[2] + x, fromRgb(colour, vFirst ? kToV : kToU, 128), fromRgb(colour, vFirst ? kToU : kToV, 128));
+  simd::storeBytePairs(out[2] + x, fromRgb(colour, vFirst ? kToV : kToU, 128),
+                       fromRgb(colour, vFirst ? kToU : kToV, 128));
 }
 
 /// A block after the last group, which may have only one column.
@@ -132,7 +134,8 @@ void curveTailBlock(const Curves& curves, bool vFirst, const BlockRows<uint8_t>&
   const std::array bytes = {columns, columns, 2};
   uint8_t block[3][2] = {};
   for (int row = 0; row < 3; ++row) std::copy_n(in[row] + x, bytes[row], block[row]);
-  curveBlocks<false>(simd::Lanes<1>{}, curves, vFirst, {block[0], block[1], block[2]}, {block[0], block[1], block[2]}, 0);
+  curveBlocks<false>(simd::Lanes<1>{}, curves, vFirst, {block[0], block[1], block[2]}, {block[0], block[1], block[2]},
+                     0);
   for (int row = 0; row < 3; ++row) std::copy_n(block[row], bytes[row], out[row] + x);
 }
 
@@ -154,7 +157,8 @@ vtl_Status applyCurves(vtl_ParallelExecutor* exec, const vtl_Image& dst, const v
       const auto in = blockRows<const uint8_t>(src, y, below);
       simd::forEachVector<int16_t>(
           0, grouped / 2, [&](int block, auto lanes) { curveBlocks<true>(lanes, curves, vFirst, out, in, 2 * block); });
-      for (int x = grouped; x < dst.width; x += 2) curveTailBlock(curves, vFirst, out, in, x, std::min(dst.width - x, 2));
+      for (int x = grouped; x < dst.width; x += 2)
+        curveTailBlock(curves, vFirst, out, in, x, std::min(dst.width - x, 2));
     }
   });
 }

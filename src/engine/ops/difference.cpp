@@ -24,7 +24,8 @@ struct FixedFormula {
   template <class V>
   Rgb<V> chromaTerms(V u, V v) const {
     const auto green = simd::mulAdd(v, -23396 - V{}, u, -11272 - V{}) + kOneQ15 / 2;
-    return {v + simd::mulRoundQ15(v, 45941 - kOneQ15), simd::narrow(green >> 15), u + simd::mulRoundQ15(u, 58065 - kOneQ15)};
+    return {v + simd::mulRoundQ15(v, 45941 - kOneQ15), simd::narrow(green >> 15),
+            u + simd::mulRoundQ15(u, 58065 - kOneQ15)};
   }
 
   template <class V>
@@ -80,7 +81,8 @@ void differenceRows(const Formula formula, const vtl_Image& map, const vtl_Image
 
     simd::forEachVector<int16_t>(0, map.width / 2, [=](int pair, auto lanes) {
       const auto difference = [&](const uint8_t* rowA, const uint8_t* rowB) {
-        const auto first = simd::loadBytePairs<int16_t>(lanes, rowA + 2 * pair), second = simd::loadBytePairs<int16_t>(lanes, rowB + 2 * pair);
+        const auto first = simd::loadBytePairs<int16_t>(lanes, rowA + 2 * pair),
+                   second = simd::loadBytePairs<int16_t>(lanes, rowB + 2 * pair);
         return decltype(first){first[0] - second[0], first[1] - second[1]};
       };
       const auto chroma = difference(chromaA, chromaB);

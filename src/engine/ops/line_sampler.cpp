@@ -117,7 +117,8 @@ class LineSampler {
   VTL_INLINE Corners<Lanes> gather(TopLeft topLeft) const {
     using Pair = std::conditional_t<Channels == 1, uint16_t, uint32_t>;  // a sample and its right neighbour
     const auto read = [&]<int... I>(std::integer_sequence<int, I...>, ptrdiff_t offset) {
-      const simd::Vec<Pair, kRun> pairs = {std::bit_cast<Pair>(simd::load(simd::Lanes<sizeof(Pair)>{}, topLeft(I) + offset))...};
+      const simd::Vec<Pair, kRun> pairs = {
+          std::bit_cast<Pair>(simd::load(simd::Lanes<sizeof(Pair)>{}, topLeft(I) + offset))...};
       const auto widen = [](auto samples) {
         if constexpr (Channels == 2) samples = (samples | samples << 8) & 0x00ff00ff;
         return simd::reinterpret<int16_t>(samples);
@@ -206,7 +207,9 @@ void sampleLumaGuarded(uint8_t* out, const SamplePlane& src, const SourceLine& l
   const LineSampler<1, kFractions> sampler(out, src, line);
   const Stretch interior = sampler.peelEdges(count);
   const auto mayStartRun = [&](int k) { return line.at(k).column() < src.width - kRunBytes; };
-  const auto isRun = [&](int k) { return mayStartRun(k) && sampler.runPosition(k, kRunBytes - 1) >> 7 < src.width - 1; };
+  const auto isRun = [&](int k) {
+    return mayStartRun(k) && sampler.runPosition(k, kRunBytes - 1) >> 7 < src.width - 1;
+  };
 
   int first = interior.begin;
   while (first < interior.end && !mayStartRun(first)) ++first;

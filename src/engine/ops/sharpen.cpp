@@ -95,12 +95,14 @@ class Sharpener {
     simd::forEachVector<int16_t>(0, groupedColumns(self.src_.width), [&](int x, auto lanes) {
       const auto source = simd::loadAs<int16_t>(lanes, in + x) << kRowFractionBits;
       const auto a = groupBlur(columnSums<int16_t>(lanes, window, x), self.tapsA_);
-      const auto b = self.blursB_ ? groupBlur(columnSums<int16_t>(lanes, window, self.src_.width + x), self.tapsB_) : source;
+      const auto b =
+          self.blursB_ ? groupBlur(columnSums<int16_t>(lanes, window, self.src_.width + x), self.tapsB_) : source;
       const auto strength = map ? simd::loadAs<int16_t>(lanes, map + x) : simd::splat<int16_t>(lanes, kOneQ7);
 
       const auto detail = b - a - simd::clamp(b - a, -coring, coring);
-      const auto result = self.onBlurB_ ? simd::addSaturated(b, amplify(timesSaturated<16>(detail), strength * 2, self.amount_))
-                                        : simd::addSaturated(source, amplify(timesSaturated<32>(detail), strength, self.amount_));
+      const auto result = self.onBlurB_
+                              ? simd::addSaturated(b, amplify(timesSaturated<16>(detail), strength * 2, self.amount_))
+                              : simd::addSaturated(source, amplify(timesSaturated<32>(detail), strength, self.amount_));
       simd::storeSaturated(out + x, simd::mulRoundQ15(result, kOneQ15 >> kRowFractionBits));
     });
   }
@@ -175,29 +177,34 @@ vtl_Status sharpenInStripes(vtl_Pel* pel, vtl_Env* env, const Sharpener<3>& shar
 using namespace vtl;
 
 vtl_Status vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
-    const vtl_Image* src, const vtl_Image* map, double sigmaA, double sigmaB, double amount, double coring) {
+                                                             const vtl_Image* src, const vtl_Image* map, double sigmaA,
+                                                             double sigmaB, double amount, double coring) {
   const vtl_Status status = sharpenInBands<2>(exec, env, *dst, *src, {map, sigmaA, sigmaB, amount, coring}, traceToLog);
   traceToLog(4542);
   return status;
 }
 
 vtl_Status vtl_ImageStab4ImageFunc_adaSharp5x5_uint8(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
-    const vtl_Image* src, double sigmaA, double sigmaB, double amount, double coring) {
+                                                     const vtl_Image* src, double sigmaA, double sigmaB, double amount,
+                                                     double coring) {
   return sharpenInBands<2>(exec, env, *dst, *src, {nullptr, sigmaA, sigmaB, amount, coring}, traceNothing);
 }
 
 vtl_Status vtl_ImageStab4ImageFunc_adaSharp7x7_uint8_withmap(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
-    const vtl_Image* src, const vtl_Image* map, double sigmaA, double sigmaB, double amount, double coring) {
+                                                             const vtl_Image* src, const vtl_Image* map, double sigmaA,
+                                                             double sigmaB, double amount, double coring) {
   return sharpenInBands<3>(exec, env, *dst, *src, {map, sigmaA, sigmaB, amount, coring}, traceNothing);
 }
 
 vtl_Status vtl_ImageStab4ImageFunc_adaSharp7x7_uint8(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
-    const vtl_Image* src, double sigmaA, double sigmaB, double amount) {
+                                                     const vtl_Image* src, double sigmaA, double sigmaB,
+                                                     double amount) {
   return sharpenInBands<3>(exec, env, *dst, *src, {nullptr, sigmaA, sigmaB, amount, 0, Base::kBlurB}, traceNothing);
 }
 
 vtl_Status vtl_ImageStab4ImageFunc_deconv_withmap(vtl_Pel* pel, vtl_Env* env, vtl_Image* dst, const vtl_Image* src,
-    const vtl_Image* map, double sigmaA, double sigmaB, double amount, double coring) {
+                                                  const vtl_Image* map, double sigmaA, double sigmaB, double amount,
+                                                  double coring) {
   if (src->width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
   return sharpenInStripes(pel, env, Sharpener<3>(*dst, *src, {map, sigmaA, sigmaB, amount, coring}), src->height);
 }

@@ -15,7 +15,6 @@
 namespace vtl {
 namespace {
 
-
 template <int N>
 using BytePairs = std::array<simd::Vec<int16_t, N>, 2>;
 

@@ -51,7 +51,8 @@ void applyCorrections(uint8_t* corrections, const uint8_t* luma, int count) {
   });
 }
 
-void updateRow(const vtl_Image& dst, const vtl_Image& src, int y, MapRows at, MapCache& ratioMap, std::optional<MapCache>& corrMap) {
+void updateRow(const vtl_Image& dst, const vtl_Image& src, int y, MapRows at, MapCache& ratioMap,
+               std::optional<MapCache>& corrMap) {
   for (int x = 0; x < dst.width; x += kChunk) {
     const int count = std::min(kChunk, dst.width - x);
     uint8_t ratios[kChunk], corrected[kChunk];
@@ -67,7 +68,8 @@ void updateRow(const vtl_Image& dst, const vtl_Image& src, int y, MapRows at, Ma
 
     if (y % 2 == 0 || !isSemiplanar420(dst.format)) continue;
     if (count % 2 != 0) ratios[count] = ratios[count - 1];  // the last pair of an odd width
-    blendRow(&plane<uint8_t>(dst, 1).at(x, y / 2), &plane<const uint8_t>(src, 1).at(x, y / 2), ratios, roundUp(count, 2));
+    blendRow(&plane<uint8_t>(dst, 1).at(x, y / 2), &plane<const uint8_t>(src, 1).at(x, y / 2), ratios,
+             roundUp(count, 2));
   }
 }
 

@@ -19,7 +19,6 @@
 namespace vtl {
 namespace {
 
-
 constexpr uint8_t kNeutralChroma = 128;
 
 /// Up to 256 columns of a row pair. The homography is exact at its ends and taken as linear in between.
@@ -49,7 +48,8 @@ struct SegmentEnd {
       valid &= position > INT32_MIN - 1.0 && position < INT32_MAX + 1.0;
       return valid ? static_cast<int32_t>(position) : 0;
     };
-    rows = {{{toQ15(x, divisor), toQ15(y, divisor)}, {toQ15(x + m[1], divisor + m[7]), toQ15(y + m[4], divisor + m[7])}}};
+    rows = {
+        {{toQ15(x, divisor), toQ15(y, divisor)}, {toQ15(x + m[1], divisor + m[7]), toQ15(y + m[4], divisor + m[7])}}};
   }
 
   bool inside(const SamplePlane& src) const {
@@ -222,7 +222,7 @@ vtl_Status accumulate(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const
 
   const Warp warp(target, frame, motion);
   return forEachStrip(pel, target.height & ~1,
-                     [&](Rows rows) { Blender(warp, ratioRows, sampleInside).blendRows(rows); });
+                      [&](Rows rows) { Blender(warp, ratioRows, sampleInside).blendRows(rows); });
 }
 
 }  // namespace
