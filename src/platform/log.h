@@ -8,7 +8,7 @@ namespace vtl {
 [[gnu::format(printf, 1, 2)]] void logMessage(const char* format, ...);
 
 /// The part of the library that a trace line comes from: the digit at the end of its tag.
-enum class TraceArea { kBurstApi = 1, kLink, kEngine, kSecondDenoiser, kSharpening };
+enum class TraceArea { kBurstApi = 1, kLink, kEngine, kSecondDenoiser, kSharpening, kPyramidBlur, kGaussian7x7 };
 
 /// Logs a message under an area's tag.
 [[gnu::format(printf, 2, 3)]] void logMessage(TraceArea area, const char* format, ...);

@@ -1,0 +1,16 @@
+// Gaussian blurs of any sigma. They repeat the image's edge and may run in place.
+#pragma once
+
+#include "vantil/imageproc/context.h"
+
+/// A separable Gaussian out to where its weights fall under 1/4096, but no further than half the shorter side or 101
+/// pixels. Up to a sigma of 1.8, all formats but FLOAT and RGB888 get the 7 x 7 filters instead.
+///
+/// Both images are UINT8, UINT16, UINT88, FLOAT, RGB888 or the same semiplanar 4:2:0 format, whose chroma gets half the
+/// sigma; or `dst` is UINT8 and takes the luma of such a source. BAD_ARGUMENT for any other pair, and for a source
+/// smaller than `dst`.
+VTL_API vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma);
+
+/// Approximates that blur on a pyramid of halved copies, so that a large sigma costs little more than a small one.
+/// BAD_ARGUMENT for a sigma so large that no number of passes adds up to it. After a failure `dst` may be half done.
+VTL_API vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma);

@@ -1,0 +1,29 @@
+// What the filters and resamplers ask of their two images.
+#pragma once
+
+#include "image/plane.h"
+
+namespace vtl {
+
+/// From UINT8 or a semiplanar 4:2:0 format, into UINT8 or the same format.
+constexpr bool isLumaPair(vtl_ImageFormat dst, vtl_ImageFormat src) {
+  return (src == VTL_FORMAT_UINT8 || isSemiplanar420(src)) && (dst == VTL_FORMAT_UINT8 || dst == src);
+}
+
+/// Whether all of the image is there when it is read in the layout of `format`.
+inline bool isReadableAs(const vtl_Image& image, vtl_ImageFormat format) {
+  return canAccess(image, format, 0, 0, image.width, image.height);
+}
+
+/// Whether both images have the pixels of `dst`, read in the layout of `format`.
+inline bool canFilter(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
+  return isReadableAs(dst, format) && canAccess(src, format, 0, 0, dst.width, dst.height);
+}
+
+/// The first `width` x `height` elements of a plane, whatever the image's format says of its size.
+template <class T>
+Plane<T> planeOfSize(const vtl_Image& image, int width, int height, int index = 0) {
+  return plane<T>(image, index).crop(0, 0, width, height);
+}
+
+}  // namespace vtl

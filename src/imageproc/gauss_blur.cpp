@@ -1,0 +1,254 @@
+#include "vantil/imageproc/gauss_blur.h"
+
+#include <cmath>
+
+#include "base/scratch.h"
+#include "base/simd.h"
+#include "base/try.h"
+#include "concurrent/bands.h"
+#include "image/scoped_image.h"
+#include "imageproc/filter_operands.h"
+#include "platform/log.h"
+#include "vantil/base/raw_double.h"
+#include "vantil/image/view.h"
+#include "vantil/imageproc/resize.h"
+#include "vantil/imageproc/small_filters.h"
+
+namespace vtl {
+namespace {
+
+/// The largest sigma that seven taps serve.
+constexpr double kSmallSigma = 1.8;
+
+// ---- Kernels
+
+constexpr int kMostRadius = 101;
+
+/// A symmetric kernel, from its centre outward.
+template <class Tap>
+struct Kernel {
+  int radius = 0;
+  std::array<Tap, kMostRadius + 1> taps = {};
+};
+
+void normalize(Kernel<float>& kernel) {
+  float total = 0;
+  for (int k = -kernel.radius; k <= kernel.radius; ++k) total += kernel.taps[std::abs(k)];
+  const auto factor = static_cast<float>(1 / (total + 1e-9));
+  for (float& tap : kernel.taps) tap *= factor;
+}
+
+Kernel<float> gaussKernel(double sigma, const vtl_Image& image) {
+  constexpr float kLeastWeight = 1.0f / 4096;
+  Kernel<float> kernel = {kMostRadius};
+  for (int k = 0; k <= kMostRadius; ++k) {
+    kernel.taps[k] = static_cast<float>(vtl_RawDouble_exp(-(k * k) / ((sigma + sigma) * sigma)));
+  }
+  normalize(kernel);
+  const int halfSide = std::min(image.width, image.height) / 2;
+  if (halfSide > 0) kernel.radius = std::min(halfSide, kMostRadius);
+  while (kernel.radius > 0 && kernel.taps[kernel.radius] <= kLeastWeight) --kernel.radius;
+  normalize(kernel);
+  return kernel;
+}
+
+/// Each tap is rounded on its own, so their sum can miss 32768 by as much as the radius.
+Kernel<uint32_t> inQ15(const Kernel<float>& kernel) {
+  Kernel<uint32_t> fixed = {kernel.radius};
+  for (int k = 0; k <= fixed.radius; ++k) fixed.taps[k] = roundTo<uint32_t>(double{kernel.taps[k]} * kOneQ15);
+  return fixed;
+}
+
+/// Every second tap in Q15, for a plane of half the size.
+Kernel<uint32_t> halvedInQ15(const Kernel<float>& kernel) {
+  Kernel<uint32_t> fixed = {kernel.radius / 2};
+  double total = kernel.taps[0];
+  for (int k = 1; k <= fixed.radius; ++k) total += 2 * kernel.taps[2 * k];
+  for (int k = 0; k <= fixed.radius; ++k) {
+    fixed.taps[k] = truncateTo<uint32_t>(double{kernel.taps[2 * k]} * kOneQ15 / total);
+  }
+  return fixed;
+}
+
+// ---- One pass
+
+/// Where an output lies along the direction of a pass.
+enum class Zone { kLeadingEdge, kMiddle, kTrailingEdge };
+
+/// Writes `count` outputs. `samplesAt(k)` points at the neighbour k steps away of the first of them.
+template <int Shift, class Out, class SamplesAt>
+void convolve(Out* out, int count, const Kernel<uint32_t>& kernel, Zone, SamplesAt samplesAt) {
+  simd::forEachVector<uint32_t>(0, count, [&](int x, auto lanes) {
+    const auto at = [&](int k) { return simd::loadAs<uint32_t>(lanes, samplesAt(k) + x); };
+    auto sum = at(0) * kernel.taps[0];
+    for (int k = 1; k <= kernel.radius; ++k) sum += (at(-k) + at(k)) * kernel.taps[k];
+    simd::storeSaturated(out + x, roundShift(sum, Shift));
+  });
+}
+
+/// Float sums depend on their order: mirrored pairs outward in the middle, and from the outside in at the edges.
+template <int Shift, class SamplesAt>
+void convolve(float* out, int count, const Kernel<float>& kernel, Zone zone, SamplesAt samplesAt) {
+  for (int x = 0; x < count; ++x) {
+    float sum = 0;
+    if (zone == Zone::kMiddle) {
+      sum = samplesAt(0)[x] * kernel.taps[0];
+      for (int k = 1; k <= kernel.radius; ++k) sum = std::fma(samplesAt(-k)[x] + samplesAt(k)[x], kernel.taps[k], sum);
+    } else {
+      for (int k = -kernel.radius; k <= kernel.radius; ++k) {
+        sum = std::fma(samplesAt(zone == Zone::kLeadingEdge ? k : -k)[x], kernel.taps[std::abs(k)], sum);
+      }
+    }
+    out[x] = sum;
+  }
+}
+
+constexpr Zone zoneOf(int position, int length, int radius) {
+  if (position <= radius) return Zone::kLeadingEdge;
+  return position < length - radius - 1 ? Zone::kMiddle : Zone::kTrailingEdge;
+}
+
+template <int Shift, class Out, class In, class Tap>
+void convolveRow(Out* out, const In* in, int width, int channels, const Kernel<Tap>& kernel) {
+  for (int x = 0; x < width;) {
+    const Zone zone = zoneOf(x, width, kernel.radius);
+    const int run = zone == Zone::kMiddle ? width - kernel.radius - 1 - x : 1;
+    convolve<Shift>(out + x * channels, run * channels, kernel, zone,
+                    [=](int k) { return in + clampIndex(x + k, width) * channels; });
+    x += run;
+  }
+}
+
+/// Rows into a temporary of `Between`, which keeps `FractionBits` more bits, then columns.
+template <class T, class Between = T, int FractionBits = 0, class Tap>
+vtl_Status blurPlane(vtl_ImageProc* self, const vtl_Image& dst, const vtl_Image& src, int channels,
+                     const Kernel<Tap>& kernel) {
+  if (isEmpty(dst)) return VTL_STATUS_OK;
+  const auto out = plane<T>(dst);
+  const auto in = plane<const T>(src);
+  const Scratch<Between> temporary(self->heap, int64_t{out.width} * out.height);
+  if (!temporary) return VTL_STATUS_OUT_OF_MEMORY;
+  const auto between = tightPlane(temporary.data(), out.width, out.height);
+
+  VTL_TRY(forEachBand(self->executor, eightBands(out.height), [&](Rows rows) {
+    for (int y : rows) convolveRow<15 - FractionBits>(between.row(y), in.row(y), dst.width, channels, kernel);
+  }));
+  return forEachBand(self->executor, eightBands(out.height), [&](Rows rows) {
+    for (int y : rows) {
+      convolve<15 + FractionBits>(out.row(y), out.width, kernel, zoneOf(y, out.height, kernel.radius),
+                                  [=](int k) { return between.clampedRow(y + k); });
+    }
+  });
+}
+
+/// Grey and RGB bytes, which pass through 1/32 units.
+vtl_Status blurBytes(vtl_ImageProc* self, const vtl_Image& dst, const vtl_Image& src, int channels, double sigma) {
+  return blurPlane<uint8_t, uint16_t, 5>(self, dst, src, channels, inQ15(gaussKernel(sigma, dst)));
+}
+
+// ---- Semiplanar images
+
+using ViewMaker = vtl_Status (*)(vtl_Image*, const vtl_Image*, int32_t, int32_t, int32_t, int32_t);
+
+/// Runs `blur(dstView, srcView)` on one plane of each image.
+template <class Blur>
+vtl_Status onViews(ViewMaker makeView, const vtl_Image* dst, const vtl_Image* src, Blur blur) {
+  vtl_Image to = {}, from = {};
+  VTL_TRY(makeView(&to, dst, 0, 0, dst->width, dst->height) | makeView(&from, src, 0, 0, dst->width, dst->height));
+  return blur(&to, &from);
+}
+
+vtl_Status blurLumaAndChroma(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
+  const bool small = sigma <= kSmallSigma;
+  VTL_TRY(small ? vtl_ImageProc_filterGaussianBlur7x7_uint8(self, dst, src, sigma) : blurBytes(self, *dst, *src, 1, sigma));
+  if (dst->format == VTL_FORMAT_UINT8 || isEmpty(*dst)) return VTL_STATUS_OK;
+  return onViews(vtl_Image_initSubImageUV, dst, src, [&](vtl_Image* to, const vtl_Image* from) {
+    if (small) return vtl_ImageProc_filterGaussianBlur7x7_uint88(self, to, from, sigma / 2);
+    return blurPlane<uint8_t, uint16_t>(self, *to, *from, 2, halvedInQ15(gaussKernel(sigma, *dst)));
+  });
+}
+
+// ---- The pyramid
+
+void trace(int point) { logTrace(TraceArea::kPyramidBlur, point); }
+
+/// The sigma that is still to be done beside one pass of the small sigma: variances add.
+double sigmaLeft(double sigma) { return vtl_RawDouble_sqrt(sigma * sigma - 3.24); }
+
+/// For an image that is too small to halve: what is left over, then as many small passes as it takes.
+vtl_Status blurByPasses(vtl_ImageProc* self, vtl_Image* image, double sigma) {
+  int64_t passes = 0;
+  for (; sigma > kSmallSigma; ++passes) {
+    trace(515);
+    trace(528);
+    const double left = sigmaLeft(sigma);
+    if (left >= sigma) return VTL_STATUS_BAD_ARGUMENT;
+    sigma = left;
+  }
+  VTL_TRY(vtl_ImageProc_gaussBlur2(self, image, image, sigma));
+  for (; passes > 0; --passes) {
+    trace(530);
+    VTL_TRY(vtl_ImageProc_gaussBlur2(self, image, image, kSmallSigma));
+  }
+  return VTL_STATUS_OK;
+}
+
+vtl_Status blurOnCoarserLevel(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
+  constexpr int kLargestUnhalvedSide = 32;
+  trace(515);
+  const int factor = std::min(src->width, src->height) > kLargestUnhalvedSide ? 2 : 1;
+  ScopedImage level(self->heap);
+  VTL_TRY(vtl_Image_init(&level, src->width / factor, src->height / factor, nullptr, src->format));
+  VTL_TRY(vtl_ImageProc_resizeImage(self, &level, src));
+  trace(528);
+  VTL_TRY(factor == 2 ? vtl_ImageProc_pgaussBlur(self, &level, &level, sigmaLeft(sigma) / 2)
+                      : blurByPasses(self, &level, sigmaLeft(sigma)));
+  trace(530);
+  VTL_TRY(vtl_ImageProc_resizeImage(self, dst, &level));
+  return vtl_ImageProc_gaussBlur2(self, dst, dst, kSmallSigma);
+}
+
+}  // namespace
+}  // namespace vtl
+
+using namespace vtl;
+
+vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
+  constexpr double kLeastSigma = 1e-16;
+  if (!(sigma >= kLeastSigma)) sigma = kLeastSigma;
+  if (!canFilter(*dst, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (isLumaPair(dst->format, src->format)) return blurLumaAndChroma(self, dst, src, sigma);
+  if (dst->format != src->format) return VTL_STATUS_BAD_ARGUMENT;
+
+  switch (dst->format) {
+    case VTL_FORMAT_UINT16:
+      if (sigma <= kSmallSigma) return vtl_ImageProc_filterGaussianBlur7x7_uint16(self, dst, src, sigma);
+      return blurPlane<uint16_t>(self, *dst, *src, 1, inQ15(gaussKernel(sigma, *dst)));
+    case VTL_FORMAT_UINT88:
+      if (sigma <= kSmallSigma) return vtl_ImageProc_filterGaussianBlur7x7_uint88(self, dst, src, sigma);
+      return blurPlane<uint8_t, uint16_t>(self, *dst, *src, 2, inQ15(gaussKernel(sigma, *dst)));
+    case VTL_FORMAT_FLOAT:
+      return blurPlane<float>(self, *dst, *src, 1, gaussKernel(sigma, *dst));
+    case VTL_FORMAT_RGB888:
+      return blurBytes(self, *dst, *src, 3, sigma);
+    default:
+      return VTL_STATUS_BAD_ARGUMENT;
+  }
+}
+
+vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
+  if (!isSemiplanar420(src->format)) {
+    return sigma > kSmallSigma ? blurOnCoarserLevel(self, dst, src, sigma) : vtl_ImageProc_gaussBlur2(self, dst, src, sigma);
+  }
+  trace(492);
+  vtl_Status status = onViews(vtl_Image_initSubImageY, dst, src, [&](vtl_Image* to, const vtl_Image* from) {
+    trace(500);
+    return vtl_ImageProc_pgaussBlur(self, to, from, sigma);
+  });
+  trace(502);
+  status |= onViews(vtl_Image_initSubImageUV, dst, src, [&](vtl_Image* to, const vtl_Image* from) {
+    return vtl_ImageProc_pgaussBlur(self, to, from, sigma * 0.5);
+  });
+  trace(506);
+  return status;
+}

@@ -1,0 +1,78 @@
+#include "vantil/imageproc/resize.h"
+
+#include "base/scratch.h"
+#include "concurrent/bands.h"
+#include "imageproc/filter_operands.h"
+#include "imageproc/resize_core.h"
+#include "vantil/image/view.h"
+#include "vantil/imageproc/convert.h"
+
+static_assert(sizeof(vtl_ImageProcResizeTask) == 56);
+
+namespace vtl {
+namespace {
+
+vtl_Status resizePlane(vtl_ImageProc* self, const ResizeJob& job) {
+  if (job.empty()) return VTL_STATUS_FAILURE;
+  const int64_t bytes = job.scratchBytes();
+  const Scratch<std::byte> scratch(self->heap, bytes * workerCount(self->executor));
+  if (!scratch) return VTL_STATUS_OUT_OF_MEMORY;
+  const Bands bands = ceilingBands(job.dst.height, std::min(bandCount(self->executor), job.dst.height));
+  return forEachTask(self->executor, bands.count, [&](int band, int worker) { job.run(bands[band], &scratch[worker * bytes]); });
+}
+
+vtl_Status setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+  record->self = self;
+  record->dst = dst;
+  record->src = src;
+  return VTL_STATUS_OK;
+}
+
+}  // namespace
+}  // namespace vtl
+
+using namespace vtl;
+
+vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+  if (sameSize(*dst, *src)) return dst->format == src->format ? vtl_Image_copy(dst, src) : vtl_ImageProc_cvt(self, dst, src);
+  if (!isReadableAs(*src, dst->format)) return VTL_STATUS_UNSUPPORTED;
+
+  const auto resize = [&](ResizeKind kind, int index = 0) { return resizePlane(self, resizeJob(kind, *dst, *src, index)); };
+  switch (dst->format) {
+    case VTL_FORMAT_UINT8: return resize(ResizeKind::kUint8);
+    case VTL_FORMAT_UINT16: return resize(ResizeKind::kUint16);
+    case VTL_FORMAT_UINT88: return resize(ResizeKind::kPairs);
+    case VTL_FORMAT_INT32: return resize(ResizeKind::kInt32);
+    case VTL_FORMAT_FLOAT: return resize(ResizeKind::kFloat);
+    case VTL_FORMAT_YUV420_SEMIPLANAR:
+    case VTL_FORMAT_YVU420_SEMIPLANAR: {
+      const vtl_Status luma = resize(ResizeKind::kUint8);
+      return luma | resize(ResizeKind::kPairs, 1);
+    }
+    case VTL_FORMAT_RGB888:
+      if (isEmpty(*dst) || isEmpty(*src)) return VTL_STATUS_FAILURE;
+      resizeRgb(*dst, *src);
+      return VTL_STATUS_OK;
+    default: return VTL_STATUS_UNSUPPORTED;
+  }
+}
+
+vtl_Status vtl_ImageProc_resizerImageUint8_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+  return setArgs(record, self, dst, src);
+}
+
+vtl_Status vtl_ImageProc_resizerImageUint16_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+  return setArgs(record, self, dst, src);
+}
+
+vtl_Status vtl_ImageProc_resizerImageUV_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+  return setArgs(record, self, dst, src);
+}
+
+vtl_Status vtl_ImageProc_resizerImageInt32_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+  return setArgs(record, self, dst, src);
+}
+
+vtl_Status vtl_ImageProc_resizerImageFloat_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+  return setArgs(record, self, dst, src);
+}

@@ -1,0 +1,177 @@
+#include "vantil/imageproc/small_filters.h"
+
+#include <numeric>
+
+#include "imageproc/filter_operands.h"
+#include "imageproc/gauss_rows.h"
+#include "platform/log.h"
+#include "vantil/base/raw_double.h"
+
+namespace vtl {
+namespace {
+
+constexpr int kMostTaps = 7;
+
+/// The columns of a row that lie in whole groups of eight, which have an arithmetic of their own.
+constexpr int groupedColumns(int count) { return count & ~7; }
+
+// ---- 8-bit samples
+
+void gaussColumns7(uint8_t* out, RowWindow<int16_t, 3> window, int count, MirrorTaps<3> taps) {
+  simd::forEachVector<int16_t>(0, count, [&](int x, auto lanes) {
+    simd::storeSaturated(out + x, roundedSum(columnSums<int16_t>(lanes, window, x), taps, 15 + kRowFractionBits));
+  });
+}
+
+/// For pairs of bytes: the groups round the term of each mirrored sum, and the rest that of each sample.
+void gaussColumns7ByTerm(uint8_t* out, RowWindow<int16_t, 3> window, int count, MirrorTaps<3> taps) {
+  simd::forEachVector<int16_t>(0, groupedColumns(count), [&](int x, auto lanes) {
+    const auto total = sumOfTerms(columnSums<int16_t>(lanes, window, x), taps,
+                                  [](auto sum, auto tap) { return simd::mulRoundQ15(sum, tap); });
+    simd::storeSaturated(out + x, roundShift(total, kRowFractionBits));
+  });
+  for (int x = groupedColumns(count); x < count; ++x) {
+    int total = 0;
+    for (int k = -3; k <= 3; ++k) total += roundShift(window[3 + k][x] * taps[std::abs(k)] * (k == 0 ? 2 : 1), 15);
+    out[x] = saturate<uint8_t>(roundShift(total, kRowFractionBits));
+  }
+}
+
+// ---- 16-bit samples
+
+template <int Radius>
+vtl_Status gaussUint16(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
+  if (!canFilter(*dst, *src, VTL_FORMAT_UINT16)) return VTL_STATUS_BAD_ARGUMENT;
+  const auto out = plane<uint16_t>(*dst);
+  const auto in = plane<const uint16_t>(*src);
+  const int width = dst->width;
+
+  const auto taps = gaussTaps<Radius>(sigma);
+  const auto rounded = [taps](const auto& sums) {
+    return roundShift(sumOfTerms(sums, taps, [](auto sum, auto tap) { return sum * tap; }), 15);
+  };
+  const auto floored = [taps](const auto& sums) {
+    return sumOfTerms(sums, taps, [](auto sum, auto tap) { return sum * tap >> 15; });
+  };
+  const int flooredBegin = std::min(Radius + 1, width);
+  const int flooredEnd = flooredBegin + columnsOfGroupsWithin(width - 13 - Radius);
+
+  return filterThroughRings<uint16_t, Radius>(
+      self->heap, self->executor, ringBands(dst->height, workerCount(self->executor)), width,
+      [&](uint16_t* row, int y) {
+        filterAlongRow<uint32_t, Radius, 1>(row, in.row(y), width, 0, flooredBegin, rounded);
+        filterAlongRow<uint32_t, Radius, 1>(row, in.row(y), width, flooredBegin, flooredEnd, floored);
+        filterAlongRow<uint32_t, Radius, 1>(row, in.row(y), width, flooredEnd, width, rounded);
+      },
+      [&](int y, RowWindow<uint16_t, Radius> window) {
+        const auto columns = [&, row = out.row(y)](int begin, int end, auto form) {
+          simd::forEachVector<uint32_t>(begin, end, [&](int x, auto lanes) {
+            simd::store(row + x, form(columnSums<uint32_t>(lanes, window, x)));
+          });
+        };
+        columns(0, groupedColumns(width), floored);
+        columns(groupedColumns(width), width, rounded);
+      });
+}
+
+// ---- The mean of nine
+
+void sumRow3(int16_t* out, const uint8_t* in, int width) {
+  filterAlongRow<int16_t, 1, 1>(out, in, width, 0, width, [](const auto& sums) { return (sums[0] >> 1) + sums[1]; });
+}
+
+void meanColumns3(uint8_t* out, RowWindow<int16_t, 1> window, int width) {
+  constexpr int16_t kNinthQ15 = 3640;
+  simd::forEachVector<int16_t>(0, width, [&](int x, auto lanes) {
+    const auto at = [&](int row) { return simd::load(lanes, window[row] + x); };
+    simd::storeSaturated(out + x, simd::mulRoundQ15(at(0) + at(1) + at(2), simd::splat<int16_t>(lanes, kNinthQ15)));
+  });
+}
+
+}  // namespace
+}  // namespace vtl
+
+using namespace vtl;
+
+vtl_Status vtl_ImageProc_makeGaussKernel(uint16_t* taps, int32_t count, double sigma) {
+  if (count % 2 != 1 || count > kMostTaps) return VTL_STATUS_BAD_ARGUMENT;
+  const int centre = count / 2;
+  std::array<double, kMostTaps> weights = {};
+  weights[centre] = 1;
+  if (const double spread = (sigma + sigma) * sigma; spread > 0) {
+    for (int k = 1; k <= centre; ++k) weights[centre - k] = weights[centre + k] = vtl_RawDouble_exp(-(k * k) / spread);
+  }
+  const double total = std::accumulate(weights.begin(), weights.end(), 0.0);
+
+  // The centre takes what the rounding of the others leaves.
+  taps[centre] = kOneQ15;
+  for (int k = 1; k <= centre; ++k) {
+    taps[centre - k] = taps[centre + k] = roundTo<uint16_t>(weights[centre + k] * kOneQ15 / total);
+    taps[centre] -= 2 * taps[centre + k];
+  }
+  return VTL_STATUS_OK;
+}
+
+vtl_Status vtl_ImageProc_filterGaussianBlur7x7_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                     double sigma) {
+  if (!canFilter(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
+  const auto out = plane<uint8_t>(*dst);
+  const auto in = plane<const uint8_t>(*src);
+  const int width = dst->width;
+  const int split = bandCount(self->executor);
+  const RowRings<int16_t, 3> rings(self->heap, self->executor, ringBands(dst->height, split), width);
+  if (!rings) return VTL_STATUS_OUT_OF_MEMORY;
+
+  const auto taps = gaussTaps<3>(sigma);
+  const auto filterRow = [&](int16_t* row, int y) { gaussRow7<1>(row, in.row(y), width, taps); };
+  const auto traceSplit = [&](int point) {
+    if (split > 1) logTrace(TraceArea::kGaussian7x7, point);
+  };
+  logTrace(TraceArea::kGaussian7x7, 2037);
+  traceSplit(2065);
+  VTL_TRY(rings.cacheBorders(filterRow));
+  traceSplit(2071);
+  VTL_TRY(rings.slide(filterRow, [&](int y, const auto& window) { gaussColumns7(out.row(y), window, width, taps); }));
+  traceSplit(2078);
+  logTrace(TraceArea::kGaussian7x7, 2083);
+  return VTL_STATUS_OK;
+}
+
+vtl_Status vtl_ImageProc_filterGaussianBlur7x7_uint88(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                      double sigma) {
+  if (!canFilter(*dst, *src, VTL_FORMAT_UINT88)) return VTL_STATUS_BAD_ARGUMENT;
+  const auto out = plane<uint8_t>(*dst);
+  const auto in = plane<const uint8_t>(*src);
+  const int width = dst->width;
+  const auto taps = gaussTaps<3>(sigma);
+  return filterThroughRings<int16_t, 3>(
+      self->heap, self->executor, ringBands(dst->height, workerCount(self->executor)), int64_t{2} * width,
+      [&](int16_t* row, int y) { gaussRow7<2>(row, in.row(y), width, taps, columnsOfGroupsWithin(width - 16)); },
+      [&](int y, const auto& window) { gaussColumns7ByTerm(out.row(y), window, 2 * width, taps); });
+}
+
+vtl_Status vtl_ImageProc_filterGaussianBlur7x7_uint16(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                      double sigma) {
+  return gaussUint16<3>(self, dst, src, sigma);
+}
+
+vtl_Status vtl_ImageProc_filterGaussianBlur5x5_uint16(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                      double sigma) {
+  return gaussUint16<2>(self, dst, src, sigma);
+}
+
+vtl_Status vtl_ImageProc_filterGaussianBlur3x3_uint16(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                      double sigma) {
+  return gaussUint16<1>(self, dst, src, sigma);
+}
+
+vtl_Status vtl_ImageProc_filterAveraging3x3(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+  if (!isLumaPair(dst->format, src->format)) return VTL_STATUS_UNSUPPORTED;
+  if (!canFilter(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
+  const auto out = plane<uint8_t>(*dst);
+  const auto in = plane<const uint8_t>(*src);
+  return filterThroughRings<int16_t, 1>(
+      self->heap, self->executor, ringBands(dst->height, workerCount(self->executor)), dst->width,
+      [&](int16_t* row, int y) { sumRow3(row, in.row(y), dst->width); },
+      [&](int y, const auto& window) { meanColumns3(out.row(y), window, dst->width); });
+}

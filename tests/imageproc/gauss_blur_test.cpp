@@ -1,0 +1,135 @@
+#include "vantil/imageproc/gauss_blur.h"
+
+#include "imageproc/gauss_reference.h"
+#include "support/log_capture.h"
+#include "support/operation_harness.h"
+#include "vantil/imageproc/resize.h"
+
+namespace vtl::test {
+namespace {
+
+Operation blur(double sigma) {
+  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_gaussBlur2(on.proc, dst, src, sigma); };
+}
+
+Operation pyramidBlur(double sigma) {
+  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_pgaussBlur(on.proc, dst, src, sigma); };
+}
+
+template <class T>
+void expectGaussian(vtl_ImageFormat format, int channels, double tolerance) {
+  // The radius is where the weights fall under 1/4096, or half the shorter side unless that is 0.
+  const struct {
+    int width, height;
+    double sigma;
+    int radius;
+  } cases[] = {{37, 19, 1.81, 6}, {10, 11, 6, 5}, {1, 13, 3, 10}, {30, 1, 3, 10}, {2, 2, 3, 1}};
+  for (const auto& c : cases) {
+    const TestImage src = randomImage(c.width, c.height, format);
+    const auto expected = [&](int x, int y) { return gaussAt<T>(src, x, y, c.sigma, c.radius, channels); };
+    EXPECT_TRUE(matches<T>(runEveryWay(blur(c.sigma), src, InPlace::kYes), expected, tolerance));
+  }
+}
+
+TEST(GaussBlur, WideKernelsFollowTheCurve) {
+  expectGaussian<uint8_t>(VTL_FORMAT_UINT8, 1, 0.56);
+  expectGaussian<uint8_t>(VTL_FORMAT_RGB888, 3, 0.56);
+  expectGaussian<uint8_t>(VTL_FORMAT_UINT88, 2, 1.05);
+  expectGaussian<uint16_t>(VTL_FORMAT_UINT16, 1, 12);
+  expectGaussian<float>(VTL_FORMAT_FLOAT, 1, 1e-3);
+}
+
+TEST(GaussBlur, SmallSigmasTakeSevenTaps) {
+  const auto expectSame = [](vtl_ImageFormat format, auto filter) {
+    const TestImage src = randomImage(21, 9, format);
+    const auto direct = [&](const Runtime& on, vtl_Image* to, const vtl_Image* from) { return filter(on.proc, to, from, 1.8); };
+    EXPECT_TRUE(samePixels(runEveryWay(blur(1.8), src), runEveryWay(direct, src)));
+  };
+  expectSame(VTL_FORMAT_UINT8, vtl_ImageProc_filterGaussianBlur7x7_uint8);
+  expectSame(VTL_FORMAT_UINT88, vtl_ImageProc_filterGaussianBlur7x7_uint88);
+  expectSame(VTL_FORMAT_UINT16, vtl_ImageProc_filterGaussianBlur7x7_uint16);
+
+  for (const vtl_ImageFormat format : {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_RGB888, VTL_FORMAT_FLOAT}) {
+    const TestImage src = randomImage(10, 6, format);
+    for (const double sigma : {0.0, -2.0, std::nan("")}) EXPECT_TRUE(samePixels(runEveryWay(blur(sigma), src), src));
+  }
+}
+
+TEST(GaussBlur, ChromaGetsHalfTheSigma) {
+  const TestImage src = randomImage(34, 22, VTL_FORMAT_YVU420_SEMIPLANAR);
+  for (const double sigma : {1.6, 3.0}) {
+    const auto luma = [&](int x, int y) { return gaussAt(src, x, y, sigma, sigma < 2 ? 3 : 10); };
+    const auto chroma = [&](int x, int y) { return gaussAt(src, x, y, sigma / 2, sigma < 2 ? 3 : 5, 2, 1); };
+    const TestImage out = runEveryWay(blur(sigma), src, InPlace::kYes);
+    EXPECT_TRUE(matches(out, luma, 0.56));
+    EXPECT_TRUE(matches(out, chroma, 1.1, 1));
+    EXPECT_TRUE(matches(runEveryWay(blur(sigma), TestImage(34, 22, VTL_FORMAT_UINT8), src), luma, 0.56));
+  }
+}
+
+TEST(GaussBlur, WhiteStaysWhiteWhenTheTapsSumToTooMuch) {
+  // 161 equal taps of 203.53 round up to a sum of 32844.
+  for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_UINT16}) {
+    TestHeap heap;
+    vtl_ImageProc proc = {heap.env()};
+    TestImage image(160, 160, format);
+    image.generate([](int, int) { return 255; });
+    ASSERT_OK(vtl_ImageProc_gaussBlur2(&proc, &image, &image, 1e6));
+    EXPECT_TRUE(matches(image, [](int, int) { return 255; }));
+  }
+}
+
+TEST(GaussBlur, RefusesOtherPairs) {
+  const std::pair<vtl_ImageFormat, vtl_ImageFormat> pairs[] = {{VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR},
+                                                               {VTL_FORMAT_UINT8, VTL_FORMAT_UINT16},
+                                                               {VTL_FORMAT_INT32, VTL_FORMAT_INT32}};
+  for (const auto& [to, from] : pairs) expectRefusal(VTL_STATUS_BAD_ARGUMENT, blur(3), TestImage(8, 8, to), randomImage(8, 8, from));
+  const TestImage small = randomImage(8, 8, VTL_FORMAT_UINT8);
+  expectRefusal(VTL_STATUS_BAD_ARGUMENT, blur(3), TestImage(8, 9, VTL_FORMAT_UINT8), small);
+  expectRefusal(VTL_STATUS_BAD_ARGUMENT, pyramidBlur(INFINITY), small, small);
+}
+
+TEST(PyramidBlur, ApproximatesAWideGaussian) {
+  TestImage src(80, 72, VTL_FORMAT_YUV420_SEMIPLANAR);
+  src.generate([](int x, int y) { return std::abs(x - 40) < 10 && std::abs(y - 36) < 10 ? 200 : 40; });
+  src.generate([](int x, int) { return (x < 40) == (x % 2 == 0) ? 100 : 160; }, 1);
+  const TestImage out = runEveryWay(pyramidBlur(5), src, InPlace::kYes);
+  // Seven taps cut off the tails of each pass, so the blur falls a little short.
+  for (int x = 0; x < 80; ++x) {
+    EXPECT_NEAR(out.at(x, 36), gaussAt(src, x, 36, 5, 18), 8);
+    EXPECT_NEAR(out.at(x, 18, 1), gaussAt(src, x, 18, 2.5, 9, 2, 1), 2);
+  }
+}
+
+TEST(PyramidBlur, HalvesOnceAndThenRepeatsSmallPasses) {
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  const TestImage src = randomImage(40, 40, VTL_FORMAT_UINT8);
+  TestImage half(20, 20, VTL_FORMAT_UINT8), expected = src, out = src;
+  ASSERT_OK(vtl_ImageProc_resizeImage(&proc, &half, &src));
+  for (const double sigma : {std::sqrt((64 - 3.24) / 4 - 4 * 3.24), 1.8, 1.8, 1.8, 1.8}) {
+    ASSERT_OK(vtl_ImageProc_gaussBlur2(&proc, &half, &half, sigma));
+  }
+  ASSERT_OK(vtl_ImageProc_resizeImage(&proc, &expected, &half));
+  ASSERT_OK(vtl_ImageProc_gaussBlur2(&proc, &expected, &expected, 1.8));
+
+  LogCapture log;
+  ASSERT_OK(vtl_ImageProc_pgaussBlur(&proc, &out, &src, 8));
+  EXPECT_TRUE(samePixels(out, expected));
+  std::vector<std::string> trace;
+  for (int level = 0; level < 5; ++level) trace.insert(trace.end(), {"515", "528"});
+  trace.insert(trace.end(), 5, "530");
+  EXPECT_EQ(log.lines("vantil_tervane_6"), trace);
+}
+
+TEST(PyramidBlur, ThousandsOfPassesNeedOneCopy) {
+  TestHeap heap(8 << 10);
+  vtl_ImageProc proc = {heap.env()};
+  TestImage image(4, 4, VTL_FORMAT_UINT8);
+  image.generate([](int x, int) { return x < 2 ? 0 : 200; });
+  ASSERT_OK(vtl_ImageProc_pgaussBlur(&proc, &image, &image, 100));
+  EXPECT_TRUE(matches(image, [](int, int) { return 100; }, 2));
+}
+
+}  // namespace
+}  // namespace vtl::test
