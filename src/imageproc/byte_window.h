@@ -29,7 +29,7 @@ VTL_INLINE Neighbours pickNeighbours(const uint8_t* row, int length, int first, 
     std::memcpy(rest, row + first, length - first);
     window = simd::load(kWindow, rest);
   }
-  const auto indices = simd::reinterpret<uint8_t>(offsets * 0x101 + (Gap << 8));
+  const auto indices = simd::reinterpret<uint8_t>(offsets * 0x101 + int16_t{Gap << 8});
   const auto pairs = simd::reinterpret<uint16_t>(simd::shuffleBytes(window, indices));
   return {simd::reinterpret<int16_t>(pairs & 0xFF), simd::reinterpret<int16_t>(pairs >> 8)};
 }

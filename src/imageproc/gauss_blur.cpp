@@ -160,7 +160,8 @@ vtl_Status onViews(ViewMaker makeView, const vtl_Image* dst, const vtl_Image* sr
 
 vtl_Status blurLumaAndChroma(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
   const bool small = sigma <= kSmallSigma;
-  VTL_TRY(small ? vtl_ImageProc_filterGaussianBlur7x7_uint8(self, dst, src, sigma) : blurBytes(self, *dst, *src, 1, sigma));
+  VTL_TRY(small ? vtl_ImageProc_filterGaussianBlur7x7_uint8(self, dst, src, sigma)
+                : blurBytes(self, *dst, *src, 1, sigma));
   if (dst->format == VTL_FORMAT_UINT8 || isEmpty(*dst)) return VTL_STATUS_OK;
   return onViews(vtl_Image_initSubImageUV, dst, src, [&](vtl_Image* to, const vtl_Image* from) {
     if (small) return vtl_ImageProc_filterGaussianBlur7x7_uint88(self, to, from, sigma / 2);
@@ -227,18 +228,16 @@ vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst, const v
     case VTL_FORMAT_UINT88:
       if (sigma <= kSmallSigma) return vtl_ImageProc_filterGaussianBlur7x7_uint88(self, dst, src, sigma);
       return blurPlane<uint8_t, uint16_t>(self, *dst, *src, 2, inQ15(gaussKernel(sigma, *dst)));
-    case VTL_FORMAT_FLOAT:
-      return blurPlane<float>(self, *dst, *src, 1, gaussKernel(sigma, *dst));
-    case VTL_FORMAT_RGB888:
-      return blurBytes(self, *dst, *src, 3, sigma);
-    default:
-      return VTL_STATUS_BAD_ARGUMENT;
+    case VTL_FORMAT_FLOAT: return blurPlane<float>(self, *dst, *src, 1, gaussKernel(sigma, *dst));
+    case VTL_FORMAT_RGB888: return blurBytes(self, *dst, *src, 3, sigma);
+    default: return VTL_STATUS_BAD_ARGUMENT;
   }
 }
 
 vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
   if (!isSemiplanar420(src->format)) {
-    return sigma > kSmallSigma ? blurOnCoarserLevel(self, dst, src, sigma) : vtl_ImageProc_gaussBlur2(self, dst, src, sigma);
+    return sigma > kSmallSigma ? blurOnCoarserLevel(self, dst, src, sigma)
+                               : vtl_ImageProc_gaussBlur2(self, dst, src, sigma);
   }
   trace(492);
   vtl_Status status = onViews(vtl_Image_initSubImageY, dst, src, [&](vtl_Image* to, const vtl_Image* from) {

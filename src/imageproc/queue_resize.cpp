@@ -22,7 +22,8 @@ vtl_Status resizePlane(vtl_ImageProc2* self, const ResizeJob& job) {
   if (!scratch) return VTL_STATUS_OUT_OF_MEMORY;
   // Two items a worker, so that one who finishes early finds more to do.
   const Bands bands = ceilingBands(job.dst.height, self->pel ? 2 * workers : 1);
-  return forEachItem(self->pel, bands.count, [&](int item, int worker) { job.run(bands[item], &scratch[worker * bytes]); });
+  return forEachItem(self->pel, bands.count,
+                     [&](int item, int worker) { job.run(bands[item], &scratch[worker * bytes]); });
 }
 
 template <int Channels>
@@ -52,14 +53,16 @@ vtl_Status resizeBytePlanes(vtl_ImageProc2* self, const vtl_Image& dst, const vt
 using namespace vtl;
 
 uint32_t vtl_ImageProc2_getBufferSize(int32_t width, int32_t height, uint32_t flags) {
-  const uint32_t forResize = flags & VTL_IMAGEPROC2_RESIZE ? vtl_ImageProc2_getBufferSizeForResizeImage(width, height) : 0;
+  const uint32_t forResize =
+      flags & VTL_IMAGEPROC2_RESIZE ? vtl_ImageProc2_getBufferSizeForResizeImage(width, height) : 0;
   return saturate<uint32_t>(forResize + kSlackBytes);
 }
 
 uint32_t vtl_ImageProc2_getBufferSizeForResizeImage(int32_t width, int32_t /*height*/) {
   const int64_t columns = int64_t{width} * vtl_Syscall_getNumberOfProcessors(nullptr);
   // 8-bit pixels take 4 bytes a column, and the widest 16.
-  return saturate<uint32_t>(std::max({int64_t{0}, 4 * columns + kSlackBytes, 16 * columns + kSlackBytes}) + kSlackBytes);
+  return saturate<uint32_t>(std::max({int64_t{0}, 4 * columns + kSlackBytes, 16 * columns + kSlackBytes}) +
+                            kSlackBytes);
 }
 
 vtl_Status vtl_construct_ImageProc2(vtl_ImageProc2* self, vtl_Env* heap) {

@@ -5,7 +5,6 @@
 #include "imageproc/filter_operands.h"
 #include "imageproc/resize_core.h"
 #include "vantil/image/view.h"
-#include "vantil/imageproc/convert.h"
 
 static_assert(sizeof(vtl_ImageProcResizeTask) == 56);
 
@@ -18,7 +17,8 @@ vtl_Status resizePlane(vtl_ImageProc* self, const ResizeJob& job) {
   const Scratch<std::byte> scratch(self->heap, bytes * workerCount(self->executor));
   if (!scratch) return VTL_STATUS_OUT_OF_MEMORY;
   const Bands bands = ceilingBands(job.dst.height, std::min(bandCount(self->executor), job.dst.height));
-  return forEachTask(self->executor, bands.count, [&](int band, int worker) { job.run(bands[band], &scratch[worker * bytes]); });
+  return forEachTask(self->executor, bands.count,
+                     [&](int band, int worker) { job.run(bands[band], &scratch[worker * bytes]); });
 }
 
 vtl_Status setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
@@ -34,10 +34,12 @@ vtl_Status setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Ima
 using namespace vtl;
 
 vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
-  if (sameSize(*dst, *src)) return dst->format == src->format ? vtl_Image_copy(dst, src) : vtl_ImageProc_cvt(self, dst, src);
+  if (sameSize(*dst, *src)) return dst->format == src->format ? vtl_Image_copy(dst, src) : VTL_STATUS_BAD_ARGUMENT;
   if (!isReadableAs(*src, dst->format)) return VTL_STATUS_UNSUPPORTED;
 
-  const auto resize = [&](ResizeKind kind, int index = 0) { return resizePlane(self, resizeJob(kind, *dst, *src, index)); };
+  const auto resize = [&](ResizeKind kind, int index = 0) {
+    return resizePlane(self, resizeJob(kind, *dst, *src, index));
+  };
   switch (dst->format) {
     case VTL_FORMAT_UINT8: return resize(ResizeKind::kUint8);
     case VTL_FORMAT_UINT16: return resize(ResizeKind::kUint16);
@@ -57,22 +59,27 @@ vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const 
   }
 }
 
-vtl_Status vtl_ImageProc_resizerImageUint8_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+vtl_Status vtl_ImageProc_resizerImageUint8_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst,
+                                                   const vtl_Image* src) {
   return setArgs(record, self, dst, src);
 }
 
-vtl_Status vtl_ImageProc_resizerImageUint16_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+vtl_Status vtl_ImageProc_resizerImageUint16_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self,
+                                                    vtl_Image* dst, const vtl_Image* src) {
   return setArgs(record, self, dst, src);
 }
 
-vtl_Status vtl_ImageProc_resizerImageUV_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+vtl_Status vtl_ImageProc_resizerImageUV_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst,
+                                                const vtl_Image* src) {
   return setArgs(record, self, dst, src);
 }
 
-vtl_Status vtl_ImageProc_resizerImageInt32_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+vtl_Status vtl_ImageProc_resizerImageInt32_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst,
+                                                   const vtl_Image* src) {
   return setArgs(record, self, dst, src);
 }
 
-vtl_Status vtl_ImageProc_resizerImageFloat_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+vtl_Status vtl_ImageProc_resizerImageFloat_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst,
+                                                   const vtl_Image* src) {
   return setArgs(record, self, dst, src);
 }

@@ -18,8 +18,11 @@ constexpr int64_t mix(int64_t a, int64_t b, int weight) { return a * (kOneQ15 - 
 /// Where the output columns lie in the source, in Q15.
 struct Columns {
   Columns(int dstWidth, int srcWidth)
-      : count(dstWidth), sourceCount(srcWidth), start(int64_t{srcWidth - dstWidth} * kOneQ15 / (int64_t{2} * dstWidth)),
-        step(int64_t{srcWidth} * kOneQ15 / dstWidth), innerBegin(firstFrom(0)),
+      : count(dstWidth),
+        sourceCount(srcWidth),
+        start(int64_t{srcWidth - dstWidth} * kOneQ15 / (int64_t{2} * dstWidth)),
+        step(int64_t{srcWidth} * kOneQ15 / dstWidth),
+        innerBegin(firstFrom(0)),
         innerEnd(firstFrom(int64_t{srcWidth - 1} * kOneQ15)) {}
 
   int64_t position(int x) const { return start + x * step; }
@@ -75,8 +78,9 @@ int interpolateGroups(Out* out, const uint8_t* in, const Columns columns, int x,
   }
   for (int64_t position = columns.position(x); x <= end - kPixels; x += kPixels, position += kPixels * columns.step) {
     const auto carried = fractions + static_cast<uint16_t>(position & positionMask);
-    const auto neighbours = pickNeighbours<Channels>(in, columns.sourceCount * Channels, static_cast<int>(position >> 15) * Channels,
-                                                     bytes + simd::reinterpret<int16_t>(carried >> 15) * Channels);
+    const auto neighbours =
+        pickNeighbours<Channels>(in, columns.sourceCount * Channels, static_cast<int>(position >> 15) * Channels,
+                                 bytes + simd::reinterpret<int16_t>(carried >> 15) * int16_t{Channels});
     form(out + x * Channels, neighbours, simd::reinterpret<int16_t>(carried & kFractionMask));
   }
   return x;
@@ -116,8 +120,9 @@ struct Bytes : Integers<uint8_t> {
     const auto form = [](uint8_t* to, Neighbours pair, GroupLanes weights) {
       simd::storeSaturated(to, pair.left + simd::mulRoundQ15(pair.right - pair.left, weights));
     };
-    const int x = interpolateGroups<1>(out, in, columns, columns.innerBegin, columns.coarseEnd(), kCoarseMask,
-                                       [&](int k) { return columns.coarseOffset(k); }, form);
+    const int x = interpolateGroups<1>(
+        out, in, columns, columns.innerBegin, columns.coarseEnd(), kCoarseMask,
+        [&](int k) { return columns.coarseOffset(k); }, form);
     return interpolateExactGroups<1>(out, in, columns, x, form);
   }
 
@@ -256,7 +261,8 @@ int64_t ResizeJob::scratchBytes() const {
 }
 
 void ResizeJob::run(Rows rows, std::byte* scratch) const {
-  withKind(kind, [&]<class Kind>(Kind) { resizeBand<Kind>(*this, rows, reinterpret_cast<typename Kind::Cached*>(scratch)); });
+  withKind(kind,
+           [&]<class Kind>(Kind) { resizeBand<Kind>(*this, rows, reinterpret_cast<typename Kind::Cached*>(scratch)); });
 }
 
 ResizeJob resizeJob(ResizeKind kind, const vtl_Image& dst, const vtl_Image& src, int index) {
@@ -279,7 +285,8 @@ void resizeRgb(const vtl_Image& dst, const vtl_Image& src) {
       const int left = clampIndex(static_cast<int>(position >> 15), src.width);
       const int right = clampIndex(left + 1, src.width);
       for (int c = 0; c < 3; ++c) {
-        *out++ = static_cast<uint8_t>(mix(blended(3 * left + c), blended(3 * right + c), position & kFractionMask) >> 20);
+        *out++ =
+            static_cast<uint8_t>(mix(blended(3 * left + c), blended(3 * right + c), position & kFractionMask) >> 20);
       }
     }
   }

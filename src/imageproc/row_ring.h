@@ -31,7 +31,9 @@ class RowRings {
  public:
   /// Rings whose rows have `rowLength` elements. False if they could not be had.
   RowRings(vtl_Env* heap, vtl_ParallelExecutor* executor, const Bands& bands, int64_t rowLength)
-      : executor_(executor), bands_(bands), rowLength_(rowLength),
+      : executor_(executor),
+        bands_(bands),
+        rowLength_(rowLength),
         rings_(heap, std::max<int64_t>(rowLength * kRingRows * bands.count, 1)) {}
 
   explicit operator bool() const { return static_cast<bool>(rings_); }

@@ -9,11 +9,15 @@ namespace vtl::test {
 namespace {
 
 Operation blur(double sigma) {
-  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_gaussBlur2(on.proc, dst, src, sigma); };
+  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+    return vtl_ImageProc_gaussBlur2(on.proc, dst, src, sigma);
+  };
 }
 
 Operation pyramidBlur(double sigma) {
-  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_pgaussBlur(on.proc, dst, src, sigma); };
+  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+    return vtl_ImageProc_pgaussBlur(on.proc, dst, src, sigma);
+  };
 }
 
 template <class T>
@@ -42,7 +46,9 @@ TEST(GaussBlur, WideKernelsFollowTheCurve) {
 TEST(GaussBlur, SmallSigmasTakeSevenTaps) {
   const auto expectSame = [](vtl_ImageFormat format, auto filter) {
     const TestImage src = randomImage(21, 9, format);
-    const auto direct = [&](const Runtime& on, vtl_Image* to, const vtl_Image* from) { return filter(on.proc, to, from, 1.8); };
+    const auto direct = [&](const Runtime& on, vtl_Image* to, const vtl_Image* from) {
+      return filter(on.proc, to, from, 1.8);
+    };
     EXPECT_TRUE(samePixels(runEveryWay(blur(1.8), src), runEveryWay(direct, src)));
   };
   expectSame(VTL_FORMAT_UINT8, vtl_ImageProc_filterGaussianBlur7x7_uint8);
@@ -80,10 +86,12 @@ TEST(GaussBlur, WhiteStaysWhiteWhenTheTapsSumToTooMuch) {
 }
 
 TEST(GaussBlur, RefusesOtherPairs) {
-  const std::pair<vtl_ImageFormat, vtl_ImageFormat> pairs[] = {{VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR},
-                                                               {VTL_FORMAT_UINT8, VTL_FORMAT_UINT16},
-                                                               {VTL_FORMAT_INT32, VTL_FORMAT_INT32}};
-  for (const auto& [to, from] : pairs) expectRefusal(VTL_STATUS_BAD_ARGUMENT, blur(3), TestImage(8, 8, to), randomImage(8, 8, from));
+  const std::pair<vtl_ImageFormat, vtl_ImageFormat> pairs[] = {
+      {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR},
+      {VTL_FORMAT_UINT8, VTL_FORMAT_UINT16},
+      {VTL_FORMAT_INT32, VTL_FORMAT_INT32}};
+  for (const auto& [to, from] : pairs)
+    expectRefusal(VTL_STATUS_BAD_ARGUMENT, blur(3), TestImage(8, 8, to), randomImage(8, 8, from));
   const TestImage small = randomImage(8, 8, VTL_FORMAT_UINT8);
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, blur(3), TestImage(8, 9, VTL_FORMAT_UINT8), small);
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, pyramidBlur(INFINITY), small, small);
@@ -128,7 +136,8 @@ TEST(PyramidBlur, ThousandsOfPassesNeedOneCopy) {
   TestImage image(4, 4, VTL_FORMAT_UINT8);
   image.generate([](int x, int) { return x < 2 ? 0 : 200; });
   ASSERT_OK(vtl_ImageProc_pgaussBlur(&proc, &image, &image, 100));
-  EXPECT_TRUE(matches(image, [](int, int) { return 100; }, 2));
+  EXPECT_TRUE(matches(
+      image, [](int, int) { return 100; }, 2));
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 namespace vtl::test {
 namespace {
 
-vtl_Status onPool(const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_resizeImage(on.proc, dst, src); }
+vtl_Status onPool(const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+  return vtl_ImageProc_resizeImage(on.proc, dst, src);
+}
 
 vtl_Status onQueue(const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
   vtl_ImageProc2 proc = {on.env, on.queue};
@@ -20,7 +22,7 @@ vtl_Status onQueue(const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
 struct Sizes {
   int srcWidth, srcHeight, dstWidth, dstHeight;
 };
-constexpr Sizes kSizes[] = {{1, 1, 19, 3},  {9, 7, 1, 1},   {2, 3, 45, 4},  {40, 9, 40, 5}, {41, 5, 42, 11},
+constexpr Sizes kSizes[] = {{1, 1, 19, 3},   {9, 7, 1, 1},    {2, 3, 45, 4},  {40, 9, 40, 5}, {41, 5, 42, 11},
                             {23, 6, 77, 13}, {67, 13, 50, 9}, {64, 9, 32, 7}, {99, 21, 13, 4}};
 
 /// A plane of `channels` interleaved channels, interpolated in doubles at the centre of an output sample.
@@ -97,7 +99,9 @@ void expectGroupedArithmetic(const Operation& resize, vtl_ImageFormat format) {
     EXPECT_TRUE(matches<T>(runEveryWay(resize, TestImage(s.dstWidth, s.dstHeight, format), src), [&](int x, int y) {
       auto [top, weight] = exact.rows(y);
       if (sizeof(T) == 1 && x < s.dstWidth / 8 * 8) weight = (weight + 128) >> 8 << 8;
-      const auto row = [&](int j) { return exact.across([&](int i) { return src.clampedAt<T>(i, j); }, exact.groupedPosition(x), 15); };
+      const auto row = [&](int j) {
+        return exact.across([&](int i) { return src.clampedAt<T>(i, j); }, exact.groupedPosition(x), 15);
+      };
       return roundShift(row(top) * (32768 - weight) + row(top + 1) * weight, 15);
     }));
   }
@@ -110,22 +114,27 @@ TEST(Resize, GroupsOfEightHaveTheirOwnArithmetic) {
     for (const Sizes& s : kSizes) {
       const Exact exact(s);
       const TestImage src = randomImage(s.srcWidth, s.srcHeight, VTL_FORMAT_UINT88);
-      EXPECT_TRUE(matches(runEveryWay(resize, TestImage(s.dstWidth, s.dstHeight, VTL_FORMAT_UINT88), src), [&](int x, int y) {
-        const auto [top, weight] = exact.rows(y);
-        const auto row = [&](int j) {
-          return exact.across([&](int i) { return src.clampedAt(2 * i + x % 2, j); }, exact.position(x / 2), 10);
-        };
-        if (resize == onPool && x >= s.dstWidth / 4 * 8) return roundShift(row(top) * (32768 - weight) + row(top + 1) * weight, 20);
-        const int lower = (weight + (resize == onPool ? 2 : 1)) >> 1;
-        return roundShift((row(top) * (16384 - lower) >> 15) + (row(top + 1) * lower >> 15), 4);
-      }));
+      EXPECT_TRUE(
+          matches(runEveryWay(resize, TestImage(s.dstWidth, s.dstHeight, VTL_FORMAT_UINT88), src), [&](int x, int y) {
+            const auto [top, weight] = exact.rows(y);
+            const auto row = [&](int j) {
+              return exact.across([&](int i) { return src.clampedAt(2 * i + x % 2, j); }, exact.position(x / 2), 10);
+            };
+            if (resize == onPool && x >= s.dstWidth / 4 * 8)
+              return roundShift(row(top) * (32768 - weight) + row(top + 1) * weight, 20);
+            const int lower = (weight + (resize == onPool ? 2 : 1)) >> 1;
+            return roundShift((row(top) * (16384 - lower) >> 15) + (row(top + 1) * lower >> 15), 4);
+          }));
     }
   }
 }
 
 TEST(Resize, ScalesEveryPlaneOfAFrame) {
-  const std::pair<Operation, vtl_ImageFormat> routes[] = {{onPool, VTL_FORMAT_YUV420_SEMIPLANAR}, {onPool, VTL_FORMAT_YVU420_SEMIPLANAR},
-      {onQueue, VTL_FORMAT_YUV420_SEMIPLANAR}, {onQueue, VTL_FORMAT_YVU420_SEMIPLANAR}, {onQueue, VTL_FORMAT_YUV420_PLANAR}};
+  const std::pair<Operation, vtl_ImageFormat> routes[] = {{onPool, VTL_FORMAT_YUV420_SEMIPLANAR},
+                                                          {onPool, VTL_FORMAT_YVU420_SEMIPLANAR},
+                                                          {onQueue, VTL_FORMAT_YUV420_SEMIPLANAR},
+                                                          {onQueue, VTL_FORMAT_YVU420_SEMIPLANAR},
+                                                          {onQueue, VTL_FORMAT_YUV420_PLANAR}};
   for (const auto& [resize, format] : routes) {
     const TestImage src = randomImage(46, 14, format);
     const TestImage out = runEveryWay(resize, TestImage(38, 20, format), src);
@@ -155,15 +164,18 @@ TEST(Resize, TheQueueHalvesByBlockMeans) {
 TEST(Resize, Refusals) {
   const TestImage bytes = randomImage(8, 8, VTL_FORMAT_UINT8);
   for (const auto resize : {onPool, onQueue}) {
-    expectRefusal(VTL_STATUS_UNSUPPORTED, resize, TestImage(5, 5, VTL_FORMAT_BGR888), randomImage(8, 8, VTL_FORMAT_BGR888));
+    expectRefusal(VTL_STATUS_UNSUPPORTED, resize, TestImage(5, 5, VTL_FORMAT_BGR888),
+                  randomImage(8, 8, VTL_FORMAT_BGR888));
     expectRefusal(VTL_STATUS_UNSUPPORTED, resize, TestImage(5, 5, VTL_FORMAT_UINT16), bytes);
     expectRefusal(VTL_STATUS_FAILURE, resize, TestImage(0, 5, VTL_FORMAT_UINT8), bytes);
     expectRefusal(VTL_STATUS_FAILURE, resize, bytes, TestImage(5, 0, VTL_FORMAT_UINT8));
   }
   expectRefusal(VTL_STATUS_FAILURE, onPool, TestImage(5, 5, VTL_FORMAT_RGB888), TestImage(0, 3, VTL_FORMAT_RGB888));
-  expectRefusal(VTL_STATUS_BAD_ARGUMENT, onPool, TestImage(8, 8, VTL_FORMAT_YVU420_SEMIPLANAR), randomImage(8, 8, VTL_FORMAT_YUV420_SEMIPLANAR));
+  expectRefusal(VTL_STATUS_BAD_ARGUMENT, onPool, TestImage(8, 8, VTL_FORMAT_YVU420_SEMIPLANAR),
+                randomImage(8, 8, VTL_FORMAT_YUV420_SEMIPLANAR));
   expectRefusal(VTL_STATUS_UNSUPPORTED, onQueue, bytes, randomImage(8, 8, VTL_FORMAT_UINT16));
-  expectRefusal(VTL_STATUS_BAD_ARGUMENT, onQueue, TestImage(4, 0, VTL_FORMAT_UINT8), randomImage(8, 1, VTL_FORMAT_UINT8));
+  expectRefusal(VTL_STATUS_BAD_ARGUMENT, onQueue, TestImage(4, 0, VTL_FORMAT_UINT8),
+                randomImage(8, 1, VTL_FORMAT_UINT8));
 }
 
 TEST(Resize, BandRecordsTakeTheirPointers) {

@@ -10,7 +10,8 @@
 namespace vtl::test {
 namespace {
 
-constexpr std::pair<int, int> kSizes[] = {{1, 1}, {2, 9}, {5, 2}, {13, 1}, {16, 5}, {17, 7}, {24, 4}, {25, 3}, {53, 27}};
+constexpr std::pair<int, int> kSizes[] = {{1, 1},  {2, 9},  {5, 2},  {13, 1}, {16, 5},
+                                          {17, 7}, {24, 4}, {25, 3}, {53, 27}};
 
 using Filter = decltype(&vtl_ImageProc_filterGaussianBlur7x7_uint8);
 
@@ -28,8 +29,8 @@ TEST(RowRing, EveryWindowHoldsTheRowsFromBeforeTheWriting) {
         for (int k = -3; k <= 3; ++k) EXPECT_EQ(*window[3 + k], clampIndex(y + k, height)) << count << " bands";
         rows[y] = -1;
       };
-      EXPECT_OK(filterThroughRings<int, 3>(heap.env(), nullptr, ceilingBands(height, count), 1,
-                                           [&](int* out, int y) { *out = rows[y]; }, write));
+      EXPECT_OK(filterThroughRings<int, 3>(
+          heap.env(), nullptr, ceilingBands(height, count), 1, [&](int* out, int y) { *out = rows[y]; }, write));
       EXPECT_EQ(rows, std::vector<int>(height, -1));
     }
   }
@@ -47,15 +48,17 @@ TEST(GaussKernel, FollowsTheCurveAndSumsToOne) {
       EXPECT_EQ(std::accumulate(taps.begin(), taps.end(), 0), 32768);
     }
   }
-  for (const int count : {-1, 0, 4, 9}) EXPECT_EQ(vtl_ImageProc_makeGaussKernel(nullptr, count, 1), VTL_STATUS_BAD_ARGUMENT);
+  for (const int count : {-1, 0, 4, 9})
+    EXPECT_EQ(vtl_ImageProc_makeGaussKernel(nullptr, count, 1), VTL_STATUS_BAD_ARGUMENT);
 }
 
 TEST(SmallGaussians, SigmaZeroIsTheIdentity) {
-  const std::pair<Filter, vtl_ImageFormat> filters[] = {{vtl_ImageProc_filterGaussianBlur7x7_uint8, VTL_FORMAT_UINT8},
-                                                        {vtl_ImageProc_filterGaussianBlur7x7_uint88, VTL_FORMAT_UINT88},
-                                                        {vtl_ImageProc_filterGaussianBlur7x7_uint16, VTL_FORMAT_UINT16},
-                                                        {vtl_ImageProc_filterGaussianBlur5x5_uint16, VTL_FORMAT_UINT16},
-                                                        {vtl_ImageProc_filterGaussianBlur3x3_uint16, VTL_FORMAT_UINT16}};
+  const std::pair<Filter, vtl_ImageFormat> filters[] = {
+      {vtl_ImageProc_filterGaussianBlur7x7_uint8, VTL_FORMAT_UINT8},
+      {vtl_ImageProc_filterGaussianBlur7x7_uint88, VTL_FORMAT_UINT88},
+      {vtl_ImageProc_filterGaussianBlur7x7_uint16, VTL_FORMAT_UINT16},
+      {vtl_ImageProc_filterGaussianBlur5x5_uint16, VTL_FORMAT_UINT16},
+      {vtl_ImageProc_filterGaussianBlur3x3_uint16, VTL_FORMAT_UINT16}};
   for (const auto& [filter, format] : filters) {
     const TestImage src = randomImage(43, 5, format);
     for (const double sigma : {0.0, 0.1}) EXPECT_TRUE(samePixels(runEveryWay(withSigma(filter, sigma), src), src));
@@ -68,9 +71,11 @@ TEST(SmallGaussians, Bytes) {
   for (const auto& [width, height] : kSizes) {
     const TestImage src = randomImage(width, height, VTL_FORMAT_UINT8);
     const TestImage out = runEveryWay(withSigma(vtl_ImageProc_filterGaussianBlur7x7_uint8, 1.3), src, InPlace::kYes);
-    EXPECT_TRUE(matches(out, [&](int x, int y) { return gaussAt(src, x, y, 1.3, 3); }, 0.55));
+    EXPECT_TRUE(matches(
+        out, [&](int x, int y) { return gaussAt(src, x, y, 1.3, 3); }, 0.55));
     EXPECT_TRUE(matches(out, [&](int x, int y) {
-      return taps.rounded([&](int j) { return taps.rounded([&](int i) { return src.clampedAt(x + i, y + j); }, 10); }, 20);
+      return taps.rounded([&](int j) { return taps.rounded([&](int i) { return src.clampedAt(x + i, y + j); }, 10); },
+                          20);
     }));
   }
 }
@@ -80,14 +85,16 @@ TEST(SmallGaussians, PairsOfBytes) {
   for (const auto& [width, height] : kSizes) {
     const TestImage src = randomImage(width, height, VTL_FORMAT_UINT88);
     const TestImage out = runEveryWay(withSigma(vtl_ImageProc_filterGaussianBlur7x7_uint88, 0.9), src, InPlace::kYes);
-    EXPECT_TRUE(matches(out, [&](int x, int y) { return gaussAt(src, x, y, 0.9, 3, 2); }, 0.75));
+    EXPECT_TRUE(matches(
+        out, [&](int x, int y) { return gaussAt(src, x, y, 0.9, 3, 2); }, 0.75));
     EXPECT_TRUE(matches(out, [&](int x, int y) {
       const auto rowAt = [&](int j) {
         const auto at = [&](int i) { return src.clampedAt(clampIndex(x / 2 + i, src.width) * 2 + x % 2, y + j); };
         const bool inGroup = x / 2 >= 4 && (x / 2 - 4) / 8 * 8 < src.width - 16;
         return inGroup ? taps.floored(at, 10) : taps.rounded(at, 10);
       };
-      return roundShift(x / 2 < src.width / 4 * 4 ? taps.overPairs(rowAt, roundedTerm) : taps.overTaps(rowAt, roundedTerm), 5);
+      return roundShift(
+          x / 2 < src.width / 4 * 4 ? taps.overPairs(rowAt, roundedTerm) : taps.overTaps(rowAt, roundedTerm), 5);
     }));
   }
 }
@@ -100,7 +107,8 @@ TEST(SmallGaussians, WordsOverTheirWholeRange) {
     for (const auto& [width, height] : kSizes) {
       const TestImage src = randomImage(width, height, VTL_FORMAT_UINT16);
       const TestImage out = runEveryWay(withSigma(filters[radius - 1], 1.1), src, InPlace::kYes);
-      EXPECT_TRUE(matches<uint16_t>(out, [&](int x, int y) { return gaussAt<uint16_t>(src, x, y, 1.1, radius); }, 12));
+      EXPECT_TRUE(matches<uint16_t>(
+          out, [&](int x, int y) { return gaussAt<uint16_t>(src, x, y, 1.1, radius); }, 12));
       EXPECT_TRUE(matches<uint16_t>(out, [&](int x, int y) {
         const auto rowAt = [&](int j) {
           const auto at = [&](int i) { return src.clampedAt<uint16_t>(x + i, y + j); };
@@ -145,10 +153,12 @@ TEST(Averaging, IsTheMeanOfNineOnLumaOnly) {
     };
     EXPECT_TRUE(matches(runEveryWay(average, TestImage(width, height, VTL_FORMAT_UINT8), src), mean));
     EXPECT_TRUE(matches(runEveryWay(average, src, src, InPlace::kYes), mean));
-    EXPECT_TRUE(matches(runEveryWay(average, src), [](int, int) { return TestImage::kFill; }, 0, 1));
+    EXPECT_TRUE(matches(
+        runEveryWay(average, src), [](int, int) { return TestImage::kFill; }, 0, 1));
   }
   for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_YVU420_SEMIPLANAR}) {
-    expectRefusal(VTL_STATUS_UNSUPPORTED, average, TestImage(4, 4, VTL_FORMAT_YUV420_SEMIPLANAR), randomImage(4, 4, format));
+    expectRefusal(VTL_STATUS_UNSUPPORTED, average, TestImage(4, 4, VTL_FORMAT_YUV420_SEMIPLANAR),
+                  randomImage(4, 4, format));
   }
 }
 

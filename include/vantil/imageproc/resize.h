@@ -6,9 +6,9 @@
 /// Scales `src` to the size of `dst`, with pixel centres at half-pixel positions and the edges repeated. Between images
 /// of one size it copies, or converts as vtl_ImageProc_cvt does.
 ///
-/// `dst` is UINT8, UINT16, UINT88, INT32, FLOAT, RGB888 or semiplanar 4:2:0, whose chroma has half of each side, rounded
-/// down. The source is read in that format. UNSUPPORTED for another format, or a source that lacks the bytes for it;
-/// FAILURE if a plane is empty.
+/// `dst` is UINT8, UINT16, UINT88, INT32, FLOAT, RGB888 or semiplanar 4:2:0, whose chroma has half of each side,
+/// rounded down. The source is read in that format. UNSUPPORTED for another format, or a source that lacks the bytes
+/// for it; FAILURE if a plane is empty.
 VTL_API vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
 
 /// Describes one band of a resize.
@@ -22,8 +22,13 @@ typedef struct vtl_ImageProcResizeTask {
 } vtl_ImageProcResizeTask;
 
 /// Store the three pointers and leave the rest of the record as it is.
-VTL_API vtl_Status vtl_ImageProc_resizerImageUint8_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
-VTL_API vtl_Status vtl_ImageProc_resizerImageUint16_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
-VTL_API vtl_Status vtl_ImageProc_resizerImageUV_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
-VTL_API vtl_Status vtl_ImageProc_resizerImageInt32_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
-VTL_API vtl_Status vtl_ImageProc_resizerImageFloat_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
+VTL_API vtl_Status vtl_ImageProc_resizerImageUint8_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self,
+                                                           vtl_Image* dst, const vtl_Image* src);
+VTL_API vtl_Status vtl_ImageProc_resizerImageUint16_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self,
+                                                            vtl_Image* dst, const vtl_Image* src);
+VTL_API vtl_Status vtl_ImageProc_resizerImageUV_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self,
+                                                        vtl_Image* dst, const vtl_Image* src);
+VTL_API vtl_Status vtl_ImageProc_resizerImageInt32_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self,
+                                                           vtl_Image* dst, const vtl_Image* src);
+VTL_API vtl_Status vtl_ImageProc_resizerImageFloat_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self,
+                                                           vtl_Image* dst, const vtl_Image* src);
