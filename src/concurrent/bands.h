@@ -112,6 +112,14 @@ vtl_Status forEachBand(vtl_ParallelExecutor* executor, const Rule& bands, const 
   return detail::runTasks(executor, bands.count, detail::countNonEmpty(bands), detail::jobOf(task));
 }
 
+/// Runs `body(y)` for each row below `height`, in bands on the pool.
+template <class Body>
+vtl_Status forEachRow(vtl_ParallelExecutor* executor, int height, const Body& body) {
+  return forEachBand(executor, evenBands(height, bandCount(executor), 4), [&](Rows rows) {
+    for (int y : rows) body(y);
+  });
+}
+
 /// Runs `body(item)` or `body(item, worker)` on the kernel queue; `worker` is below workerCount(pel). As for any
 /// kernel, a `count` under 1 is BAD_ARGUMENT.
 template <class Body>

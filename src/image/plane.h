@@ -49,6 +49,19 @@ Plane<T> plane(const vtl_Image& image, int index = 0) {
           static_cast<int>(layout.rows(image.height)), std::array{image.pitch0, image.pitch1, image.pitch2}[index]};
 }
 
+/// One plane of a planar or semiplanar image as a UINT8 or UINT88 view, with the last chroma of an odd size.
+inline vtl_Image planeImage(const vtl_Image& image, int index) {
+  const auto bytes = plane<uint8_t>(image, index);
+  const bool pairs = index == 1 && isSemiplanar(image.format);
+  return {.width = pairs ? bytes.width / 2 : bytes.width,
+          .height = bytes.height,
+          .format = pairs ? VTL_FORMAT_UINT88 : VTL_FORMAT_UINT8,
+          .external = 1,
+          .plane0 = bytes.data,
+          .pitch0 = static_cast<int32_t>(bytes.pitch),
+          .env = image.env};
+}
+
 /// Copies all of `src` into a plane that is at least as large and does not overlap it.
 template <class T>
 void copyPlane(Plane<T> dst, std::type_identity_t<Plane<const T>> src) {

@@ -1,0 +1,97 @@
+// The device integration layer: the burst API for a camera service, driven by one record.
+//
+//   initialize, start, addImage for each frame, getResult, then reset for another burst or finalize
+//
+// It allocates the work buffer itself, logs what it applies and, when two system properties ask for it, dumps the
+// frames and settings. Every image is NV21 in one buffer: `height` luma rows `stride` bytes apart, then `padding`
+// bytes, then the chroma rows. A null pointer is BAD_ARGUMENT, and a handle without a context BAD_STATE; the other
+// statuses are those of the burst API.
+#pragma once
+
+#include "vantil/api/image_stabilizer.h"
+
+/// A setting outside its range is dropped by itself, and the one before it stays.
+typedef struct LINK_vantiltervane_Params {
+  int32_t add_mode;  ///< 1: frame by frame; anything else: a batch
+  int32_t width;
+  int32_t height;
+  int32_t number_image;  ///< the frames of the burst, 1 to 20
+  int32_t number_merge;  ///< how many of them to merge; unless it is 1, the result is cropped and scaled back
+  int32_t reserved0;
+  int32_t y_nr_times;  ///< only reported
+  int32_t c_nr_times;  ///< chroma passes
+  int32_t reserved1[2];
+  int32_t gain;       ///< of the input curve, 0 to 1000 in hundredths; 0 for none
+  int32_t gamma;      ///< likewise
+  int32_t contrast;   ///< 0 to 2000
+  int32_t sharpness;  ///< 0 to 10000
+  int32_t reserved2;
+  int32_t stride;  ///< of the frames
+  int32_t padding;
+  int32_t out_stride;  ///< of the output
+  int32_t out_padding;
+  uint32_t number_image_threshold;  ///< these three are the blur condition
+  double nr_level_ratio;
+  double sharpness_ratio;
+  double obc;  ///< how strictly moving objects are kept out; 0.5 is usual
+  double reserved3;
+  double y_nr_level;  ///< 0 to 1000
+  double c_nr_level;
+  double reserved4[2];
+  float nr_weights[11];  ///< the noise left where that many frames were merged
+} LINK_vantiltervane_Params;
+
+/// The library's version, as a static text.
+VTL_API const char* LINK_vantiltervane_getVersion(void);
+
+/// Allocates a work buffer for the record's size and frame count, and builds a context in it. OUT_OF_MEMORY if the
+/// buffer cannot be had.
+VTL_API vtl_Status LINK_vantiltervane_initialize(vantil_ImageStabilizer4* handle,
+                                                 const LINK_vantiltervane_Params* params);
+
+/// Takes the mode, the geometry and the settings from the record, and starts the burst.
+VTL_API vtl_Status LINK_vantiltervane_start(vantil_ImageStabilizer4* handle, const LINK_vantiltervane_Params* params);
+
+/// Hands in a frame. In a batch it must stay until the result is made. Its pixels may be changed.
+VTL_API vtl_Status LINK_vantiltervane_addImage(vantil_ImageStabilizer4* handle, uint8_t* frame);
+
+/// Writes the finished picture. The two are the same.
+VTL_API vtl_Status LINK_vantiltervane_getResult(vantil_ImageStabilizer4* handle, uint8_t* out);
+VTL_API vtl_Status LINK_vantiltervane_getMergedImage(vantil_ImageStabilizer4* handle, uint8_t* out);
+
+/// The forms for a batch and for frame by frame, between which addImage and getResult choose.
+VTL_API vtl_Status _LINK_vantiltervane_addImage(vantil_ImageStabilizer4* handle, uint8_t* frame);
+VTL_API vtl_Status _LINK_vantiltervane_addImage_s(vantil_ImageStabilizer4* handle, uint8_t* frame);
+VTL_API vtl_Status _LINK_vantiltervane_getResult(vantil_ImageStabilizer4* handle, uint8_t* out);
+VTL_API vtl_Status _LINK_vantiltervane_getResult_s(vantil_ImageStabilizer4* handle, uint8_t* out);
+
+/// How many frames went into the last result, or BAD_ARGUMENT without a context.
+VTL_API uint32_t LINK_vantiltervane_getMergedNumbers(vantil_ImageStabilizer4* handle);
+
+/// Prepares another burst with the record's frame count and settings. The mode and geometry stay.
+VTL_API vtl_Status LINK_vantiltervane_reset(vantil_ImageStabilizer4* handle, const LINK_vantiltervane_Params* params);
+
+/// Applies the record's settings to the rest of this burst. BAD_ARGUMENT if its size or frame count is another.
+VTL_API vtl_Status LINK_vantiltervane_resetParameter(vantil_ImageStabilizer4* handle,
+                                                     const LINK_vantiltervane_Params* params);
+
+/// Stops the threads, frees the work buffer and empties the handle. BAD_ARGUMENT without a context.
+VTL_API vtl_Status LINK_vantiltervane_finalize(vantil_ImageStabilizer4* handle);
+
+/// A whole burst in one call. Returns the OR of all its steps' statuses, and prints those that are not 0 to standard
+/// output. Despite the `const`, a gain, or a batch that merges one frame, writes to the frames.
+VTL_API vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, uint8_t* out,
+                                                 const LINK_vantiltervane_Params* params);
+
+/// Applies the gain, gamma, sharpness and contrast to one frame, which a gain changes too. `number_image` and
+/// `number_merge` must be 1; the record's five noise and `obc` fields are set to 0.
+VTL_API vtl_Status LINK_vantiltervane_enhanceImage(uint8_t* out, const uint8_t* in, LINK_vantiltervane_Params* params);
+
+/// A bilinear resize. BAD_ARGUMENT without a context.
+VTL_API vtl_Status LINK_vantiltervane_resize(vantil_ImageStabilizer4* handle, const uint8_t* src, uint8_t* dst,
+                                             int32_t srcWidth, int32_t srcHeight, int32_t srcStride, int32_t srcPadding,
+                                             int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                                             int32_t dstPadding);
+
+/// Only maps the record onto the burst API's settings, as start and reset do.
+VTL_API vtl_Status set_internal_parameter(vantil_ImageStabilizer4* handle, const LINK_vantiltervane_Params* params);

@@ -1,0 +1,92 @@
+// Leads a burst's frames to the per-frame step of ghost_merge.cpp: all at once, or as they arrive.
+#include <algorithm>
+#include <span>
+
+#include "base/try.h"
+#include "engine/frames.h"
+#include "vantil/engine/steps.h"
+#include "vantil/image/view.h"
+
+namespace vtl {
+namespace {
+
+vtl_Status allocateAnalysisImages(vtl_ImageStab4& engine, vtl_ImageFormat format) {
+  const int width = engine.analysisWidth, height = engine.analysisHeight;
+  for (vtl_Image& map : engine.ratioMap) VTL_TRY(allocateImage(map, width, height, VTL_FORMAT_UINT8));
+  VTL_TRY(allocateImage(engine.refImage, width, height, format));
+  return allocateImage(engine.curImage, width, height, format);
+}
+
+/// Gives the engine a target of its own, unless it has one.
+vtl_Status ensureTarget(vtl_ImageStab4& engine, vtl_ImageFormat format) {
+  if (engine.target) return VTL_STATUS_OK;
+  VTL_TRY(allocateImage(engine.targetImage, engine.width, engine.height, format));
+  engine.target = &engine.targetImage;
+  return VTL_STATUS_OK;
+}
+
+vtl_Status viewTargetCrop(vtl_ImageStab4& engine) {
+  return vtl_Image_initSubImage(&engine.targetCropView, engine.target, 0, 0, engine.cropWidth, engine.cropHeight);
+}
+
+/// 1 for the sharpest frame, falling to 0 at `score_weight_floor` of its score.
+double frameWeight(const vtl_ImageStab4& engine, int slot, int bestScore) {
+  if (!engine.params.score_weighting || bestScore == 0) return 1;
+  const double floor = engine.params.score_weight_floor;
+  return (static_cast<double>(engine.score[slot]) / bestScore - floor + 1e-9) * (1 / (1 - floor + 1e-9));
+}
+
+vtl_Status mergeFrame(vtl_ImageStab4& engine, vtl_Image* inputs, int slot, int position, double weight) {
+  vtl_ImageStab4MergeRecord record = {&engine, &inputs[slot], &engine.ratioMap[position & 1], slot, weight,
+                                      nullptr, engine.target};
+  VTL_TRY(vtl_ImageStab4_getMotion(&engine, &record.motion, slot));
+  return vtl_ImageStab4_compose(&record);
+}
+
+}  // namespace
+}  // namespace vtl
+
+using namespace vtl;
+
+vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t* order, int32_t count) {
+  if (!isFrameCount(count)) return VTL_STATUS_BAD_ARGUMENT;
+  const std::span listed(order, std::max(count, std::min(engine->setCount, engine->frameCount)));
+  if (!std::all_of(listed.begin(), listed.end(), isSlot)) return VTL_STATUS_BAD_ARGUMENT;
+  vtl_Image& base = inputs[order[0]];
+  if (!fitsBurst(*engine, &base)) return VTL_STATUS_BAD_ARGUMENT;
+
+  engine->mergeCount = count;
+  VTL_TRY(allocateAnalysisImages(*engine, base.format));
+  trace(2143);
+  if (!engine->params.auto_scaling) engine->target = &base;
+  VTL_TRY(ensureTarget(*engine, base.format));
+  trace(2157);
+  VTL_TRY(viewTargetCrop(*engine));
+
+  int bestScore = 0;
+  for (const int slot : listed.first(count)) bestScore = std::max(bestScore, engine->score[slot]);
+  for (int k = 0; k < count; ++k) {
+    if (const double weight = frameWeight(*engine, order[k], bestScore); weight > 0) {
+      trace(2250);
+      VTL_TRY(mergeFrame(*engine, inputs, order[k], k, weight));
+      trace(2253);
+    }
+  }
+  for (const int slot : listed.subspan(count)) engine->mergeStatus[slot] = VTL_MERGE_STATUS_SURPLUS;
+  return VTL_STATUS_OK;
+}
+
+vtl_Status vtl_ImageStab4_merge_s(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t*, int32_t count) {
+  const int slot = engine->setCount;
+  if (!isSlot(slot)) return VTL_STATUS_BAD_ARGUMENT;
+
+  engine->mergeCount = count;
+  if (slot == 0) {
+    VTL_TRY(allocateAnalysisImages(*engine, inputs[0].format));
+    VTL_TRY(ensureTarget(*engine, inputs[0].format));
+    VTL_TRY(viewTargetCrop(*engine));
+  }
+  VTL_TRY(mergeFrame(*engine, inputs, slot, slot, 1));
+  ++engine->setCount;
+  return VTL_STATUS_OK;
+}

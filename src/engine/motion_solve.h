@@ -1,0 +1,14 @@
+// Tracking one frame.
+#pragma once
+
+#include "vantil/engine/engine.h"
+
+namespace vtl {
+
+/// Starts the tracker afresh with `image`, a frame at any scale, as the base.
+vtl_Status trackBase(vtl_ImageStab4& engine, const vtl_Image& image, int slot);
+
+/// Measures the motion of the frame in `slot`. One that is lost gets the tracker's failure code and the identity.
+vtl_Status trackFrame(vtl_ImageStab4& engine, const vtl_Image& image, int slot);
+
+}  // namespace vtl
