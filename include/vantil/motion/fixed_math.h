@@ -20,7 +20,7 @@ VTL_API int32_t vtl_mi_lsm_tanh(int32_t x);
 /// The arcsine. Arguments beyond 1 in magnitude count as 1.
 VTL_API int32_t vtl_mi_lsm_asin(int32_t x);
 
-/// The angle of the point (x, y), at any common scale, from -pi to pi.
+/// The angle of the point (x, y), at any common scale, from -pi to pi. Good to 8 steps.
 VTL_API int32_t vtl_mi_lsm_atan2(int32_t y, int32_t x);
 
 /// The natural logarithm. INT32_MIN for 0 or less.
@@ -29,5 +29,5 @@ VTL_API int32_t vtl_mi_lsm_log(int32_t x);
 /// The square root of a plain integer, rounded down.
 VTL_API int32_t vtl_mi_lsm_sqrt(uint32_t x);
 
-/// 1 / sqrt(x) for x > 0, to about 1%.
+/// 1 / sqrt(x) for x > 0, to within 2%.
 VTL_API int32_t vtl_mi_lsm_invsqrt(uint32_t x);

@@ -1,0 +1,81 @@
+#include "vantil/motion/fixed_math.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace vtl::test {
+namespace {
+
+constexpr double kOne = 32768;
+
+TEST(FixedMath, FollowsTheCLibrary) {
+  const struct {
+    const char* name;
+    int32_t (*ours)(int32_t);
+    double (*reference)(double);
+    int64_t from, to;
+    double error;  // in Q15 steps
+  } cases[] = {
+      {"sin", vtl_mi_lsm_sin, sin, -210000, 210000, 1.5},
+      {"sin far out", vtl_mi_lsm_sin, sin, INT32_MIN, INT32_MAX, 3},
+      {"tan", vtl_mi_lsm_tan, tan, -32768, 32768, 3},
+      {"tan, steep", vtl_mi_lsm_tan, tan, 32768, 44917, 18},
+      {"tan, steepest", vtl_mi_lsm_tan, tan, 44918, 51400, 0.51},
+      {"tanh", vtl_mi_lsm_tanh, tanh, -200000, 200000, 2.5},
+      {"tanh far out", vtl_mi_lsm_tanh, tanh, INT32_MIN, INT32_MAX, 2.5},
+      {"asin", vtl_mi_lsm_asin, asin, -32749, 32749, 6},
+      {"asin at its end", vtl_mi_lsm_asin, asin, 32750, 32768, 0.5},
+      {"log", vtl_mi_lsm_log, log, 8192, 200000, 2.5},
+      {"log of little", vtl_mi_lsm_log, log, 1, 256, 0.5},
+  };
+  for (const auto& c : cases) {
+    for (int64_t x = c.from; x <= c.to; x += (c.to - c.from) / 20011 + 1) {
+      ASSERT_NEAR(c.ours(x), c.reference(x / kOne) * kOne, c.error) << c.name << " of " << x;
+    }
+  }
+}
+
+TEST(FixedMath, TablesHoldTheNearestValues) {
+  for (int x = 256; x < 32000; x += 128) {
+    ASSERT_EQ(vtl_mi_lsm_tan(x), std::lround(std::tan(x / kOne) * kOne));
+    ASSERT_EQ(vtl_mi_lsm_asin(x), std::lround(std::asin(x / kOne) * kOne));
+    ASSERT_EQ(vtl_mi_lsm_tanh(4 * x), std::lround(std::tanh(4 * x / kOne) * kOne));
+    ASSERT_EQ(vtl_mi_lsm_log(5 * x), std::lround(std::log(5 * x / kOne) * kOne));
+  }
+}
+
+TEST(FixedMath, LandmarksAndLimits) {
+  int32_t sine, cosine;
+  EXPECT_EQ(vtl_mi_lsm_sincos(&sine, &cosine, 0), 32768);
+  EXPECT_EQ(sine, 0);
+  vtl_mi_lsm_sincos(&sine, &cosine, INT32_MAX);
+  EXPECT_NEAR(cosine, std::cos(INT32_MAX / kOne) * kOne, 3);
+  EXPECT_EQ(vtl_mi_lsm_sin(-51472), -32768);
+  EXPECT_EQ(vtl_mi_lsm_sin(102944), 0);
+  EXPECT_EQ(vtl_mi_lsm_tan(1000 + 5 * 102944), vtl_mi_lsm_tan(1000));
+  EXPECT_EQ(vtl_mi_lsm_tan(51472), INT32_MAX);
+  EXPECT_EQ(vtl_mi_lsm_tan(-51472), INT32_MIN);
+  EXPECT_EQ(vtl_mi_lsm_asin(INT32_MIN), -51472);
+  EXPECT_EQ(vtl_mi_lsm_log(0), INT32_MIN);
+  EXPECT_EQ(vtl_mi_lsm_log(-5), INT32_MIN);
+  EXPECT_EQ(vtl_mi_lsm_sqrt(8), 2);
+  EXPECT_EQ(vtl_mi_lsm_sqrt(UINT32_MAX), 65535);
+}
+
+TEST(FixedMath, Atan2GoesAllTheWayRound) {
+  const int32_t values[] = {INT32_MIN, -100000, -32767, -700, -3, -1, 0, 1, 2, 900, 32767, 5000000, INT32_MAX};
+  for (int32_t y : values) {
+    for (int32_t x : values) EXPECT_NEAR(vtl_mi_lsm_atan2(y, x), std::atan2(y, x) * kOne, 8) << y << ", " << x;
+  }
+}
+
+TEST(FixedMath, InverseRootHoldsOverTheWholeRange) {
+  for (uint64_t x = 1; x <= UINT32_MAX; x += x / 200 + 1) {
+    const double expected = kOne / std::sqrt(x / kOne);
+    ASSERT_NEAR(vtl_mi_lsm_invsqrt(x), expected, expected * 0.02 + 1) << x;
+  }
+}
+
+}  // namespace
+}  // namespace vtl::test
