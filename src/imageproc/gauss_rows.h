@@ -46,11 +46,18 @@ VTL_INLINE auto sumOfTerms(const std::array<V, Count>& sums, const std::array<in
   (std::make_index_sequence<Count>{});
 }
 
-/// The exact Q15 sum of seven taps on int16_t lanes, divided by 2^bits to the nearest.
-template <class V>
-VTL_INLINE V roundedSum(const std::array<V, 4>& sums, const MirrorTaps<3>& taps, int bits) {
+/// The Q15 sum on int16_t lanes, with each term rounded to the nearest.
+template <class V, size_t Count>
+VTL_INLINE V sumOfRoundedTerms(const std::array<V, Count>& sums, const std::array<int16_t, Count>& taps) {
+  return sumOfTerms(sums, taps, [](V sum, V tap) { return simd::mulRoundQ15(sum, tap); });
+}
+
+/// The exact Q15 sum of five or seven taps on int16_t lanes, divided by 2^bits to the nearest.
+template <class V, size_t Count>
+VTL_INLINE V roundedSum(const std::array<V, Count>& sums, const std::array<int16_t, Count>& taps, int bits) {
   const auto near = simd::mulAdd(sums[0], taps[0] - V{}, sums[1], taps[1] - V{});
-  const auto far = simd::mulAdd(sums[2], taps[2] - V{}, sums[3], taps[3] - V{});
+  const auto far = Count == 3 ? simd::mul(sums[2], taps[2] - V{})
+                              : simd::mulAdd(sums[2], taps[2] - V{}, sums.back(), taps.back() - V{});
   return simd::narrow((near + far + (1 << (bits - 1))) >> bits);
 }
 
@@ -82,6 +89,9 @@ VTL_INLINE auto columnSums(simd::Lanes<N> lanes, const std::array<const T*, Rows
   return mirroredSums<kRadius>([&](int k) { return simd::loadAs<Lane>(lanes, window[kRadius + k] + x); });
 }
 
+/// The columns of a row that lie in whole groups of eight, which have an arithmetic of their own.
+constexpr int groupedColumns(int count) { return count & ~7; }
+
 /// How many columns lie in the groups of eight that start before the end of a span `length` long.
 constexpr int columnsOfGroupsWithin(int length) { return roundUp(std::max(length, 0), 8); }
 
@@ -98,6 +108,20 @@ void gaussRow7(int16_t* out, const uint8_t* in, int width, MirrorTaps<3> taps, i
   filterAlongRow<int16_t, 3, Channels>(out, in, width, 0, flooredBegin, rounded);
   filterAlongRow<int16_t, 3, Channels>(out, in, width, flooredBegin, flooredEnd, floored);
   filterAlongRow<int16_t, 3, Channels>(out, in, width, flooredEnd, width * Channels, rounded);
+}
+
+/// Seven taps down the columns, into bytes. The groups round the term of each mirrored sum, and the rest that of each
+/// sample.
+inline void gaussColumns7ByTerm(uint8_t* out, RowWindow<int16_t, 3> window, int count, MirrorTaps<3> taps) {
+  simd::forEachVector<int16_t>(0, groupedColumns(count), [&](int x, auto lanes) {
+    const auto total = sumOfRoundedTerms(columnSums<int16_t>(lanes, window, x), taps);
+    simd::storeSaturated(out + x, roundShift(total, kRowFractionBits));
+  });
+  for (int x = groupedColumns(count); x < count; ++x) {
+    int total = 0;
+    for (int k = -3; k <= 3; ++k) total += roundShift(window[3 + k][x] * taps[std::abs(k)] * (k == 0 ? 2 : 1), 15);
+    out[x] = saturate<uint8_t>(roundShift(total, kRowFractionBits));
+  }
 }
 
 }  // namespace vtl

@@ -12,29 +12,12 @@ namespace {
 
 constexpr int kMostTaps = 7;
 
-/// The columns of a row that lie in whole groups of eight, which have an arithmetic of their own.
-constexpr int groupedColumns(int count) { return count & ~7; }
-
 // ---- 8-bit samples
 
 void gaussColumns7(uint8_t* out, RowWindow<int16_t, 3> window, int count, MirrorTaps<3> taps) {
   simd::forEachVector<int16_t>(0, count, [&](int x, auto lanes) {
     simd::storeSaturated(out + x, roundedSum(columnSums<int16_t>(lanes, window, x), taps, 15 + kRowFractionBits));
   });
-}
-
-/// For pairs of bytes: the groups round the term of each mirrored sum, and the rest that of each sample.
-void gaussColumns7ByTerm(uint8_t* out, RowWindow<int16_t, 3> window, int count, MirrorTaps<3> taps) {
-  simd::forEachVector<int16_t>(0, groupedColumns(count), [&](int x, auto lanes) {
-    const auto total = sumOfTerms(columnSums<int16_t>(lanes, window, x), taps,
-                                  [](auto sum, auto tap) { return simd::mulRoundQ15(sum, tap); });
-    simd::storeSaturated(out + x, roundShift(total, kRowFractionBits));
-  });
-  for (int x = groupedColumns(count); x < count; ++x) {
-    int total = 0;
-    for (int k = -3; k <= 3; ++k) total += roundShift(window[3 + k][x] * taps[std::abs(k)] * (k == 0 ? 2 : 1), 15);
-    out[x] = saturate<uint8_t>(roundShift(total, kRowFractionBits));
-  }
 }
 
 // ---- 16-bit samples

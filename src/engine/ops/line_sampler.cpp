@@ -134,7 +134,7 @@ class LineSampler {
     const SourceLine line = {line_.at(k), dx, dy};
     const auto corners = gather([&](int i) { return address(line.at(i).column(), line.at(i).row()); });
     const auto fractions = [](int64_t first, int64_t step) {
-      const auto index = simd::iota<uint16_t>(kRunLanes<1>) / Channels;
+      const auto index = simd::iota<uint16_t>(kRunLanes<1>) / uint16_t{Channels};
       return simd::reinterpret<int16_t>((index * static_cast<uint16_t>(step) + static_cast<uint16_t>(first)) & 32767);
     };
     const Lanes fx = fractions(line.start.x, dx), fy = fractions(line.start.y, dy);
