@@ -1,0 +1,55 @@
+#include "vantil/guidedfilter/box_blur.h"
+
+#include <type_traits>
+
+#include "base/try.h"
+#include "concurrent/bands.h"
+#include "guidedfilter/raw_plane.h"
+#include "imageproc/box_mean.h"
+
+namespace vtl::guided {
+namespace {
+
+template <class T>
+vtl_Status blur(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, vtl_Image* colSum, int channels, int wx, int wy,
+                vtl_Pel* pel) {
+  constexpr bool kBytes = sizeof(T) == 1;
+  using ColumnSum = std::conditional_t<kBytes, uint16_t, uint32_t>;
+  using ColumnProduct = std::conditional_t<kBytes, uint16_t, int64_t>;
+
+  VTL_TRY(checkAlike(dst, src));
+  VTL_TRY(checkAlike(tmp, src));
+  if (!colSum || wx < 0 || wy < 0) return VTL_STATUS_BAD_ARGUMENT;
+  if (src->width < 1) return VTL_STATUS_OK;
+
+  const Plane<T> rowMeans = rawPlane<T>(*tmp, channels);
+  VTL_TRY(forEachItem(pel, src->height, [&](int y) {
+    blurAlongRow<uint32_t>(rowMeans.row(y), rawPlane<const T>(*src).row(y), src->width, channels, {wx / 2, 15});
+  }));
+
+  const Bands stripes = columnStripes(rowMeans.width, workerCount(pel));
+  return forEachItem(pel, stripes.count, [&](int i) {
+    blurDownColumns<ColumnProduct>(rawPlane<T>(*dst, channels), rowMeans, rawPlane<ColumnSum>(*colSum).data, stripes[i],
+                                   {wy / 2, kBytes ? 15 : 31});
+  });
+}
+
+}  // namespace
+}  // namespace vtl::guided
+
+using namespace vtl::guided;
+
+vtl_Status box_blur_u8(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, vtl_Image* colSum, int32_t wx, int32_t wy,
+                       vtl_Pel* pel) {
+  return blur<uint8_t>(dst, src, tmp, colSum, 1, wx, wy, pel);
+}
+
+vtl_Status box_blur_u88(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, vtl_Image* colSum, int32_t wx, int32_t wy,
+                        vtl_Pel* pel) {
+  return blur<uint8_t>(dst, src, tmp, colSum, 2, wx, wy, pel);
+}
+
+vtl_Status box_blur_u16(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, vtl_Image* colSum, int32_t wx, int32_t wy,
+                        vtl_Pel* pel) {
+  return blur<uint16_t>(dst, src, tmp, colSum, 1, wx, wy, pel);
+}

@@ -1,0 +1,18 @@
+// Images for the functions that take plane 0 in a type of their own, whatever the format says.
+#pragma once
+
+#include "image/plane.h"
+
+namespace vtl::guided {
+
+template <class T>
+Plane<T> rawPlane(const vtl_Image& image, int channels = 1) {
+  return {reinterpret_cast<T*>(image.plane0), image.width * channels, image.height, image.pitch0};
+}
+
+/// Both images must be there, with rows and of one size.
+inline vtl_Status checkAlike(const vtl_Image* a, const vtl_Image* b) {
+  return a && b && a->height > 0 && sameSize(*a, *b) ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+}
+
+}  // namespace vtl::guided

@@ -1,0 +1,180 @@
+#include "vantil/guidedfilter/window_sums.h"
+
+#include "base/try.h"
+#include "concurrent/bands.h"
+#include "guidedfilter/raw_plane.h"
+#include "imageproc/running_sum.h"
+
+namespace vtl::guided {
+namespace {
+
+/// The sums of one pair of types.
+template <class Sum, class In>
+struct Sums {
+  static vtl_Status horizontal(vtl_Image* dst, const vtl_Image* src, uint32_t radius, vtl_Pel* pel) {
+    VTL_TRY(checkAlike(dst, src));
+    if (src->width < 1) return VTL_STATUS_OK;
+    return forEachItem(pel, src->height, [&](int y) {
+      sumAlongRow(rawPlane<Sum>(*dst).row(y), rawPlane<const In>(*src).row(y), src->width, 1, radius);
+    });
+  }
+
+  static vtl_Status downward(vtl_Image* dst, const vtl_Image* src, int slant, uint32_t radius) {
+    VTL_TRY(checkAlike(dst, src));
+    sumDownward(rawPlane<Sum>(*dst), rawPlane<const In>(*src), slant, radius);
+    return VTL_STATUS_OK;
+  }
+
+  static vtl_Status vertical(vtl_Image* dst, const vtl_Image* src, uint32_t radius, vtl_Pel* pel) {
+    VTL_TRY(checkAlike(dst, src));
+    const Bands stripes = columnStripes(src->width, workerCount(pel));
+    return forEachItem(pel, stripes.count, [&](int i) {
+      sumDownward(stripeOf(rawPlane<Sum>(*dst), stripes[i]), stripeOf(rawPlane<const In>(*src), stripes[i]), 0, radius);
+    });
+  }
+
+  static vtl_Status square(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t radius, vtl_Pel* pel) {
+    VTL_TRY(checkAlike(dst, src));
+    VTL_TRY(horizontal(tmp, src, radius, pel));
+    return Sums<Sum, Sum>::vertical(dst, tmp, radius, pel);
+  }
+};
+
+/// Calls `run` with the Sums of the images' formats.
+template <class Run>
+vtl_Status byFormats(const vtl_Image* dst, const vtl_Image* src, const Run& run) {
+  if (!dst || !src) return VTL_STATUS_BAD_ARGUMENT;
+  switch (formatPair(dst->format, src->format)) {
+    case formatPair(VTL_FORMAT_UINT16, VTL_FORMAT_UINT8): return run(Sums<uint16_t, uint8_t>{});
+    case formatPair(VTL_FORMAT_UINT16, VTL_FORMAT_UINT16): return run(Sums<uint16_t, uint16_t>{});
+    case formatPair(VTL_FORMAT_INT32, VTL_FORMAT_UINT8): return run(Sums<uint32_t, uint8_t>{});
+    case formatPair(VTL_FORMAT_INT32, VTL_FORMAT_UINT16): return run(Sums<uint32_t, uint16_t>{});
+    case formatPair(VTL_FORMAT_INT32, VTL_FORMAT_INT32): return run(Sums<uint32_t, uint32_t>{});
+    default: return VTL_STATUS_UNSUPPORTED;
+  }
+}
+
+/// The pair that rows and columns do without.
+bool bytesToInts(const vtl_Image* dst, const vtl_Image* src) {
+  return dst && src && dst->format == VTL_FORMAT_INT32 && src->format == VTL_FORMAT_UINT8;
+}
+
+}  // namespace
+}  // namespace vtl::guided
+
+using namespace vtl::guided;
+
+vtl_Status sum_hori(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
+  if (bytesToInts(dst, src)) return VTL_STATUS_UNSUPPORTED;
+  return byFormats(dst, src, [&](auto sums) { return sums.horizontal(dst, src, r, pel); });
+}
+
+vtl_Status sum_hori_u8_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint16_t, uint8_t>::horizontal(dst, src, r, pel);
+}
+
+vtl_Status sum_hori_u16_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint16_t, uint16_t>::horizontal(dst, src, r, pel);
+}
+
+vtl_Status sum_hori_u16_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint32_t, uint16_t>::horizontal(dst, src, r, pel);
+}
+
+vtl_Status sum_hori_u32_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint32_t, uint32_t>::horizontal(dst, src, r, pel);
+}
+
+vtl_Status sum_vert(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
+  if (bytesToInts(dst, src)) return VTL_STATUS_UNSUPPORTED;
+  return byFormats(dst, src, [&](auto sums) { return sums.vertical(dst, src, r, pel); });
+}
+
+vtl_Status sum_vert_u8_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint16_t, uint8_t>::vertical(dst, src, r, pel);
+}
+
+vtl_Status sum_vert_u16_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint16_t, uint16_t>::vertical(dst, src, r, pel);
+}
+
+vtl_Status sum_vert_u16_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint32_t, uint16_t>::vertical(dst, src, r, pel);
+}
+
+vtl_Status sum_vert_u32_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint32_t, uint32_t>::vertical(dst, src, r, pel);
+}
+
+vtl_Status sum_sqre(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
+  if (!tmp) return VTL_STATUS_BAD_ARGUMENT;
+  return byFormats(dst, src, [&](auto sums) { return sums.square(dst, src, tmp, r, pel); });
+}
+
+vtl_Status sum_sqre_u8_to_u16(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint16_t, uint8_t>::square(dst, src, tmp, r, pel);
+}
+
+vtl_Status sum_sqre_u16_to_u16(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint16_t, uint16_t>::square(dst, src, tmp, r, pel);
+}
+
+vtl_Status sum_sqre_u8_to_u32(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint32_t, uint8_t>::square(dst, src, tmp, r, pel);
+}
+
+vtl_Status sum_sqre_u16_to_u32(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint32_t, uint16_t>::square(dst, src, tmp, r, pel);
+}
+
+vtl_Status sum_sqre_u32_to_u32(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
+  return Sums<uint32_t, uint32_t>::square(dst, src, tmp, r, pel);
+}
+
+vtl_Status sum_diag(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return byFormats(dst, src, [&](auto sums) { return sums.downward(dst, src, 1, r); });
+}
+
+vtl_Status sum_diag_u8_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return Sums<uint16_t, uint8_t>::downward(dst, src, 1, r);
+}
+
+vtl_Status sum_diag_u16_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return Sums<uint16_t, uint16_t>::downward(dst, src, 1, r);
+}
+
+vtl_Status sum_diag_u8_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return Sums<uint32_t, uint8_t>::downward(dst, src, 1, r);
+}
+
+vtl_Status sum_diag_u16_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return Sums<uint32_t, uint16_t>::downward(dst, src, 1, r);
+}
+
+vtl_Status sum_diag_u32_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return Sums<uint32_t, uint32_t>::downward(dst, src, 1, r);
+}
+
+vtl_Status sum_anti(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return byFormats(dst, src, [&](auto sums) { return sums.downward(dst, src, -1, r); });
+}
+
+vtl_Status sum_anti_u8_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return Sums<uint16_t, uint8_t>::downward(dst, src, -1, r);
+}
+
+vtl_Status sum_anti_u16_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return Sums<uint16_t, uint16_t>::downward(dst, src, -1, r);
+}
+
+vtl_Status sum_anti_u8_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return Sums<uint32_t, uint8_t>::downward(dst, src, -1, r);
+}
+
+vtl_Status sum_anti_u16_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return Sums<uint32_t, uint16_t>::downward(dst, src, -1, r);
+}
+
+vtl_Status sum_anti_u32_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
+  return Sums<uint32_t, uint32_t>::downward(dst, src, -1, r);
+}

@@ -1,0 +1,149 @@
+#include "vantil/imageproc/box_filter.h"
+
+#include <algorithm>
+#include <type_traits>
+
+#include "base/scratch.h"
+#include "base/try.h"
+#include "concurrent/bands.h"
+#include "imageproc/box_mean.h"
+
+namespace vtl {
+namespace {
+
+constexpr int kRgbChannels = 3;
+
+/// A plane and its layout, for the two passes of a filter: along the rows into a temporary, then down the columns.
+template <class Out, class In = Out>
+struct BoxPlanes {
+  Plane<Out> dst;
+  Plane<const In> src;
+  int channels = 1;
+
+  int pixels() const { return src.width / channels; }
+  int64_t samples() const { return int64_t{src.width} * src.height; }
+};
+
+template <class Out, class In = Out>
+BoxPlanes<Out, In> planesOf(const vtl_Image& dst, const vtl_Image& src, int channels = 1, int index = 0) {
+  return {plane<Out>(dst, index), plane<const In>(src, index), channels};
+}
+
+// ---- Means
+
+template <class Sum, class T>
+vtl_Status blurWith(const vtl_ImageProc& proc, const BoxPlanes<T>& planes, BoxMean across, BoxMean down) {
+  if (planes.src.empty()) return VTL_STATUS_OK;
+  const Scratch<T> block(proc.heap, planes.samples());
+  const Scratch<Sum> columnSums(proc.heap, planes.src.width);
+  if (!block || !columnSums) return VTL_STATUS_OUT_OF_MEMORY;
+
+  const auto rowMeans = tightPlane(block.data(), planes.src.width, planes.src.height);
+  VTL_TRY(forEachBand(proc.executor, eightBands(rowMeans.height), [&](Rows rows) {
+    for (int y : rows) blurAlongRow<Sum>(rowMeans.row(y), planes.src.row(y), planes.pixels(), planes.channels, across);
+  }));
+  return forEachBand(proc.executor, columnStripes(rowMeans.width, workerCount(proc.executor)), [&](Rows columns) {
+    blurDownColumns<Sum>(planes.dst, rowMeans, columnSums.data(), columns, down);
+  });
+}
+
+/// Sums in the narrowest type that holds the window.
+template <class T>
+vtl_Status blur(const vtl_ImageProc& proc, const BoxPlanes<T>& planes, BoxMean across, BoxMean down) {
+  if constexpr (std::is_floating_point_v<T>) {
+    return blurWith<T>(proc, planes, across, down);
+  } else {
+    if constexpr (sizeof(T) <= 2) {
+      using Doubled = std::conditional_t<sizeof(T) == 1, uint16_t, uint32_t>;
+      const int64_t longestWindow = int64_t{1} << 8 * sizeof(T);
+      if (2 * across.radius() < longestWindow) return blurWith<Doubled>(proc, planes, across, down);
+    }
+    return blurWith<int64_t>(proc, planes, across, down);
+  }
+}
+
+/// The formats that both blurs take in the same way.
+vtl_Status blurWideSamples(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, BoxMean mean) {
+  if (dst.format != src.format) return VTL_STATUS_BAD_ARGUMENT;
+  switch (src.format) {
+    case VTL_FORMAT_UINT16: return blur(proc, planesOf<uint16_t>(dst, src), mean, mean);
+    case VTL_FORMAT_INT32: return blur(proc, planesOf<int32_t>(dst, src), mean, mean);
+    case VTL_FORMAT_FLOAT: return blur(proc, planesOf<float>(dst, src), mean, mean);
+    default: return VTL_STATUS_BAD_ARGUMENT;
+  }
+}
+
+bool isBlurrableLuma(vtl_ImageFormat format) { return format == VTL_FORMAT_UINT8 || isSemiplanar420(format); }
+
+// ---- Sums
+
+template <class Sum, class In>
+vtl_Status sum(const vtl_ImageProc& proc, const BoxPlanes<Sum, In>& planes, int radiusX, int radiusY) {
+  if (planes.src.empty()) return VTL_STATUS_OK;
+  const Scratch<Sum> block(proc.heap, planes.samples());
+  if (!block) return VTL_STATUS_OUT_OF_MEMORY;
+
+  const auto rowSums = tightPlane(block.data(), planes.src.width, planes.src.height);
+  VTL_TRY(forEachBand(proc.executor, eightBands(rowSums.height), [&](Rows rows) {
+    for (int y : rows) sumAlongRow(rowSums.row(y), planes.src.row(y), planes.pixels(), planes.channels, radiusX);
+  }));
+  return forEachBand(proc.executor, columnStripes(rowSums.width, workerCount(proc.executor)), [&](Rows columns) {
+    sumDownward(stripeOf(planes.dst, columns), stripeOf<const Sum>(rowSums, columns), 0, radiusY);
+  });
+}
+
+vtl_Status sumByFormats(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, int kx, int ky,
+                        int largestForRgb) {
+  if (kx < 0 || ky < 0 || !sameSize(dst, src)) return VTL_STATUS_BAD_ARGUMENT;
+  switch (formatPair(dst.format, src.format)) {
+    case formatPair(VTL_FORMAT_UINT16, VTL_FORMAT_UINT16): return sum(proc, planesOf<uint16_t>(dst, src), kx / 2, ky / 2);
+    case formatPair(VTL_FORMAT_INT32, VTL_FORMAT_INT32): return sum(proc, planesOf<uint32_t>(dst, src), kx / 2, ky / 2);
+    case formatPair(VTL_FORMAT_FLOAT, VTL_FORMAT_FLOAT): return sum(proc, planesOf<float>(dst, src), kx / 2, ky / 2);
+    case formatPair(VTL_FORMAT_RGB161616, VTL_FORMAT_RGB888):
+      if (std::max(kx, ky) > largestForRgb) return VTL_STATUS_BAD_ARGUMENT;
+      return sum(proc, planesOf<uint16_t, uint8_t>(dst, src, kRgbChannels), (kx - 1) / 2, (ky - 1) / 2);
+    default: return VTL_STATUS_BAD_ARGUMENT;
+  }
+}
+
+}  // namespace
+}  // namespace vtl
+
+using namespace vtl;
+
+vtl_Status vtl_ImageProc_boxBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, int32_t k) {
+  if (k < 1 || !sameSize(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
+  const vtl_ImageProc withoutPool = {self->heap, nullptr};
+  const BoxMean mean((k - 1) / 2, 15, Rounding::kDown);
+  if (dst->format == src->format && isBlurrableLuma(src->format)) {
+    return blur(withoutPool, planesOf<uint8_t>(*dst, *src), mean, mean);
+  }
+  return blurWideSamples(withoutPool, *dst, *src, mean);
+}
+
+vtl_Status vtl_ImageProc_boxBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k) {
+  if (k < 1 || !sameSize(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
+  const int64_t radius = (k - 1) / 2;
+  const auto blurBytes = [&](int channels) {
+    return blur(*self, planesOf<uint8_t>(*dst, *src, channels), {radius, 10}, {radius, 20});
+  };
+  if (dst->format == VTL_FORMAT_RGB888 && src->format == VTL_FORMAT_RGB888) return blurBytes(kRgbChannels);
+  if (dst->format == VTL_FORMAT_UINT8 && isBlurrableLuma(src->format)) return blurBytes(1);
+  if (dst->format == src->format && isSemiplanar420(src->format)) {
+    VTL_TRY(blurBytes(1));
+    const BoxMean chromaMean((k / 2 + 1) / 2, 15);
+    return blur(*self, planesOf<uint8_t>(*dst, *src, 2, 1), chromaMean, chromaMean);
+  }
+  return blurWideSamples(*self, *dst, *src, {radius, 15});
+}
+
+vtl_Status vtl_ImageProc_boxSum(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, int32_t k) {
+  constexpr int kLargestForRgb = 15;  // whose sums still fit 16 bits
+  return sumByFormats(*self, *dst, *src, k, k, kLargestForRgb);
+}
+
+vtl_Status vtl_ImageProc_boxSum2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, int32_t kx, int32_t ky) {
+  constexpr int kLargestForRgb = 25;
+  if (src->format == VTL_FORMAT_UINT16) return VTL_STATUS_BAD_ARGUMENT;
+  return sumByFormats(*self, *dst, *src, kx, ky, kLargestForRgb);
+}

@@ -1,0 +1,88 @@
+#include "vantil/guidedfilter/window_sums.h"
+
+#include "support/naive_windows.h"
+#include "support/operation_harness.h"
+
+namespace vtl::test {
+namespace {
+
+struct Family {
+  decltype(&sum_hori) hori, vert;
+  decltype(&sum_sqre) sqre;
+  decltype(&sum_diag) diag, anti;
+};
+
+constexpr Family kByFormat = {sum_hori, sum_vert, sum_sqre, sum_diag, sum_anti};
+
+template <class Sum, class In>
+void expectExactSums(vtl_ImageFormat sumFormat, vtl_ImageFormat format, const Family& typed) {
+  const struct {
+    int width, height, radius;
+  } cases[] = {{1, 1, 2}, {9, 6, 0}, {67, 9, 2}, {5, 12, 3}, {12, 3, 4}, {45, 44, 20}, {4, 5, 300}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "radius " << c.radius);
+    const TestImage src = randomImage(c.width, c.height, format), blank(c.width, c.height, sumFormat);
+    const Grid samples = gridOf<In>(src);
+    const int r = c.radius;
+    const auto expect = [&](const Grid& sums, auto run) {
+      const TestImage dst = runEveryWay(
+          [&](const Runtime& on, vtl_Image* out, const vtl_Image* in) { return run(kByFormat, out, in, on.queue); },
+          blank, src);
+      EXPECT_TRUE(matches<Sum>(dst, [&](int x, int y) { return static_cast<Sum>(sums(x, y)); }));
+      TestImage direct(blank);
+      EXPECT_OK(run(typed, &direct, &src, nullptr));
+      EXPECT_TRUE(samePixels(direct, dst));
+    };
+    const auto line = [&](auto member) {
+      return [=](const Family& f, vtl_Image* out, const vtl_Image* in, vtl_Pel* pel) { return (f.*member)(out, in, r, pel); };
+    };
+    const auto slanted = [&](auto member) {
+      return [=](const Family& f, vtl_Image* out, const vtl_Image* in, vtl_Pel*) { return (f.*member)(out, in, r); };
+    };
+    if (typed.hori) expect(samples.lineSums(1, 0, r), line(&Family::hori));
+    if (typed.vert) expect(samples.lineSums(0, 1, r), line(&Family::vert));
+    expect(samples.lineSums(1, 1, r), slanted(&Family::diag));
+    expect(samples.lineSums(-1, 1, r), slanted(&Family::anti));
+    expect(samples.lineSums(1, 0, r).lineSums(0, 1, r), [&](const Family& f, vtl_Image* out, const vtl_Image* in, vtl_Pel* pel) {
+      TestImage tmp(blank, 7);
+      return f.sqre(out, in, &tmp, r, pel);
+    });
+  }
+}
+
+TEST(WindowSums, EqualBruteForceForEveryPairAndDirection) {
+  expectExactSums<uint16_t, uint8_t>(VTL_FORMAT_UINT16, VTL_FORMAT_UINT8,
+      {sum_hori_u8_to_u16, sum_vert_u8_to_u16, sum_sqre_u8_to_u16, sum_diag_u8_to_u16, sum_anti_u8_to_u16});
+  expectExactSums<uint16_t, uint16_t>(VTL_FORMAT_UINT16, VTL_FORMAT_UINT16,
+      {sum_hori_u16_to_u16, sum_vert_u16_to_u16, sum_sqre_u16_to_u16, sum_diag_u16_to_u16, sum_anti_u16_to_u16});
+  expectExactSums<uint32_t, uint8_t>(VTL_FORMAT_INT32, VTL_FORMAT_UINT8,
+      {nullptr, nullptr, sum_sqre_u8_to_u32, sum_diag_u8_to_u32, sum_anti_u8_to_u32});
+  expectExactSums<uint32_t, uint16_t>(VTL_FORMAT_INT32, VTL_FORMAT_UINT16,
+      {sum_hori_u16_to_u32, sum_vert_u16_to_u32, sum_sqre_u16_to_u32, sum_diag_u16_to_u32, sum_anti_u16_to_u32});
+  expectExactSums<uint32_t, uint32_t>(VTL_FORMAT_INT32, VTL_FORMAT_INT32,
+      {sum_hori_u32_to_u32, sum_vert_u32_to_u32, sum_sqre_u32_to_u32, sum_diag_u32_to_u32, sum_anti_u32_to_u32});
+}
+
+TEST(WindowSums, TheLargestRadiusWraps) {
+  TestImage src(3, 3, VTL_FORMAT_UINT8), dst(3, 3, VTL_FORMAT_INT32), tmp(dst);
+  src.generate([](int, int) { return 7; });
+  ASSERT_OK(sum_anti(&dst, &src, UINT32_MAX));  // 2^33 - 1 samples
+  EXPECT_TRUE(matches<int32_t>(dst, [](int, int) { return -7; }));
+  ASSERT_OK(sum_sqre(&dst, &src, &tmp, UINT32_MAX, nullptr));
+  EXPECT_TRUE(matches<int32_t>(dst, [](int, int) { return 7; }));
+}
+
+TEST(WindowSums, Refusals) {
+  TestImage bytes(8, 8, VTL_FORMAT_UINT8), ints(8, 8, VTL_FORMAT_INT32), narrow(7, 8, VTL_FORMAT_INT32);
+  EXPECT_EQ(sum_hori(&ints, &bytes, 1, nullptr), VTL_STATUS_UNSUPPORTED);
+  EXPECT_EQ(sum_vert(&ints, &bytes, 1, nullptr), VTL_STATUS_UNSUPPORTED);
+  EXPECT_EQ(sum_diag(&bytes, &ints, 1), VTL_STATUS_UNSUPPORTED);
+  EXPECT_EQ(sum_anti(nullptr, &bytes, 1), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(sum_diag_u8_to_u32(&ints, nullptr, 1), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(sum_diag(&narrow, &bytes, 1), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(sum_sqre(&ints, &bytes, nullptr, 1, nullptr), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(sum_sqre(&ints, &bytes, &narrow, 1, nullptr), VTL_STATUS_BAD_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace vtl::test

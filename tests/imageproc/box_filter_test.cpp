@@ -1,0 +1,147 @@
+#include "vantil/imageproc/box_filter.h"
+
+#include "support/naive_windows.h"
+#include "support/operation_harness.h"
+
+namespace vtl::test {
+namespace {
+
+template <class Function, class... Sizes>
+Operation with(Function function, Sizes... sizes) {
+  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return function(on.proc, dst, src, sizes...); };
+}
+
+/// Even windows, windows beyond the image, and the sizes at which the arithmetic changes.
+constexpr struct Case {
+  int width, height, k;
+} kCases[] = {{70, 9, 1}, {70, 9, 2}, {67, 13, 3}, {75, 11, 8}, {41, 12, 9}, {50, 37, 35}, {1, 1, 5}, {5, 3, 255}, {5, 3, 257}};
+
+/// The sums of a window of floats in double precision.
+auto floatSums(const TestImage& src, int radiusX, int radiusY, double scale = 1) {
+  return [=, &src](int x, int y) {
+    double sum = 0;
+    for (int v = -radiusY; v <= radiusY; ++v) {
+      for (int u = -radiusX; u <= radiusX; ++u) sum += src.clampedAt<float>(x + u, y + v);
+    }
+    return sum * scale;
+  };
+}
+
+template <class T>
+void expectBlur(bool rounded, vtl_ImageFormat format, int channels, int rowBits, int columnBits) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.k);
+    const TestImage src = randomImage(c.width, c.height, format);
+    const Operation blur = rounded ? with(vtl_ImageProc_boxBlur2, c.k) : with(vtl_ImageProc_boxBlur, c.k);
+    const TestImage dst = runEveryWay(blur, src, src, InPlace::kYes);
+    const int r = (c.k - 1) / 2;
+    EXPECT_TRUE(matches<T>(dst, gridOf<T>(src).lineMeans(channels, 0, r, rowBits, rounded).lineMeans(0, 1, r, columnBits, rounded)));
+    if (!isSemiplanar420(format)) continue;
+    const int chromaRadius = rounded ? (((c.k >> 1) + 1) | 1) / 2 : 0;
+    EXPECT_TRUE(matches(dst, gridOf(src, 1).lineMeans(2, 0, chromaRadius, 15).lineMeans(0, 1, chromaRadius, 15), 0, 1));
+  }
+}
+
+TEST(BoxBlur, TruncatesInBothPasses) {
+  expectBlur<uint8_t>(false, VTL_FORMAT_UINT8, 1, 15, 15);
+  expectBlur<uint8_t>(false, VTL_FORMAT_YVU420_SEMIPLANAR, 1, 15, 15);
+  expectBlur<uint16_t>(false, VTL_FORMAT_UINT16, 1, 15, 15);
+  expectBlur<int32_t>(false, VTL_FORMAT_INT32, 1, 15, 15);
+}
+
+TEST(BoxBlur, TheSecondFormRounds) {
+  expectBlur<uint8_t>(true, VTL_FORMAT_UINT8, 1, 10, 20);
+  expectBlur<uint8_t>(true, VTL_FORMAT_RGB888, 3, 10, 20);
+  expectBlur<uint8_t>(true, VTL_FORMAT_YUV420_SEMIPLANAR, 1, 10, 20);
+  expectBlur<uint16_t>(true, VTL_FORMAT_UINT16, 1, 15, 15);
+  expectBlur<int32_t>(true, VTL_FORMAT_INT32, 1, 15, 15);
+
+  const TestImage frame = randomImage(20, 10, VTL_FORMAT_YVU420_SEMIPLANAR);
+  EXPECT_TRUE(matches(runEveryWay(with(vtl_ImageProc_boxBlur2, 5), TestImage(20, 10, VTL_FORMAT_UINT8), frame),
+                      gridOf(frame).lineMeans(1, 0, 2, 10).lineMeans(0, 1, 2, 20)));
+}
+
+TEST(BoxBlur, Floats) {
+  const TestImage src = randomImage(45, 8, VTL_FORMAT_FLOAT);
+  for (const int k : {1, 4, 11}) {
+    const int r = (k - 1) / 2, side = 2 * r + 1;
+    for (const Operation& blur : {with(vtl_ImageProc_boxBlur, k), with(vtl_ImageProc_boxBlur2, k)}) {
+      EXPECT_TRUE(matches<float>(runEveryWay(blur, src, InPlace::kYes), floatSums(src, r, r, 1.0 / (side * side)), k == 1 ? 0 : 0.01));
+    }
+  }
+}
+
+TEST(BoxBlur, WhatBecomesOfWhite) {
+  const TestImage white = TestImage(40, 4, VTL_FORMAT_UINT8).generate([](int, int) { return 255; });
+  const auto expect = [&](const Operation& blur, int grey) {
+    EXPECT_TRUE(matches(runEveryWay(blur, white), [&](int, int) { return grey; }));
+  };
+  expect(with(vtl_ImageProc_boxBlur, 3), 253);
+  expect(with(vtl_ImageProc_boxBlur, 2), 255);
+  expect(with(vtl_ImageProc_boxBlur, INT32_MAX), 255);
+  expect(with(vtl_ImageProc_boxBlur2, 5), 254);
+  expect(with(vtl_ImageProc_boxBlur2, 7), 255);
+  expect(with(vtl_ImageProc_boxBlur2, 25), 249);
+  expect(with(vtl_ImageProc_boxBlur2, 1025), 255);
+  expect(with(vtl_ImageProc_boxBlur2, UINT32_MAX), 255);
+}
+
+TEST(BoxBlur, AWindowWithoutAReciprocalIsDividedExactly) {
+  // The first window holds -2 20001 times and -1 20000 times, the second the other way round.
+  const TestImage src = TestImage(2, 1, VTL_FORMAT_INT32).generate<int32_t>([](int x, int) { return x - 2; });
+  EXPECT_TRUE(samePixels(runEveryWay(with(vtl_ImageProc_boxBlur2, 40'001), src), src));
+  EXPECT_TRUE(matches<int32_t>(runEveryWay(with(vtl_ImageProc_boxBlur, 40'001), src), [](int, int) { return -2; }));
+}
+
+template <class Sum, class In>
+void expectSums(const Operation& sum, const TestImage& src, vtl_ImageFormat format, int radiusX, int radiusY) {
+  const Grid sums = gridOf<In>(src).lineSums(format == VTL_FORMAT_RGB161616 ? 3 : 1, 0, radiusX).lineSums(0, 1, radiusY);
+  const TestImage dst = runEveryWay(sum, TestImage(src.width, src.height, format), src,
+                                    format == src.format ? InPlace::kYes : InPlace::kNo);
+  EXPECT_TRUE(matches<Sum>(dst, [&](int x, int y) { return static_cast<Sum>(sums(x, y)); }));
+}
+
+TEST(BoxSum, EqualsNaiveWindowsModuloTheType) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.k);
+    const TestImage shorts = randomImage(c.width, c.height, VTL_FORMAT_UINT16);
+    const TestImage ints = randomImage(c.width, c.height, VTL_FORMAT_INT32);
+    const TestImage rgb = randomImage(c.width, c.height, VTL_FORMAT_RGB888);
+    const int r = c.k / 2, kRgb = std::min(c.k, 15), rRgb = (kRgb - 1) >> 1;
+    expectSums<uint16_t, uint16_t>(with(vtl_ImageProc_boxSum, c.k), shorts, VTL_FORMAT_UINT16, r, r);
+    expectSums<uint32_t, uint32_t>(with(vtl_ImageProc_boxSum, c.k), ints, VTL_FORMAT_INT32, r, r);
+    expectSums<uint32_t, uint32_t>(with(vtl_ImageProc_boxSum2, c.k, 0), ints, VTL_FORMAT_INT32, r, 0);
+    expectSums<uint16_t, uint8_t>(with(vtl_ImageProc_boxSum, kRgb), rgb, VTL_FORMAT_RGB161616, rRgb, rRgb);
+    expectSums<uint16_t, uint8_t>(with(vtl_ImageProc_boxSum2, 25, kRgb), rgb, VTL_FORMAT_RGB161616, 12, rRgb);
+  }
+}
+
+TEST(BoxSum, Floats) {
+  const TestImage src = randomImage(45, 8, VTL_FORMAT_FLOAT);
+  EXPECT_TRUE(matches<float>(runEveryWay(with(vtl_ImageProc_boxSum, 4), src, InPlace::kYes), floatSums(src, 2, 2), 0.05));
+  EXPECT_TRUE(matches<float>(runEveryWay(with(vtl_ImageProc_boxSum2, 3, 19), src), floatSums(src, 1, 9), 0.05));
+}
+
+TEST(BoxFilters, Refusals) {
+  const TestImage bytes(8, 8, VTL_FORMAT_UINT8), shorts(8, 8, VTL_FORMAT_UINT16), ints(8, 8, VTL_FORMAT_INT32);
+  const TestImage rgb(8, 8, VTL_FORMAT_RGB888), rgbSums(8, 8, VTL_FORMAT_RGB161616), low(8, 7, VTL_FORMAT_INT32);
+  const auto refused = [](const Operation& operation, const TestImage& dst, const TestImage& src) {
+    expectRefusal(VTL_STATUS_BAD_ARGUMENT, operation, dst, TestImage(src).randomize());
+  };
+  refused(with(vtl_ImageProc_boxBlur, 3), rgb, rgb);
+  refused(with(vtl_ImageProc_boxBlur, 0), bytes, bytes);
+  refused(with(vtl_ImageProc_boxBlur, 3), low, ints);
+  refused(with(vtl_ImageProc_boxBlur2, 0), bytes, bytes);
+  refused(with(vtl_ImageProc_boxBlur2, 3), shorts, bytes);
+  refused(with(vtl_ImageProc_boxBlur2, 3), ints, low);
+  refused(with(vtl_ImageProc_boxSum, 3), bytes, bytes);
+  refused(with(vtl_ImageProc_boxSum, 3), low, ints);
+  refused(with(vtl_ImageProc_boxSum, -1), ints, ints);
+  refused(with(vtl_ImageProc_boxSum, 16), rgbSums, rgb);
+  refused(with(vtl_ImageProc_boxSum2, 3, 26), rgbSums, rgb);
+  refused(with(vtl_ImageProc_boxSum2, 3, -1), ints, ints);
+  refused(with(vtl_ImageProc_boxSum2, 3, 3), shorts, shorts);
+}
+
+}  // namespace
+}  // namespace vtl::test
