@@ -20,8 +20,8 @@ struct Frames {
 
   /// The peer of both rows: one 9 x 9 mean, of which a guided filter at full size needs four.
   std::function<void()> boxMean([[maybe_unused]] int threads) {
-    return OPENCV_PEER(threads, cv::Mat out(kHeight, kWidth, CV_8U, dst.plane0);
-                       cv::blur(cv::Mat(kHeight, kWidth, CV_8U, src.plane0), out, {9, 9}, {-1, -1}, cv::BORDER_REPLICATE));
+    return OPENCV_PEER(threads, cv::Mat out(kHeight, kWidth, CV_8U, dst.plane0); cv::blur(
+                           cv::Mat(kHeight, kWidth, CV_8U, src.plane0), out, {9, 9}, {-1, -1}, cv::BORDER_REPLICATE));
   }
 };
 
@@ -53,7 +53,8 @@ BENCH_ROW(guidedFilter)->ArgName("threads")->Arg(1)->Arg(8);
 void boxBlur9x9(benchmark::State& state) {
   Frames& f = frames();
   vtl_ImageProc proc = {f.heap.env(), nullptr};
-  sideBySide(state, [&] { return vtl_ImageProc_boxBlur2(&proc, &f.dst, &f.src, 9); }, f.boxMean(1));
+  sideBySide(
+      state, [&] { return vtl_ImageProc_boxBlur2(&proc, &f.dst, &f.src, 9); }, f.boxMean(1));
 }
 BENCH_ROW(boxBlur9x9);
 

@@ -96,7 +96,8 @@ vtl_Status sumByFormats(const vtl_ImageProc& proc, const vtl_Image& dst, const v
                         int largestForRgb) {
   if (kx < 0 || ky < 0 || !sameSize(dst, src)) return VTL_STATUS_BAD_ARGUMENT;
   switch (formatPair(dst.format, src.format)) {
-    case formatPair(VTL_FORMAT_UINT16, VTL_FORMAT_UINT16): return sum(proc, planesOf<uint16_t>(dst, src), kx / 2, ky / 2);
+    case formatPair(VTL_FORMAT_UINT16, VTL_FORMAT_UINT16):
+      return sum(proc, planesOf<uint16_t>(dst, src), kx / 2, ky / 2);
     case formatPair(VTL_FORMAT_INT32, VTL_FORMAT_INT32): return sum(proc, planesOf<uint32_t>(dst, src), kx / 2, ky / 2);
     case formatPair(VTL_FORMAT_FLOAT, VTL_FORMAT_FLOAT): return sum(proc, planesOf<float>(dst, src), kx / 2, ky / 2);
     case formatPair(VTL_FORMAT_RGB161616, VTL_FORMAT_RGB888):

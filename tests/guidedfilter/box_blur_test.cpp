@@ -9,7 +9,8 @@ namespace {
 TestImage blurred(decltype(&box_blur_u8) blur, const TestImage& src, int wx, int wy) {
   return runEveryWay(
       [&](const Runtime& on, vtl_Image* out, const vtl_Image* in) {
-        TestImage tmp(src, 2), colSum(src.width, 1, src.format == VTL_FORMAT_UINT8 ? VTL_FORMAT_UINT16 : VTL_FORMAT_INT32);
+        TestImage tmp(src, 2),
+            colSum(src.width, 1, src.format == VTL_FORMAT_UINT8 ? VTL_FORMAT_UINT16 : VTL_FORMAT_INT32);
         return blur(out, in, &tmp, &colSum, wx, wy, on.queue);
       },
       src, InPlace::kYes);
@@ -33,7 +34,8 @@ TEST(QueueBoxBlur, EqualsTwoRoundedPasses) {
 
 TEST(QueueBoxBlur, WhiteDarkensOnlyWhereTheReciprocalFallsShort) {
   const TestImage white = TestImage(40, 4, VTL_FORMAT_UINT8).generate([](int, int) { return 255; });
-  for (const int window : {3, 5, 25, 101, 127}) EXPECT_TRUE(samePixels(blurred(box_blur_u8, white, window, window), white));
+  for (const int window : {3, 5, 25, 101, 127})
+    EXPECT_TRUE(samePixels(blurred(box_blur_u8, white, window, window), white));
   EXPECT_TRUE(matches(blurred(box_blur_u8, white, 99, 99), [](int, int) { return 253; }));
 }
 

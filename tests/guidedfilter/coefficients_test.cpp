@@ -54,7 +54,8 @@ TEST_F(Coefficients, StartsClearAndSizesItsImages) {
 }
 
 TEST_F(Coefficients, Refusals) {
-  EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(&coeff, &a, &b, &guide, &squares, 3, 1, 1), VTL_STATUS_UNSUPPORTED);
+  EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(&coeff, &a, &b, &guide, &squares, 3, 1, 1),
+            VTL_STATUS_UNSUPPORTED);
   EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff(&coeff, &a, &b, &guide, &guide, 3, 1), VTL_STATUS_UNSUPPORTED);
   EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff(&coeff, &a, nullptr, &guide, &squares, 3, 1), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff_square(&coeff, &a, &b, &guide, &squares, -3, 1), VTL_STATUS_BAD_ARGUMENT);

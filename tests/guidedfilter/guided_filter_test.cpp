@@ -52,7 +52,8 @@ class GuidedFilter : public HeapTest {};
 TEST_F(GuidedFilter, EqualsTheModelAtEverySizeAndShrink) {
   const struct {
     int width, height, window;
-  } cases[] = {{80, 72, 41}, {81, 23, 21}, {70, 22, 5}, {39, 21, 13}, {5, 24, 41}, {1082, 9, 9}, {1025, 6, 3}, {60, 56, 101}};
+  } cases[] = {{80, 72, 41}, {81, 23, 21}, {70, 22, 5},  {39, 21, 13},
+               {5, 24, 41},  {1082, 9, 9}, {1025, 6, 3}, {60, 56, 101}};
   for (const auto& c : cases) {
     for (const int shrink : {0, 1, 2}) {
       SCOPED_TRACE(testing::Message() << "shrink " << shrink << ", window " << c.window);
@@ -85,7 +86,9 @@ TEST_F(GuidedFilter, AMapOfAnySizeCoversTheImageAndIsReleased) {
   const uint32_t used = heap.used();
   ASSERT_OK(vtl_GuidedFilter_execute_with_epsilon_map(&filter, &dst, &src, &map, 9, 500));
   EXPECT_EQ(heap.used(), used);
-  EXPECT_TRUE(matches(dst, [&](int x, int y) { return x < 40 ? src.at(x, y) : x >= 80 ? everywhere.at(x, y) : dst.at(x, y); }));
+  EXPECT_TRUE(matches(dst, [&](int x, int y) {
+    return x < 40 ? src.at(x, y) : x >= 80 ? everywhere.at(x, y) : dst.at(x, y);
+  }));
 }
 
 TEST_F(GuidedFilter, TheVariantsEqualTheModel) {
@@ -93,8 +96,10 @@ TEST_F(GuidedFilter, TheVariantsEqualTheModel) {
   for (const int shrink : {0, 1, 2}) {
     SCOPED_TRACE(shrink);
     Model model(gridOf(src), shrink), lite = model;
-    EXPECT_TRUE(matches(filtered(src, shrink, [](auto gf, auto out, auto in) { return vtl_GuidedFilter_execute_square(gf, out, in, 13, 200); }),
-                        model.apply(model.fitSquares(13, 200))));
+    EXPECT_TRUE(matches(
+        filtered(src, shrink,
+                 [](auto gf, auto out, auto in) { return vtl_GuidedFilter_execute_square(gf, out, in, 13, 200); }),
+        model.apply(model.fitSquares(13, 200))));
 
     model.smoothGuide(model.fitLines(21, 90.0f));
     const TestImage twoSteps = filtered(src, shrink, [](auto gf, auto out, auto in) {
@@ -112,7 +117,10 @@ TEST_F(GuidedFilter, TheVariantsEqualTheModel) {
 
     if (shrink == 0) continue;
     lite.smoothGuide(lite.fitBlocks(90));
-    EXPECT_TRUE(matches(filtered(src, shrink, [](auto gf, auto out, auto in) { return vtl_GuidedFilter_execute_two_step_lite(gf, out, in, 21, 90, 40); }),
+    EXPECT_TRUE(matches(filtered(src, shrink,
+                                 [](auto gf, auto out, auto in) {
+                                   return vtl_GuidedFilter_execute_two_step_lite(gf, out, in, 21, 90, 40);
+                                 }),
                         lite.apply(lite.fitLines(21, 40.0f))));
   }
 }
@@ -146,7 +154,9 @@ TEST_F(GuidedFilter, AFlatImageStaysFlatWhateverRoundingDoesToItsVariance) {
       for (const float eps : {1e-3f, 0.01f, 0.125f, 4.0f}) {
         image.generate([&](int, int) { return grey; });
         ASSERT_OK(vtl_GuidedFilter_execute(&filter, nullptr, &image, 41, eps));
-        ASSERT_TRUE(matches(image, [&](int, int) { return grey; }, 1)) << "epsilon " << eps;
+        ASSERT_TRUE(matches(
+            image, [&](int, int) { return grey; }, 1))
+            << "epsilon " << eps;
       }
     }
   }
@@ -179,10 +189,12 @@ TEST_F(GuidedFilter, ARectangleIsFilteredAsAnImageOfItsOwn) {
   Filter filter(env, src);
   const vtl_Rect rect = {9, 6, 70, 37};
   ASSERT_OK(vtl_GuidedFilter_setRect(&filter, &rect));
-  EXPECT_EQ((std::array{filter.rect.left, filter.rect.top, filter.rect.right, filter.rect.bottom}), (std::array{8, 4, 66, 40}));
+  EXPECT_EQ((std::array{filter.rect.left, filter.rect.top, filter.rect.right, filter.rect.bottom}),
+            (std::array{8, 4, 66, 40}));
   const Model model(Grid(58, 36, [&](int x, int y) { return src.at(x + 8, y + 4); }), 2);
   const auto expectInside = [&](const Grid& inside) {
-    EXPECT_TRUE(matches(dst, [&](int x, int y) { return inside.has(x - 8, y - 4) ? inside(x - 8, y - 4) : TestImage::kFill; }));
+    EXPECT_TRUE(
+        matches(dst, [&](int x, int y) { return inside.has(x - 8, y - 4) ? inside(x - 8, y - 4) : TestImage::kFill; }));
   };
 
   ASSERT_OK(vtl_GuidedFilter_execute(&filter, &dst, &src, 25, 300));
@@ -196,7 +208,9 @@ TEST_F(GuidedFilter, ARectangleIsFilteredAsAnImageOfItsOwn) {
 TEST_F(GuidedFilter, WithoutStrengthItCopies) {
   const TestImage src = photo(24, 24);
   const Execute copies[] = {
-      plain(41, 1e-12f), plain(41, -1e-12f), plain(0, 100),
+      plain(41, 1e-12f),
+      plain(41, -1e-12f),
+      plain(0, 100),
       [&](auto gf, auto out, auto in) { return vtl_GuidedFilter_execute_with_epsilon_map(gf, out, in, &src, 9, 0); },
       [](auto gf, auto out, auto in) { return vtl_GuidedFilter_execute_two_step(gf, out, in, 9, 100, 0); },
       [](auto gf, auto out, auto in) { return vtl_GuidedFilter_execute_first_step(gf, out, in, 9, 0); },
@@ -214,9 +228,11 @@ TEST_F(GuidedFilter, Refusals) {
   EXPECT_EQ(plain(9, 1)(nullptr, nullptr, &image), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(plain(9, 1)(&filter, &small, &image), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(plain(9, 1)(&filter, nullptr, &rgb), VTL_STATUS_UNSUPPORTED);
-  EXPECT_EQ(vtl_GuidedFilter_execute_with_epsilon_map(&filter, nullptr, &image, nullptr, 9, 1), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_GuidedFilter_execute_with_epsilon_map(&filter, nullptr, &image, nullptr, 9, 1),
+            VTL_STATUS_BAD_ARGUMENT);
 
-  for (const vtl_Rect rect : {vtl_Rect{0, 0, 64, 4}, {0, 0, 64, 16}, {-4, 0, 64, 64}, {32, 0, 8, 64}, {INT32_MIN, 0, INT32_MAX, 64}}) {
+  for (const vtl_Rect rect :
+       {vtl_Rect{0, 0, 64, 4}, {0, 0, 64, 16}, {-4, 0, 64, 64}, {32, 0, 8, 64}, {INT32_MIN, 0, INT32_MAX, 64}}) {
     ASSERT_OK(vtl_GuidedFilter_setRect(&filter, &rect));
     EXPECT_EQ(plain(rect.bottom == 4 ? 3 : 41, 1)(&filter, nullptr, &image), VTL_STATUS_BAD_ARGUMENT);
   }
@@ -233,7 +249,9 @@ TEST_F(GuidedFilter, Refusals) {
 TEST_F(GuidedFilter, TheBufferSizeCountsItsImages) {
   vtl_GuidedFilterParam param;
   ASSERT_OK(vtl_GuidedFilterParam_setDefault(&param));
-  const auto size = [&](int width, int height) { return vtl_GuidedFilter_getBufferSize(width, height, VTL_FORMAT_NONE, &param); };
+  const auto size = [&](int width, int height) {
+    return vtl_GuidedFilter_getBufferSize(width, height, VTL_FORMAT_NONE, &param);
+  };
   const uint32_t withMap = size(1086, 480), points = 272 * 120;
   param.useEpsilonMap = 0;
   EXPECT_EQ(size(1086, 480), 31 * points + 2 * 272);

@@ -61,7 +61,8 @@ struct Model {
       const auto v = static_cast<float>(squares(x, y) * n - sums(x, y) * sums(x, y));
       return static_cast<int>(v / (v + n * n * epsilon) * 128);
     });
-    return {a, Grid(a.width, a.height, [&](int x, int y) { return ((128 - a(x, y)) * ((sums(x, y) + n / 2) / n) + 64) >> 7; })};
+    return {a, Grid(a.width, a.height,
+                    [&](int x, int y) { return ((128 - a(x, y)) * ((sums(x, y) + n / 2) / n) + 64) >> 7; })};
   }
 
   void smoothGuide(const Coefficients& c) {
@@ -75,7 +76,8 @@ struct Model {
       const int64_t a = c.a(x, y), b = c.b(x, y);
       return b * b * n + ((((a * a + 64) >> 7) * squares(x, y) + 2 * a * b * sums(x, y) + 64) >> 7);
     });
-    sums = Grid(sums.width, sums.height, [&](int x, int y) { return ((c.a(x, y) * sums(x, y) + 64) >> 7) + c.b(x, y) * n; });
+    sums = Grid(sums.width, sums.height,
+                [&](int x, int y) { return ((c.a(x, y) * sums(x, y) + 64) >> 7) + c.b(x, y) * n; });
   }
 
   Grid apply(const Coefficients& c) const {
@@ -86,7 +88,9 @@ struct Model {
       const int left = static_cast<int>(std::floor(u)), top = static_cast<int>(std::floor(v));
       const bool roundsFirst = onBorder(y, guide.height) || (side == 2 && onBorder(x, guide.width));
       const auto at = [&](const Grid& grid) {
-        const auto inRow = [&](int row) { return grid(left, row) + (grid(left + 1, row) - grid(left, row)) * (u - left); };
+        const auto inRow = [&](int row) {
+          return grid(left, row) + (grid(left + 1, row) - grid(left, row)) * (u - left);
+        };
         const double value = inRow(top) + (inRow(top + 1) - inRow(top)) * (v - top);
         return roundsFirst ? std::round(value) : value;
       };

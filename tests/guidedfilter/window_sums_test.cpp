@@ -34,7 +34,9 @@ void expectExactSums(vtl_ImageFormat sumFormat, vtl_ImageFormat format, const Fa
       EXPECT_TRUE(samePixels(direct, dst));
     };
     const auto line = [&](auto member) {
-      return [=](const Family& f, vtl_Image* out, const vtl_Image* in, vtl_Pel* pel) { return (f.*member)(out, in, r, pel); };
+      return [=](const Family& f, vtl_Image* out, const vtl_Image* in, vtl_Pel* pel) {
+        return (f.*member)(out, in, r, pel);
+      };
     };
     const auto slanted = [&](auto member) {
       return [=](const Family& f, vtl_Image* out, const vtl_Image* in, vtl_Pel*) { return (f.*member)(out, in, r); };
@@ -43,23 +45,28 @@ void expectExactSums(vtl_ImageFormat sumFormat, vtl_ImageFormat format, const Fa
     if (typed.vert) expect(samples.lineSums(0, 1, r), line(&Family::vert));
     expect(samples.lineSums(1, 1, r), slanted(&Family::diag));
     expect(samples.lineSums(-1, 1, r), slanted(&Family::anti));
-    expect(samples.lineSums(1, 0, r).lineSums(0, 1, r), [&](const Family& f, vtl_Image* out, const vtl_Image* in, vtl_Pel* pel) {
-      TestImage tmp(blank, 7);
-      return f.sqre(out, in, &tmp, r, pel);
-    });
+    expect(samples.lineSums(1, 0, r).lineSums(0, 1, r),
+           [&](const Family& f, vtl_Image* out, const vtl_Image* in, vtl_Pel* pel) {
+             TestImage tmp(blank, 7);
+             return f.sqre(out, in, &tmp, r, pel);
+           });
   }
 }
 
 TEST(WindowSums, EqualBruteForceForEveryPairAndDirection) {
-  expectExactSums<uint16_t, uint8_t>(VTL_FORMAT_UINT16, VTL_FORMAT_UINT8,
+  expectExactSums<uint16_t, uint8_t>(
+      VTL_FORMAT_UINT16, VTL_FORMAT_UINT8,
       {sum_hori_u8_to_u16, sum_vert_u8_to_u16, sum_sqre_u8_to_u16, sum_diag_u8_to_u16, sum_anti_u8_to_u16});
-  expectExactSums<uint16_t, uint16_t>(VTL_FORMAT_UINT16, VTL_FORMAT_UINT16,
+  expectExactSums<uint16_t, uint16_t>(
+      VTL_FORMAT_UINT16, VTL_FORMAT_UINT16,
       {sum_hori_u16_to_u16, sum_vert_u16_to_u16, sum_sqre_u16_to_u16, sum_diag_u16_to_u16, sum_anti_u16_to_u16});
   expectExactSums<uint32_t, uint8_t>(VTL_FORMAT_INT32, VTL_FORMAT_UINT8,
-      {nullptr, nullptr, sum_sqre_u8_to_u32, sum_diag_u8_to_u32, sum_anti_u8_to_u32});
-  expectExactSums<uint32_t, uint16_t>(VTL_FORMAT_INT32, VTL_FORMAT_UINT16,
+                                     {nullptr, nullptr, sum_sqre_u8_to_u32, sum_diag_u8_to_u32, sum_anti_u8_to_u32});
+  expectExactSums<uint32_t, uint16_t>(
+      VTL_FORMAT_INT32, VTL_FORMAT_UINT16,
       {sum_hori_u16_to_u32, sum_vert_u16_to_u32, sum_sqre_u16_to_u32, sum_diag_u16_to_u32, sum_anti_u16_to_u32});
-  expectExactSums<uint32_t, uint32_t>(VTL_FORMAT_INT32, VTL_FORMAT_INT32,
+  expectExactSums<uint32_t, uint32_t>(
+      VTL_FORMAT_INT32, VTL_FORMAT_INT32,
       {sum_hori_u32_to_u32, sum_vert_u32_to_u32, sum_sqre_u32_to_u32, sum_diag_u32_to_u32, sum_anti_u32_to_u32});
 }
 

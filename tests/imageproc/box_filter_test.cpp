@@ -14,7 +14,8 @@ Operation with(Function function, Sizes... sizes) {
 /// Even windows, windows beyond the image, and the sizes at which the arithmetic changes.
 constexpr struct Case {
   int width, height, k;
-} kCases[] = {{70, 9, 1}, {70, 9, 2}, {67, 13, 3}, {75, 11, 8}, {41, 12, 9}, {50, 37, 35}, {1, 1, 5}, {5, 3, 255}, {5, 3, 257}};
+} kCases[] = {{70, 9, 1},   {70, 9, 2}, {67, 13, 3}, {75, 11, 8}, {41, 12, 9},
+              {50, 37, 35}, {1, 1, 5},  {5, 3, 255}, {5, 3, 257}};
 
 /// The sums of a window of floats in double precision.
 auto floatSums(const TestImage& src, int radiusX, int radiusY, double scale = 1) {
@@ -35,7 +36,8 @@ void expectBlur(bool rounded, vtl_ImageFormat format, int channels, int rowBits,
     const Operation blur = rounded ? with(vtl_ImageProc_boxBlur2, c.k) : with(vtl_ImageProc_boxBlur, c.k);
     const TestImage dst = runEveryWay(blur, src, src, InPlace::kYes);
     const int r = (c.k - 1) / 2;
-    EXPECT_TRUE(matches<T>(dst, gridOf<T>(src).lineMeans(channels, 0, r, rowBits, rounded).lineMeans(0, 1, r, columnBits, rounded)));
+    EXPECT_TRUE(matches<T>(
+        dst, gridOf<T>(src).lineMeans(channels, 0, r, rowBits, rounded).lineMeans(0, 1, r, columnBits, rounded)));
     if (!isSemiplanar420(format)) continue;
     const int chromaRadius = rounded ? (((c.k >> 1) + 1) | 1) / 2 : 0;
     EXPECT_TRUE(matches(dst, gridOf(src, 1).lineMeans(2, 0, chromaRadius, 15).lineMeans(0, 1, chromaRadius, 15), 0, 1));
@@ -66,7 +68,8 @@ TEST(BoxBlur, Floats) {
   for (const int k : {1, 4, 11}) {
     const int r = (k - 1) / 2, side = 2 * r + 1;
     for (const Operation& blur : {with(vtl_ImageProc_boxBlur, k), with(vtl_ImageProc_boxBlur2, k)}) {
-      EXPECT_TRUE(matches<float>(runEveryWay(blur, src, InPlace::kYes), floatSums(src, r, r, 1.0 / (side * side)), k == 1 ? 0 : 0.01));
+      EXPECT_TRUE(matches<float>(runEveryWay(blur, src, InPlace::kYes), floatSums(src, r, r, 1.0 / (side * side)),
+                                 k == 1 ? 0 : 0.01));
     }
   }
 }
@@ -95,7 +98,8 @@ TEST(BoxBlur, AWindowWithoutAReciprocalIsDividedExactly) {
 
 template <class Sum, class In>
 void expectSums(const Operation& sum, const TestImage& src, vtl_ImageFormat format, int radiusX, int radiusY) {
-  const Grid sums = gridOf<In>(src).lineSums(format == VTL_FORMAT_RGB161616 ? 3 : 1, 0, radiusX).lineSums(0, 1, radiusY);
+  const Grid sums =
+      gridOf<In>(src).lineSums(format == VTL_FORMAT_RGB161616 ? 3 : 1, 0, radiusX).lineSums(0, 1, radiusY);
   const TestImage dst = runEveryWay(sum, TestImage(src.width, src.height, format), src,
                                     format == src.format ? InPlace::kYes : InPlace::kNo);
   EXPECT_TRUE(matches<Sum>(dst, [&](int x, int y) { return static_cast<Sum>(sums(x, y)); }));
@@ -118,7 +122,8 @@ TEST(BoxSum, EqualsNaiveWindowsModuloTheType) {
 
 TEST(BoxSum, Floats) {
   const TestImage src = randomImage(45, 8, VTL_FORMAT_FLOAT);
-  EXPECT_TRUE(matches<float>(runEveryWay(with(vtl_ImageProc_boxSum, 4), src, InPlace::kYes), floatSums(src, 2, 2), 0.05));
+  EXPECT_TRUE(
+      matches<float>(runEveryWay(with(vtl_ImageProc_boxSum, 4), src, InPlace::kYes), floatSums(src, 2, 2), 0.05));
   EXPECT_TRUE(matches<float>(runEveryWay(with(vtl_ImageProc_boxSum2, 3, 19), src), floatSums(src, 1, 9), 0.05));
 }
 

@@ -46,7 +46,9 @@ struct Grid {
   /// Those sums times the truncated reciprocal of their length, which has `bits` fraction bits.
   Grid lineMeans(int dx, int dy, int radius, int bits, bool rounded = true) const {
     const int64_t one = int64_t{1} << bits, reciprocal = one / (2 * radius + 1);
-    return lineSums(dx, dy, radius).map([&](int64_t sum) { return (sum * reciprocal + (rounded ? one / 2 : 0)) >> bits; });
+    return lineSums(dx, dy, radius).map([&](int64_t sum) {
+      return (sum * reciprocal + (rounded ? one / 2 : 0)) >> bits;
+    });
   }
 };
 
