@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "base/fixed_point.h"
+#include "vantil/imageproc/morphology.h"
 
 using namespace vtl;
 
 uint32_t vtl_ImageProc_getBufferSize(int32_t width, int32_t height, vtl_ImageFormat format) {
   constexpr int64_t kFixedReserve = 6144 + 1050112;
-  const int64_t imageCopy = int64_t{vtl_Image_getSize(width, height, format, VTL_SIZE_TOTAL_BYTES)} + 64;
+  const int64_t imageCopy = vtl_ImageProc_filterRank_getBufferSize(width, height, format);
   const int64_t wordPerPixel = 4 * int64_t{saturate<uint32_t>(height * (int64_t{width} + 10))};
   const int64_t halfSizeLuma = int64_t{std::max(1440, width >> 1)} * std::max(1080, height >> 1);
   return saturate<uint32_t>(std::max(imageCopy, wordPerPixel) + halfSizeLuma + kFixedReserve);

@@ -5,6 +5,7 @@
 #include "imageproc/filter_operands.h"
 #include "imageproc/resize_core.h"
 #include "vantil/image/view.h"
+#include "vantil/imageproc/convert.h"
 
 static_assert(sizeof(vtl_ImageProcResizeTask) == 56);
 
@@ -21,20 +22,14 @@ vtl_Status resizePlane(vtl_ImageProc* self, const ResizeJob& job) {
                      [&](int band, int worker) { job.run(bands[band], &scratch[worker * bytes]); });
 }
 
-vtl_Status setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
-  record->self = self;
-  record->dst = dst;
-  record->src = src;
-  return VTL_STATUS_OK;
-}
-
 }  // namespace
 }  // namespace vtl
 
 using namespace vtl;
 
 vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
-  if (sameSize(*dst, *src)) return dst->format == src->format ? vtl_Image_copy(dst, src) : VTL_STATUS_BAD_ARGUMENT;
+  if (sameSize(*dst, *src))
+    return dst->format == src->format ? vtl_Image_copy(dst, src) : vtl_ImageProc_cvt(self, dst, src);
   if (!isReadableAs(*src, dst->format)) return VTL_STATUS_UNSUPPORTED;
 
   const auto resize = [&](ResizeKind kind, int index = 0) {
@@ -61,25 +56,25 @@ vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const 
 
 vtl_Status vtl_ImageProc_resizerImageUint8_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst,
                                                    const vtl_Image* src) {
-  return setArgs(record, self, dst, src);
+  return setOperands(record, self, dst, src);
 }
 
 vtl_Status vtl_ImageProc_resizerImageUint16_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self,
                                                     vtl_Image* dst, const vtl_Image* src) {
-  return setArgs(record, self, dst, src);
+  return setOperands(record, self, dst, src);
 }
 
 vtl_Status vtl_ImageProc_resizerImageUV_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst,
                                                 const vtl_Image* src) {
-  return setArgs(record, self, dst, src);
+  return setOperands(record, self, dst, src);
 }
 
 vtl_Status vtl_ImageProc_resizerImageInt32_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst,
                                                    const vtl_Image* src) {
-  return setArgs(record, self, dst, src);
+  return setOperands(record, self, dst, src);
 }
 
 vtl_Status vtl_ImageProc_resizerImageFloat_setArgs(vtl_ImageProcResizeTask* record, vtl_ImageProc* self, vtl_Image* dst,
                                                    const vtl_Image* src) {
-  return setArgs(record, self, dst, src);
+  return setOperands(record, self, dst, src);
 }

@@ -2,16 +2,11 @@
 
 #include <cmath>
 
-#include "imageproc/byte_window.h"
 #include "imageproc/filter_operands.h"
+#include "imageproc/interpolation.h"
 
 namespace vtl {
 namespace {
-
-constexpr int kFractionMask = kOneQ15 - 1;
-
-/// a and b mixed with the Q15 weight of b, still in Q15.
-constexpr int64_t mix(int64_t a, int64_t b, int weight) { return a * (kOneQ15 - weight) + b * weight; }
 
 // ---- Geometry
 
@@ -41,7 +36,7 @@ struct Columns {
   }
 
   /// How far the k-th output of such a group lies from the first, whose own position is rounded down to 7 bits.
-  int64_t coarseOffset(int k) const { return (k * step + 128) & ~255; }
+  int64_t coarseOffset(int k) const { return roundShift(k * step, 8) << 8; }
 
   int count, sourceCount;
   int64_t start, step;
@@ -57,8 +52,8 @@ RowPair sourceRows(int y, int dstHeight, int srcHeight) {
   const int64_t numerator = (int64_t{2} * y + 1) * srcHeight - dstHeight;
   const int64_t denominator = int64_t{2} * dstHeight;
   const int64_t position = numerator / denominator * kOneQ15 + numerator % denominator * kOneQ15 / denominator;
-  const int row = static_cast<int>(position >> 15);
-  return {clampIndex(row, srcHeight), clampIndex(row + 1, srcHeight), static_cast<int>(position & kFractionMask)};
+  const int row = wholePart(position);
+  return {clampIndex(row, srcHeight), clampIndex(row + 1, srcHeight), fractionOf(position)};
 }
 
 // ---- Bytes, a group at a time
@@ -79,7 +74,7 @@ int interpolateGroups(Out* out, const uint8_t* in, const Columns columns, int x,
   for (int64_t position = columns.position(x); x <= end - kPixels; x += kPixels, position += kPixels * columns.step) {
     const auto carried = fractions + static_cast<uint16_t>(position & positionMask);
     const auto neighbours =
-        pickNeighbours<Channels>(in, columns.sourceCount * Channels, static_cast<int>(position >> 15) * Channels,
+        pickNeighbours<Channels>(in, columns.sourceCount * Channels, wholePart(position) * Channels,
                                  bytes + simd::reinterpret<int16_t>(carried >> 15) * int16_t{Channels});
     form(out + x * Channels, neighbours, simd::reinterpret<int16_t>(carried & kFractionMask));
   }
@@ -145,7 +140,7 @@ struct Words : Integers<uint16_t> {
     for (int x = columns.innerBegin; x < end; x += kGroup) {
       for (int k = 0; k < kGroup; ++k) {
         const int64_t position = (columns.position(x) & ~255) + columns.coarseOffset(k);
-        out[x + k] = across(in[position >> 15], in[(position >> 15) + 1], position & kFractionMask);
+        out[x + k] = across(in[wholePart(position)], in[wholePart(position) + 1], fractionOf(position));
       }
     }
     return end;
@@ -224,8 +219,8 @@ void interpolateRow(typename Kind::Cached* out, const typename Kind::Sample* in,
     for (; x < columns.innerBegin; ++x) out[x * kChannels + c] = Kind::atEdge(in[c]);
     for (x = grouped; x < columns.innerEnd; ++x) {
       const int64_t position = columns.position(x);
-      const auto* left = in + (position >> 15) * kChannels + c;
-      out[x * kChannels + c] = Kind::across(left[0], left[kChannels], position & kFractionMask);
+      const auto* left = in + wholePart(position) * kChannels + c;
+      out[x * kChannels + c] = Kind::across(left[0], left[kChannels], fractionOf(position));
     }
     for (; x < columns.count; ++x) out[x * kChannels + c] = Kind::atEdge(in[(columns.sourceCount - 1) * kChannels + c]);
   }
@@ -282,11 +277,10 @@ void resizeRgb(const vtl_Image& dst, const vtl_Image& src) {
     uint8_t* out = plane<uint8_t>(dst).row(y);
     for (int x = 0; x < dst.width; ++x) {
       const int64_t position = std::max<int64_t>(columns.position(x), 0);
-      const int left = clampIndex(static_cast<int>(position >> 15), src.width);
+      const int left = clampIndex(wholePart(position), src.width);
       const int right = clampIndex(left + 1, src.width);
       for (int c = 0; c < 3; ++c) {
-        *out++ =
-            static_cast<uint8_t>(mix(blended(3 * left + c), blended(3 * right + c), position & kFractionMask) >> 20);
+        *out++ = static_cast<uint8_t>(mix(blended(3 * left + c), blended(3 * right + c), fractionOf(position)) >> 20);
       }
     }
   }

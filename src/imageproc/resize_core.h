@@ -6,6 +6,7 @@
 #include "base/rows.h"
 #include "base/simd.h"
 #include "image/plane.h"
+#include "vantil/imageproc/context.h"
 
 namespace vtl {
 
@@ -45,6 +46,15 @@ void halveRow(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int width
     const auto right = simd::permute<kSamples>(a, b, [](int i) { return 2 * i - i % Channels + Channels; });
     simd::storeSaturated(out + x * Channels, (left + right + bias) >> 2);
   });
+}
+
+/// Fills the part that the band records of the resize and the shrink have in common.
+template <class Record>
+vtl_Status setOperands(Record* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+  record->self = self;
+  record->dst = dst;
+  record->src = src;
+  return VTL_STATUS_OK;
 }
 
 }  // namespace vtl

@@ -145,6 +145,12 @@ TEST(Resize, ScalesEveryPlaneOfAFrame) {
   }
 }
 
+TEST(Resize, ConvertsBetweenImagesOfOneSize) {
+  const TestImage src = randomImage(10, 6, VTL_FORMAT_YVU420_SEMIPLANAR);
+  EXPECT_TRUE(matches(runEveryWay(onPool, TestImage(10, 6, VTL_FORMAT_UINT8), src),
+                      [&](int x, int y) { return src.at(x, y); }));
+}
+
 TEST(Resize, TheQueueHalvesByBlockMeans) {
   for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_YUV420_PLANAR, VTL_FORMAT_YVU420_SEMIPLANAR}) {
     const TestImage src = randomImage(77, 13, format);

@@ -1,12 +1,30 @@
-// Picks neighbouring samples out of 16 bytes of a row: how the resize and the warp gather eight outputs at once.
+// What the resize and the warp share: Q15 weights, and eight outputs gathered from 16 bytes of a row.
 #pragma once
 
-#include <algorithm>
 #include <cstring>
 
+#include "base/fixed_point.h"
 #include "base/simd.h"
+#include "image/plane.h"
 
 namespace vtl {
+
+constexpr int kFractionMask = kOneQ15 - 1;
+
+constexpr int wholePart(int64_t position) { return static_cast<int>(position >> 15); }
+constexpr int fractionOf(int64_t position) { return static_cast<int>(position & kFractionMask); }
+
+/// a and b mixed with the Q15 weight of b, still in Q15.
+constexpr int64_t mix(int64_t a, int64_t b, int weight) { return a * (kOneQ15 - weight) + b * weight; }
+
+/// Between the sample at (x, y), the one `gap` to its right and the two below them, rounding down at both stages.
+/// Bytes keep five more bits after the first.
+template <class T>
+T interpolateAt(Plane<const T> in, int x, int y, int gap, int fractionX, int fractionY) {
+  constexpr int kKeptBits = sizeof(T) == 1 ? 5 : 0;
+  const auto across = [&](int row) { return mix(in.at(x, row), in.at(x + gap, row), fractionX) >> (15 - kKeptBits); };
+  return static_cast<T>(mix(across(y), across(y + 1), fractionY) >> (15 + kKeptBits));
+}
 
 /// The outputs that share one window, and their lanes.
 constexpr simd::Lanes<8> kGroup;

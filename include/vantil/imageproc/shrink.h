@@ -1,0 +1,33 @@
+// Reductions by area means. The destination must not be larger than the source.
+#pragma once
+
+#include "vantil/imageproc/context.h"
+
+/// Each pixel becomes the mean of the source rectangle that it covers, whose edges are taken to 1/256 pixel.
+///
+/// Both images are UINT8, UINT16, INT32, FLOAT, RGB888 or the same semiplanar 4:2:0 format; or `dst` is UINT8 and takes
+/// the luma of such a source. RGB888 takes blocks of whole pixels and leaves out the columns and rows that remain.
+/// FAILURE for any other pair, and for an empty source.
+VTL_API vtl_Status vtl_ImageProc_shrinkImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
+
+/// Halves a semiplanar 4:2:0 image fast: luma by 2 x 2 means rounded down, chroma by taking one pair of every four.
+/// UNSUPPORTED for other formats; BAD_ARGUMENT if `dst` is more than half of `src`.
+VTL_API vtl_Status vtl_ImageProc_shrink2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
+
+/// Describes one band of a shrink.
+typedef struct vtl_ImageProcShrinkTask {
+  vtl_ImageProc* self;
+  vtl_Image* dst;
+  const vtl_Image* src;
+  int32_t x0, y0, x1, y1;  ///< of `dst`; the ends are exclusive
+} vtl_ImageProcShrinkTask;
+
+/// Store the three pointers and leave the rest of the record as it is.
+VTL_API vtl_Status vtl_ImageProc_shrinkaverageImageUint8_setArgs(vtl_ImageProcShrinkTask* record, vtl_ImageProc* self,
+                                                                 vtl_Image* dst, const vtl_Image* src);
+VTL_API vtl_Status vtl_ImageProc_shrinkaverageImageUint16_setArgs(vtl_ImageProcShrinkTask* record, vtl_ImageProc* self,
+                                                                  vtl_Image* dst, const vtl_Image* src);
+VTL_API vtl_Status vtl_ImageProc_shrinkaverageImageUV_setArgs(vtl_ImageProcShrinkTask* record, vtl_ImageProc* self,
+                                                              vtl_Image* dst, const vtl_Image* src);
+VTL_API vtl_Status vtl_ImageProc_shrinkaverageImageInt32_setArgs(vtl_ImageProcShrinkTask* record, vtl_ImageProc* self,
+                                                                 vtl_Image* dst, const vtl_Image* src);
