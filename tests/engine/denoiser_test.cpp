@@ -1,0 +1,253 @@
+#include "vantil/engine/denoise/denoiser.h"
+
+#include "engine/denoise_reference.h"
+#include "support/operation_harness.h"
+
+namespace vtl::test {
+namespace {
+
+TestImage randomMap(int width, int height) { return randomImage(width, height, VTL_FORMAT_UINT8, 3, 7); }
+
+Offsets lumaOffsets(uint32_t mode) {
+  const Offsets ring = cross(1) + corners(1), sparse = ring + Offsets{{-3, -2}, {2, -3}, {-3, 2}, {2, 3}};
+  if (mode <= 1) return Offsets(4, {0, 0}) + cross(1) + ring;
+  if (mode <= 3) return mode == 2 ? sparse : sparse + cross(4);
+  return ring + cross(20) + corners(14) + cross(10) + corners(6);
+}
+
+/// From distances in pixels.
+Offsets chromaOffsets(int a, int b, int d) {
+  return Offsets{{0, 0}} + cross(1) + corners(1) + cross(a / 2) + cross(b / 2) + corners(d / 2);
+}
+
+struct Passes {
+  int spikeLevel = 0;
+  std::vector<uint32_t> modes;
+  int centreWeight = 3;
+  int chroma = 0;
+  std::array<double, 3> levels = {};
+
+  vtl_Status run(vtl_Pel* pel, vtl_Env* env, vtl_Image* image, const vtl_Image& map) const {
+    return vtl_ImageStab4Denoiser_denoiseInplace(pel, env, image, &map, spikeLevel, modes.data(), modes.size(),
+                                                 centreWeight, chroma, levels.data());
+  }
+};
+
+/// Visits the tiles in raster order and replaces each sample of a plane by `value(x, y, border)`: one by one on the
+/// border, and eight at a time elsewhere.
+template <class Value>
+void replaceByTiles(TestImage& image, int index, Value value) {
+  const auto bound = [&](int i, int size) {
+    const int pixels = i == 0 ? 0 : i == 20 ? size : std::min(((i - 1) * std::max(size - 96, 0) / 18 + 48) & ~15, size);
+    return (pixels + index) >> index;
+  };
+  for (int tile = 0; tile < 400; ++tile) {
+    const int tx = tile % 20, ty = tile / 20;
+    const bool border = tx % 19 == 0 || ty % 19 == 0;
+    const int group = border ? 1 : 8;
+    for (int y = bound(ty, image.height); y < bound(ty + 1, image.height); ++y) {
+      for (int x = bound(tx, image.width); x < bound(tx + 1, image.width); x += group) {
+        std::array<Pair, 8> results;
+        for (int i = 0; i < group; ++i) results[i] = {value(x + i, y, border)};
+        for (int i = 0; i < group << index; ++i) image.at((x << index) + i, y, index) = results[i >> index][i & index];
+      }
+    }
+  }
+}
+
+TestImage expectedInPlace(TestImage image, const TestImage& strengths, const Passes& passes) {
+  const Samples luma(image), map(strengths);
+  const auto level = [&](int i) { return static_cast<int>(std::clamp(passes.levels[i], 0.0, 255.0)); };
+  const auto capped = [](int threshold, bool border) { return border ? threshold : std::min(threshold, 255); };
+  if (passes.spikeLevel) {
+    replaceByTiles(image, 0, [&](int x, int y, bool border) {
+      const int floor = std::max(std::ranges::min(luma.onAxes(x, y, 2)), std::ranges::min(luma.onAxes(x, y, 3)));
+      const int gain = map(x, y) * (border ? passes.spikeLevel : passes.spikeLevel % 256) >> 3;
+      return towardNeighbours(luma, x, y, std::max(floor + 1 - luma(x, y), 0) * gain, border ? 64 : 0);
+    });
+  }
+  for (const uint32_t mode : passes.modes) {
+    if (mode > 4) continue;
+    const Offsets offsets = lumaOffsets(mode);
+    replaceByTiles(image, 0, [&](int x, int y, bool border) {
+      const int share = std::clamp(map(x, y) + std::array{-32, -32, 0, 64, 96}[mode], 0, 128);
+      const int compared = (luma.binomial(x, y) * share + luma(x, y) * (128 - share) + 64) >> 7;
+      return sigmaMean(luma, x, y, offsets, luma(x, y), passes.centreWeight, compared,
+                       capped(map(x, y) * level(0) >> 3, border));
+    });
+  }
+  for (int pass = 0; pass < passes.chroma; ++pass) {
+    const Offsets offsets = pass == 1 || pass == 4   ? chromaOffsets(4, 10, 16)
+                            : pass == 2 || pass == 5 ? chromaOffsets(10, 6, 14)
+                                                     : chromaOffsets(6, 18, 14);
+    replaceByTiles(image, 1, [&](int x, int y, bool border) {
+      const int m = map(2 * x, 2 * y);
+      const Pair thresholds = {capped((m * level(1) + 4) >> 3, border), capped((m * level(2) + 4) >> 3, border)};
+      return sigmaMean(image, x, y, offsets, {image.at(2 * x, y, 1), image.at(2 * x + 1, y, 1)}, 5, thresholds,
+                       [&](int dx, int dy) {
+                         return std::abs(luma(2 * (x + dx), 2 * (y + dy)) - luma(2 * x, 2 * y)) < (m + border * 10) / 2;
+                       });
+    });
+  }
+  return image;
+}
+
+using Denoiser = HeapTest;
+
+TEST_F(Denoiser, PassesInPlaceFollowTheirFormulas) {
+  const Passes cases[] = {
+      {},
+      {.chroma = -1, .levels = {9, 9, 9}},
+      {.spikeLevel = 1},
+      {.spikeLevel = 258},
+      {.modes = {0, 5, 2}, .centreWeight = 1, .levels = {2.9, 0, 0}},
+      {.modes = {4, 1}, .centreWeight = 231, .levels = {300, 0, 0}},
+      {.chroma = 8, .levels = {0, 1, 4.9}},
+      {.chroma = 1, .levels = {0, 300, 20}},
+      {.spikeLevel = 3, .modes = {3}, .chroma = 1, .levels = {1, 2, -3}},
+  };
+  for (const auto& [width, height] : {Pair{1, 1}, {7, 50}, {50, 9}, {145, 131}, {130, 112}}) {
+    const TestImage frame = noisyFrame(width, height), map = randomMap(width, height);
+    for (const Passes& passes : cases) {
+      TestImage image(frame, 5);
+      ASSERT_OK(passes.run(nullptr, env, &image, map));
+      EXPECT_TRUE(samePixels(image, expectedInPlace(frame, map, passes))) << "case " << &passes - cases;
+    }
+  }
+}
+
+// Both sizes have tiles that are narrower than the filters' reach; the second has wide ones too.
+TEST_F(Denoiser, AnyNumberOfWorkersGivesTheResultOfRasterOrder) {
+  const auto check = [&](int width, int height, const Passes& passes) {
+    const TestImage frame = noisyFrame(width, height), map = randomMap(width, height);
+    const TestImage expected = expectedInPlace(frame, map, passes);
+    for (int workers : {0, 1, 3, 8}) {
+      TestImage image(frame, workers);
+      ASSERT_OK(passes.run(TestQueue(env, workers).get(), env, &image, map));
+      EXPECT_TRUE(samePixels(image, expected)) << workers << " workers";
+    }
+  };
+  check(640, 480, {.chroma = 3, .levels = {0, 3, 2}});
+  check(401, 385, {.spikeLevel = 2, .modes = {4}, .chroma = 1, .levels = {2, 3, 2}});
+}
+
+TEST_F(Denoiser, WaitsOutShortTimeSlices) {
+  TestQueue queue(env, {.workers = 2, .callerParticipates = 0, .waitMillis = 1});
+  TestImage image(640, 480, VTL_FORMAT_YUV420_SEMIPLANAR), map = randomMap(640, 480);
+  EXPECT_OK(Passes{.chroma = 2, .levels = {0, 3, 2}}.run(queue.get(), env, &image, map));
+}
+
+TEST_F(Denoiser, ChromaNoiseFallsAndAnEdgeInTheLumaHoldsTheColoursApart) {
+  TestImage image(160, 128, VTL_FORMAT_YUV420_SEMIPLANAR), map(160, 128, VTL_FORMAT_UINT8);
+  std::mt19937 random(1);
+  const auto colour = [](int x, int) { return x < 80 ? 120 : 132; };
+  image.generate([](int x, int) { return x < 80 ? 60 : 200; });
+  image.generate([&](int x, int y) { return colour(x, y) + random() % 17 - 8; }, 1);
+  map.generate([](int, int) { return 64; });
+  ASSERT_OK(Passes{.chroma = 3, .levels = {0, 4, 4}}.run(nullptr, env, &image, map));
+  EXPECT_TRUE(matches(image, colour, 2, 1));
+}
+
+TEST_F(Denoiser, RefusalsWriteNothing) {
+  const TestImage frame = noisyFrame(64, 64), map = randomMap(64, 64), lowMap = randomMap(64, 63);
+  TestImage image = frame, empty(0, 0, frame.format);
+  const Passes passes = {.spikeLevel = 9, .chroma = 1, .levels = {9, 9, 9}};
+  EXPECT_EQ(passes.run(nullptr, env, &image, lowMap), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ((Passes{.spikeLevel = 9, .chroma = INT32_MAX}.run(nullptr, env, &image, map)), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageStab4Denoiser_removeSpikePEL(nullptr, &empty, &frame, &map, 1), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageStab4Denoiser_denoiseYPEL(nullptr, &image, &lowMap, &map, 0, 3, 1), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageStab4Denoiser_denoiseUVPEL(nullptr, &image, &frame, &empty, &map, 1, 1), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_TRUE(samePixels(image, frame));
+  EXPECT_GT(expectCleanFailuresUntilItFits(env, [&] { return passes.run(nullptr, env, &image, map); }), 0);
+}
+
+// ---- Rows
+
+constexpr Pair kRowSizes[] = {{1, 1}, {5, 9}, {16, 4}, {33, 21}, {106, 46}};
+
+TEST_F(Denoiser, ChromaRowsFollowTheirFormula) {
+  const Offsets offsets = chromaOffsets(6, 18, 12);
+  for (const Pair& size : kRowSizes) {
+    const int width = size[0], height = size[1];
+    const TestImage src = noisyFrame(width, height), map = randomMap(width, height);
+    TestImage guide((width + 1) / 2, (height + 1) / 2, VTL_FORMAT_UINT8, 9);
+    guide.generate([&](int x, int y) { return src.at(2 * x, 2 * y); });
+    for (const Pair& levels : {Pair{1, 3}, {255, 9}, {9, 0}}) {
+      const auto denoise = [&](const Runtime& on, vtl_Image* to, const vtl_Image* from) {
+        return vtl_ImageStab4Denoiser_denoiseUVPEL(on.queue, to, from, &guide, &map, (levels[0] + 0.9) / 8,
+                                                   (levels[1] + 0.9) / 8);
+      };
+      const auto expected = [&](int column, int y) {
+        const int x = column / 2;
+        const bool tail = column / 16 * 16 >= width - 32;
+        const int m = tail ? map.at(2 * x, 2 * y) + 10 : std::min(map.at(2 * x, 2 * y) + 10, 255);
+        Pair centre, thresholds;
+        for (int i : {0, 1}) {
+          const Samples chroma(src, 1, i);
+          centre[i] = (4 * chroma(x, y) + chroma.axialSum(x, y, 1) + 4) >> 3;
+          thresholds[i] = tail ? (m * levels[i] + 4) >> 3 : std::min(m * levels[i] >> 3, 255);
+        }
+        return sigmaMean(src, x, y, offsets, centre, 5, thresholds, [&](int dx, int dy) {
+          return std::abs(guide.clampedAt(x + dx, y + dy) - guide.at(x, y)) < (tail ? 5 : m / 2);
+        })[column % 2];
+      };
+      EXPECT_TRUE(matches(runEveryWay(denoise, src), expected, 0, 1));
+    }
+  }
+}
+
+TEST_F(Denoiser, LumaRowsFollowTheirFormula) {
+  for (const Pair& size : kRowSizes) {
+    const TestImage src = noisyFrame(size[0], size[1]), map = randomMap(size[0], size[1]);
+    const Samples luma(src);
+    for (const uint32_t mode : {0, 2, 3, 7}) {
+      const auto denoise = [&](const Runtime& on, vtl_Image* to, const vtl_Image* from) {
+        return vtl_ImageStab4Denoiser_denoiseYPEL(on.queue, to, from, &map, mode, 4, 2.5);
+      };
+      const Offsets offsets = lumaOffsets(mode);
+      EXPECT_TRUE(matches(runEveryWay(denoise, src),
+                          [&](int x, int y) {
+                            return sigmaMean(luma, x, y, offsets, luma(x, y), 4, luma.binomial(x, y),
+                                             map.at(x, y) * 2 >> 3);
+                          }))
+          << "mode " << mode;
+    }
+  }
+}
+
+TEST_F(Denoiser, SpikeRowsFollowTheirFormulaAlsoInPlace) {
+  for (const Pair& size : kRowSizes) {
+    TestImage src(size[0], size[1], VTL_FORMAT_UINT8), map = randomMap(size[0], size[1]);
+    src.randomize();
+    map.generate([&](int x, int y) { return map.at(x, y) >> (x + y) % 8; });
+    for (const int level : {1, 300}) {
+      const auto despike = [&](const Runtime& on, vtl_Image* to, const vtl_Image* from) {
+        return vtl_ImageStab4Denoiser_removeSpikePEL(on.queue, to, from, &map, level + 0.9);
+      };
+      EXPECT_TRUE(matches(runEveryWay(despike, src, InPlace::kYes), [&](int x, int y) {
+        const bool grouped = x >= 4 && x - (x - 4) % 8 < src.width - 12;
+        return withoutSpike(src, x, y, map.at(x, y) * (level % 256), grouped);
+      }));
+    }
+  }
+}
+
+TEST_F(Denoiser, WorkedExamplesOfOneBrightPixel) {
+  TestImage src(32, 9, VTL_FORMAT_UINT8), dst = src, map = src;
+  const auto prepare = [&](int peak, int strength) {
+    src.generate([&](int x, int y) { return x == 9 && y == 4 ? peak : 100; });
+    map.generate([&](int, int) { return strength; });
+  };
+  prepare(255, 128);
+  ASSERT_OK(vtl_ImageStab4Denoiser_denoiseYPEL(nullptr, &dst, &src, &map, 0, 3, 8));
+  EXPECT_EQ(dst.at(9, 4), 157);  // (3 + 4) * 255 + 12 * 100, over 19
+
+  prepare(200, 1);
+  for (const auto& [level, expected] : {std::pair{2.0, 100}, {1.0, 122}, {0.9, 200}, {-5.0, 200}, {NAN, 200}}) {
+    ASSERT_OK(vtl_ImageStab4Denoiser_removeSpikePEL(nullptr, &dst, &src, &map, level));
+    EXPECT_EQ(dst.at(9, 4), expected) << "level " << level;
+  }
+}
+
+}  // namespace
+}  // namespace vtl::test
