@@ -576,6 +576,11 @@ VTL_INLINE Wide<kLanesOf<V>> mulAdd(V a, V b, V c, V d) {
     return {Half(_mm_madd_epi16(__m128i(interleaveLow(a, c)), __m128i(interleaveLow(b, d)))),
             Half(_mm_madd_epi16(__m128i(interleaveHigh(a, c)), __m128i(interleaveHigh(b, d))))};
   }
+#elif defined(__aarch64__)  // Clang would widen first wherever a factor has another use
+  if constexpr (sizeof(V) == 16) {
+    return {vmlal_s16(vmull_s16(vget_low_s16(a), vget_low_s16(b)), vget_low_s16(c), vget_low_s16(d)),
+            vmlal_high_s16(vmull_high_s16(a, b), c, d)};
+  }
 #endif
   return widen(a) * widen(b) + widen(c) * widen(d);
 }

@@ -1,13 +1,13 @@
 // Images for the functions that take plane 0 in a type of their own, whatever the format says.
 #pragma once
 
-#include "image/plane.h"
+#include "imageproc/filter_operands.h"
 
 namespace vtl::guided {
 
 template <class T>
 Plane<T> rawPlane(const vtl_Image& image, int channels = 1) {
-  return {reinterpret_cast<T*>(image.plane0), image.width * channels, image.height, image.pitch0};
+  return planeOfSize<T>(image, image.width * channels, image.height);
 }
 
 /// Both images must be there, with rows and of one size.
