@@ -31,24 +31,21 @@ struct Kernel {
   std::array<Tap, kMostRadius + 1> taps = {};
 };
 
-void normalize(Kernel<float>& kernel) {
-  float total = 0;
-  for (int k = -kernel.radius; k <= kernel.radius; ++k) total += kernel.taps[std::abs(k)];
-  const auto factor = static_cast<float>(1 / (total + 1e-9));
-  for (float& tap : kernel.taps) tap *= factor;
-}
-
 Kernel<float> gaussKernel(double sigma, const vtl_Image& image) {
   constexpr float kLeastWeight = 1.0f / 4096;
-  Kernel<float> kernel = {kMostRadius};
+  std::array<float, 2 * kMostRadius + 1> weights;
+  float* const centre = &weights[kMostRadius];
   for (int k = 0; k <= kMostRadius; ++k) {
-    kernel.taps[k] = static_cast<float>(vtl_RawDouble_exp(-(k * k) / ((sigma + sigma) * sigma)));
+    centre[-k] = centre[k] = static_cast<float>(vtl_RawDouble_exp(-(k * k) / ((sigma + sigma) * sigma)));
   }
-  normalize(kernel);
+  vtl_ImageProc_gaussBlur2_normalize(weights.data(), weights.size());
+
   const int halfSide = std::min(image.width, image.height) / 2;
-  if (halfSide > 0) kernel.radius = std::min(halfSide, kMostRadius);
-  while (kernel.radius > 0 && kernel.taps[kernel.radius] <= kLeastWeight) --kernel.radius;
-  normalize(kernel);
+  int radius = halfSide > 0 ? std::min(halfSide, kMostRadius) : kMostRadius;
+  while (radius > 0 && centre[radius] <= kLeastWeight) --radius;
+  vtl_ImageProc_gaussBlur2_normalize(centre - radius, 2 * radius + 1);
+  Kernel<float> kernel = {radius};
+  std::copy_n(centre, radius + 1, kernel.taps.begin());
   return kernel;
 }
 
@@ -213,6 +210,14 @@ vtl_Status blurOnCoarserLevel(vtl_ImageProc* self, vtl_Image* dst, const vtl_Ima
 }  // namespace vtl
 
 using namespace vtl;
+
+vtl_Status vtl_ImageProc_gaussBlur2_normalize(float* weights, int32_t count) {
+  float total = 0;
+  for (int i = 0; i < count; ++i) total += weights[i];
+  const auto factor = static_cast<float>(1 / (total + 1e-9));
+  for (int i = 0; i < count; ++i) weights[i] *= factor;
+  return VTL_STATUS_OK;
+}
 
 vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
   constexpr double kLeastSigma = 1e-16;

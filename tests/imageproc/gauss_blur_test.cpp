@@ -85,6 +85,24 @@ TEST(GaussBlur, WhiteStaysWhiteWhenTheTapsSumToTooMuch) {
   }
 }
 
+TEST(GaussBlur, NormalizesWeights) {
+  std::array<float, 3> weights = {1, 6, 1}, zeros = {};
+  EXPECT_OK(vtl_ImageProc_gaussBlur2_normalize(weights.data(), 3) |
+            vtl_ImageProc_gaussBlur2_normalize(zeros.data(), 3));
+  EXPECT_EQ(weights, (std::array{0.125f, 0.75f, 0.125f}));
+  EXPECT_EQ(zeros, (std::array<float, 3>{}));
+}
+
+TEST(GaussBlur, ReportsAPoolThatWasShutDown) {
+  TestHeap heap;
+  TestPool pool(heap.env(), 2);
+  ASSERT_OK(vtl_ParallelExecutor_shutdown(pool.get()));
+  vtl_ImageProc proc = {heap.env(), pool.get()};
+  TestImage image = randomImage(20, 20, VTL_FORMAT_UINT8);
+  for (const double sigma : {1.0, 3.0})
+    EXPECT_EQ(vtl_ImageProc_gaussBlur2(&proc, &image, &image, sigma), VTL_STATUS_CANCELLED);
+}
+
 TEST(GaussBlur, RefusesOtherPairs) {
   const std::pair<vtl_ImageFormat, vtl_ImageFormat> pairs[] = {
       {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR},

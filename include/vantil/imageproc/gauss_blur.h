@@ -1,4 +1,6 @@
 // Gaussian blurs of any sigma. They repeat the image's edge and may run in place.
+//
+// Semiplanar chroma counts as half of each side, rounded down: an odd side's last chroma samples are not written.
 #pragma once
 
 #include "vantil/imageproc/context.h"
@@ -14,3 +16,6 @@ VTL_API vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst,
 /// Approximates that blur on a pyramid of halved copies, so that a large sigma costs little more than a small one.
 /// BAD_ARGUMENT for a sigma so large that no number of passes adds up to it. After a failure `dst` may be half done.
 VTL_API vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma);
+
+/// Scales `count` weights so that they sum to 1; weights that are all 0 stay so.
+VTL_API vtl_Status vtl_ImageProc_gaussBlur2_normalize(float* weights, int32_t count);
