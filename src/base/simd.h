@@ -307,6 +307,21 @@ VTL_INLINE Vec<uint32_t, kLanesOf<V> / 2> sumPairs(V v) {
   return (pairs & 0xFFFF) + (pairs >> 16);
 }
 
+/// The sums of the products of lanes 0 and 1, 2 and 3, ... of int16_t, as int32_t. Not all four may be -32768.
+template <class V>
+VTL_INLINE Vec<int32_t, kLanesOf<V> / 2> dotPairs(V a, V b) {
+  static_assert(std::is_same_v<LaneOf<V>, int16_t>);
+  using Result = Vec<int32_t, kLanesOf<V> / 2>;
+#if defined(__aarch64__)
+  if constexpr (sizeof(V) == 16) return vpaddq_s32(vmull_s16(vget_low_s16(a), vget_low_s16(b)), vmull_high_s16(a, b));
+#elif defined(__SSE2__)
+  if constexpr (sizeof(V) == 16) return Result(_mm_madd_epi16(__m128i(a), __m128i(b)));
+#endif
+  Result sums = {};
+  for (int i = 0; i < kLanesOf<V>; ++i) sums[i / 2] += a[i] * b[i];
+  return sums;
+}
+
 /// The sum of all lanes, formed in `Sum`.
 template <class Sum, class V>
 VTL_INLINE Sum sumLanes(V v) {

@@ -4,7 +4,7 @@
 
 #include "base/simd.h"
 #include "base/try.h"
-#include "image/plane.h"
+#include "image/luma_cells.h"
 
 namespace vtl {
 namespace {
@@ -123,15 +123,8 @@ vtl_Status shrinkLumaPlane(vtl_Image* dst, const vtl_Image& src, const vtl_Rect&
   Cells cells;
   VTL_TRY(prepare(cells, dst, src, VTL_FORMAT_UINT8, rect, factor));
   const auto luma = plane<const uint8_t>(src);
-  const auto in = luma.crop(cells.left, cells.top, cells.out.width * factor, cells.out.height * factor);
-  if (factor == 1) {
-    copyPlane(cells.out, in);
-  } else if (factor == 2) {
-    for (int y = 0; y < cells.out.height; ++y) {
-      diagonalMeanRow(cells.out.row(y), in.row(2 * y), in.row(2 * y + 1), cells.out.width);
-    }
-  } else if (factor <= lastAveragedFactor) {
-    samplePlain(cells, everyNthByte(src, 1));
+  if (factor <= lastAveragedFactor) {
+    sampleCells(cells.out, luma.crop(cells.left, cells.top, cells.out.width * factor, cells.out.height * factor), factor);
   } else {
     cells.fill([luma](int x, int y) { return luma.at(x, y); });
   }
@@ -211,6 +204,17 @@ decltype(&vtl_Image_toYUint8Shrink) shrinkerFor(vtl_ImageFormat format) {
 }
 
 }  // namespace
+
+void sampleCells(Plane<uint8_t> out, Plane<const uint8_t> in, int factor) {
+  if (factor == 1) {
+    copyPlane(out, in);
+  } else if (factor == 2) {
+    for (int y = 0; y < out.height; ++y) diagonalMeanRow(out.row(y), in.row(2 * y), in.row(2 * y + 1), out.width);
+  } else {
+    samplePlain({out, 0, 0, factor}, ByteSamples{in, 4, {0, 1, 2, 3}});
+  }
+}
+
 }  // namespace vtl
 
 using namespace vtl;

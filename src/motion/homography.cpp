@@ -28,10 +28,6 @@ vtl_Status mapPoint(const Motion* motion, Coordinate* outX, Coordinate* outY, do
   return VTL_STATUS_OK;
 }
 
-Matrix3 rotationMatrix(double a, double b, double c) {
-  return multiply(turnAboutZ(c).matrix, multiply(turnAboutX(b).matrix, turnAboutY(a).matrix));
-}
-
 Matrix3 inverseRotationMatrix(double a, double b, double c) {
   return multiply(turnAboutY(-a).matrix, multiply(turnAboutX(-b).matrix, turnAboutZ(-c).matrix));
 }

@@ -87,4 +87,9 @@ inline Turn turnAboutZ(double angle) {
   return {{c, -s, 0, s, c, 0, 0, 0, 1}, {-s, -c, 0, c, -s, 0, 0, 0, 0}};
 }
 
+/// Rz(c) Rx(b) Ry(a).
+inline Matrix3 rotationMatrix(double a, double b, double c) {
+  return multiply(turnAboutZ(c).matrix, multiply(turnAboutX(b).matrix, turnAboutY(a).matrix));
+}
+
 }  // namespace vtl

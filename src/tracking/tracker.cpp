@@ -1,0 +1,181 @@
+#include "vantil/tracking/tracker.h"
+
+#include "base/scratch.h"
+#include "base/try.h"
+#include "image/plane.h"
+#include "motion/matrix3.h"
+#include "tracking/level_fit.h"
+#include "tracking/pyramid_step.h"
+#include "tracking/tracker_images.h"
+#include "vantil/image/view.h"
+#include "vantil/tracking/motion_transform.h"
+#include "vantil/tracking/pyramid.h"
+
+namespace vtl {
+namespace {
+
+constexpr uint32_t kFirstSampleSeed = 12345678;
+
+/// Calls `visit` with each pointer to an array that has an entry for each level.
+template <class Visit>
+void forEachLevelArray(vtl_FeatTracker& tracker, Visit visit) {
+  visit(tracker.basePyramid);
+  visit(tracker.currentPyramid);
+  visit(tracker.pointLists);
+  visit(tracker.fitters);
+  visit(tracker.predicted);
+  visit(tracker.results);
+  visit(tracker.levelStats);
+}
+
+/// Stores the frame size, and checks the region against it or fills it in.
+vtl_Status setFrameSize(vtl_FeatTracker& tracker, int width, int height) {
+  const auto [left, top, right, bottom] = tracker.roi;
+  const bool isLastFrame = left == 0 && top == 0 && right == tracker.width && bottom == tracker.height;
+  tracker.roiIsFilledIn = left >= right || top >= bottom || (tracker.roiIsFilledIn && isLastFrame);
+  tracker.width = width;
+  tracker.height = height;
+  if (tracker.roiIsFilledIn) tracker.roi = {0, 0, width, height};
+
+  const vtl_Rect& roi = tracker.roi;
+  const bool isInside = roi.left >= 0 && roi.top >= 0 && roi.right <= width && roi.bottom <= height;
+  return isInside && width > 0 && height > 0 ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+}
+
+/// Allocates and constructs the entries of all level arrays. `levelCount` stays 0 unless they all exist.
+vtl_Status constructLevels(vtl_FeatTracker& tracker, int count) {
+  bool hasAll = true;
+  forEachLevelArray(tracker, [&]<class T>(T*& array) { hasAll &= (array = allocateZeroed<T>(tracker.env, count)) != nullptr; });
+  if (!hasAll) return VTL_STATUS_OUT_OF_MEMORY;
+
+  tracker.levelCount = count;
+  for (int i = 0; i < count; ++i) {
+    vtl_construct_Image(&tracker.basePyramid[i], tracker.env);
+    vtl_construct_Image(&tracker.currentPyramid[i], tracker.env);
+    vtl_construct_FeatTrackerFPList(&tracker.pointLists[i], tracker.env);
+    vtl_construct_MILsm(&tracker.fitters[i], tracker.env);
+    vtl_Mvec8Real_setIdentity(&tracker.predicted[i]);
+    vtl_Mvec8Real_setIdentity(&tracker.results[i]);
+  }
+  return VTL_STATUS_OK;
+}
+
+vtl_Status buildLevels(vtl_FeatTracker& tracker) {
+  int width = tracker.roi.right - tracker.roi.left, height = tracker.roi.bottom - tracker.roi.top;
+  if (tracker.shrinkRatio < 1) {
+    uint32_t ratio;
+    VTL_TRY(vtl_FeatTrackerUtil_calcShrinkRatio(&ratio, tracker.targetArea, width, height));
+    tracker.shrinkRatio = ratio;
+  }
+  width /= tracker.shrinkRatio;
+  height /= tracker.shrinkRatio;
+  uint32_t count;
+  VTL_TRY(vtl_FeatTrackerUtil_calcResoNum(&count, tracker.minLevelArea, width, height));
+  if (count == 0) return VTL_STATUS_BAD_ARGUMENT;
+  VTL_TRY(constructLevels(tracker, count));
+
+  for (int i = 0; i < tracker.levelCount; ++i, width = nextLevelSide(width), height = nextLevelSide(height)) {
+    if (width < 1 || height < 1) return VTL_STATUS_BAD_ARGUMENT;
+    VTL_TRY(initBlankLevel(tracker.basePyramid[i], width, height));
+    VTL_TRY(initBlankLevel(tracker.currentPyramid[i], width, height));
+    VTL_TRY(initPairFitter(tracker.fitters[i], tracker.fitterType, width, height, tracker.fieldOfView));
+  }
+  VTL_TRY(vtl_Image_copy(&tracker.previousCoarsest, &tracker.basePyramid[coarsestLevel(tracker)]));
+  return tracker.fullResolution ? initFullResolutionFitter(tracker) : VTL_STATUS_OK;
+}
+
+}  // namespace
+}  // namespace vtl
+
+using namespace vtl;
+
+vtl_Status vtl_construct_FeatTracker(vtl_FeatTracker* sg, vtl_Env* env) {
+  if (!sg) return VTL_STATUS_BAD_ARGUMENT;
+  *sg = {.targetArea = 320 * 240,
+         .minLevelArea = 600,
+         .pointsPerLevel = 256,
+         .globalSearch = 1,
+         .blockType = VTL_BLOCK_HYBRID2,
+         .searchPrevious = 1,
+         .searchRadiusRatio = kOneQ15 / 4,
+         .radii = {3, 3},
+         .fieldOfView = 61,
+         .searchScoreLimit = 0x40000000,
+         .reportFailure = 1,
+         .failureCode = VTL_TRACKING_NOT_INITIALIZED,
+         .fullResolutionFitterType = VTL_MILSM_ROTATION,
+         .fullResolutionRadii = {3, 1},
+         .normalizeLevel0 = 1,
+         .inlierScale = 1,
+         .env = env};
+  vtl_construct_Image(&sg->previousCoarsest, env);
+  vtl_construct_FeatTrackerFPList(&sg->fullResolutionList, env);
+  return vtl_construct_MILsm(&sg->fullResolutionFitter, env);
+}
+
+vtl_Status vtl_destruct_FeatTracker(vtl_FeatTracker* sg) {
+  VTL_TRY(vtl_FeatTracker_memClear(sg));
+  return vtl_destruct_Image(&sg->previousCoarsest);
+}
+
+vtl_Status vtl_FeatTracker_memClear(vtl_FeatTracker* sg) {
+  if (!sg) return VTL_STATUS_BAD_ARGUMENT;
+  for (int i = 0; sg->basePyramid && i < sg->levelCount; ++i) {
+    vtl_destruct_Image(&sg->basePyramid[i]);
+    vtl_destruct_Image(&sg->currentPyramid[i]);
+    vtl_destruct_FeatTrackerFPList(&sg->pointLists[i]);
+    vtl_destruct_MILsm(&sg->fitters[i]);
+  }
+  forEachLevelArray(*sg, [&](auto*& array) { release(sg->env, array); });
+  vtl_FeatTrackerFPList_clear(&sg->fullResolutionList);
+  vtl_MILsm_memClear(&sg->fullResolutionFitter);
+  sg->levelCount = 0;
+  sg->fullResolutionValid = 0;
+  sg->state = VTL_FEAT_TRACKER_CONSTRUCTED;
+  return vtl_Image_init(&sg->previousCoarsest, 0, 0, nullptr, VTL_FORMAT_NONE);
+}
+
+vtl_Status vtl_FeatTracker_init(vtl_FeatTracker* sg, int32_t width, int32_t height) {
+  VTL_TRY(vtl_FeatTracker_memClear(sg));
+  VTL_TRY(setFrameSize(*sg, width, height));
+  if (const vtl_Status status = buildLevels(*sg); status != VTL_STATUS_OK) return status | vtl_FeatTracker_memClear(sg);
+
+  sg->sampleSeed = kFirstSampleSeed;
+  sg->failureCode = 0;
+  sg->state = VTL_FEAT_TRACKER_INITIALIZED;
+  return vtl_Mvec8Real_setIdentity(&sg->estimate);
+}
+
+vtl_Status vtl_FeatTracker_getFailureCode(const vtl_FeatTracker* sg, vtl_FeatTrackerFailureCode* code) {
+  if (!sg || !code) return VTL_STATUS_BAD_ARGUMENT;
+  *code = sg->reportFailure ? sg->failureCode : 0;
+  return VTL_STATUS_OK;
+}
+
+vtl_Status vtl_FeatTracker_outputMvecReal(const vtl_FeatTracker* sg, vtl_Mvec8Real* out) {
+  if (!sg || !out) return VTL_STATUS_BAD_ARGUMENT;
+  if (sg->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
+  if (sg->fullResolutionValid) {
+    *out = sg->fullResolutionResult;
+    return VTL_STATUS_OK;
+  }
+  if (sg->fitterType == VTL_MILSM_ROTATION || sg->fitterType == VTL_MILSM_ROTATION_FIXED_POINT) *out = sg->estimate;
+  return toFrameCoordinates(*sg, *out, sg->estimate);
+}
+
+vtl_Status vtl_FeatTracker_outputMvec(const vtl_FeatTracker* sg, vtl_Mvec8F32* out) {
+  if (!sg || !out) return VTL_STATUS_BAD_ARGUMENT;
+  if (sg->state != VTL_FEAT_TRACKER_HAS_BASE) return VTL_STATUS_BAD_STATE;
+  vtl_Mvec8Real motion;
+  VTL_TRY(toFrameCoordinates(*sg, motion, sg->estimate));
+  storeRounded(out->h, scaled(loadMatrix(motion.h), kOneQ15));
+  return VTL_STATUS_OK;
+}
+
+vtl_Status vtl_FeatTracker_setState(vtl_FeatTracker* sg, const vtl_Image* image, const vtl_Mvec8Real* mvec) {
+  if (!sg || !mvec) return VTL_STATUS_BAD_ARGUMENT;
+  if (sg->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
+  const vtl_Status copied = image ? vtl_Image_copy(&sg->previousCoarsest, image) : VTL_STATUS_OK;
+  return copied |
+         vtl_FeatTrackerUtil_similarTransform(&sg->estimate, mvec, &sg->roi, VTL_FEAT_TRACKER_TO_REDUCED, sg->shrinkRatio);
+}

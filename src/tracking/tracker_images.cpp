@@ -1,0 +1,74 @@
+#include "tracking/tracker_images.h"
+
+#include "base/try.h"
+#include "tracking/band_pass.h"
+#include "tracking/brightness.h"
+#include "tracking/pyramid_step.h"
+#include "vantil/image/clear.h"
+#include "vantil/image/luma_shrink.h"
+#include "vantil/image/view.h"
+#include "vantil/tracking/pyramid.h"
+
+namespace vtl {
+namespace {
+
+/// Keeps normalisation from blowing up the noise of a flat frame.
+constexpr int kMinDeviation = 16;
+
+}  // namespace
+
+vtl_Status initBlankLevel(vtl_Image& level, int width, int height) {
+  VTL_TRY(vtl_Image_init(&level, width, height, nullptr, VTL_FORMAT_UINT8));
+  return vtl_ImageUint8_clear(&level, 0);
+}
+
+vtl_Status reduceFrame(const vtl_FeatTracker& tracker, vtl_Image& level, const vtl_Image& frame) {
+  const int32_t ratio = saturate<int32_t>(int64_t{tracker.shrinkRatio} << 15);
+  return vtl_FeatTrackerUtil_shrinkImage(&level, &frame, &tracker.roi, ratio, tracker.executor);
+}
+
+vtl_Status reduceFrameOrCopy(const vtl_FeatTracker& tracker, vtl_Image& level, const vtl_Image& frame) {
+  if (frame.width == tracker.width && frame.height == tracker.height) return reduceFrame(tracker, level, frame);
+
+  const int32_t ratio = saturate<int32_t>((int64_t{frame.width} << 15) / (tracker.width / tracker.shrinkRatio));
+  // The ratio comes from rounded sizes, so the region may have to move back to end inside the copy.
+  const auto scaled = [&](int64_t origin, int copySide, int frameSide, int64_t levelSide) {
+    const int64_t last = std::max<int64_t>(copySide - (levelSide * ratio >> 15), 0);
+    return static_cast<int32_t>(std::min(origin * copySide / frameSide, last));
+  };
+  const vtl_Rect origin = {scaled(tracker.roi.left, frame.width, tracker.width, level.width),
+                           scaled(tracker.roi.top, frame.height, tracker.height, level.height)};
+  return vtl_FeatTrackerUtil_shrinkImage(&level, &frame, &origin, ratio, tracker.executor);
+}
+
+vtl_Status preparePyramid(vtl_FeatTracker& tracker, vtl_Image* pyramid) {
+  if (tracker.useBrightnessTable) {
+    measureBrightnessTable(tracker, pyramid[0]);
+  } else if (tracker.normalizeLevel0) {
+    VTL_TRY(vtl_FeatTrackerUtil_normalizeImage(pyramid, pyramid, nullptr, nullptr, kMinDeviation, tracker.executor));
+  }
+  for (int i = 1; i < tracker.levelCount; ++i) VTL_TRY(pyramidStep(pyramid[i], pyramid[i - 1], tracker.executor));
+
+  vtl_Image& coarsest = pyramid[coarsestLevel(tracker)];
+  if (usesBandPass(tracker)) return makeBandPassLevel(coarsest, pyramid[coarsestLevel(tracker) - 1]);
+  if (tracker.useBrightnessTable) {
+    lookUpPixels(plane<uint8_t>(coarsest), plane<const uint8_t>(coarsest), tracker.brightnessTable);
+  }
+  return tracker.globalSearch ? vtl_ImageUint8_calcLocalY(&coarsest, &coarsest) : VTL_STATUS_OK;
+}
+
+void measureBrightnessTable(vtl_FeatTracker& tracker, const vtl_Image& level) {
+  const Brightness brightness = measureBrightness(plane<const uint8_t>(level));
+  const BrightnessTable table = normalizingTable(brightness);
+  tracker.tableMean = brightness.mean;
+  tracker.tableDeviation = brightness.deviation;
+  std::copy(table.begin(), table.end(), tracker.brightnessTable);
+}
+
+vtl_Status lumaOf(vtl_Image& luma, const vtl_Image& frame) {
+  if (hasLumaPlane(frame.format)) return vtl_Image_initSubImageY(&luma, &frame, 0, 0, frame.width, frame.height);
+  const vtl_Rect all = boundsOf(frame);
+  return vtl_Image_toYUint8Shrink(&luma, &frame, &all, 1);
+}
+
+}  // namespace vtl

@@ -1,0 +1,27 @@
+// The images that a tracker makes of a frame.
+#pragma once
+
+#include "tracking/tracker_levels.h"
+
+namespace vtl {
+
+/// The band-pass level is made from the next finer one, so it needs one.
+inline bool usesBandPass(const vtl_FeatTracker& tracker) { return tracker.bandPass && tracker.levelCount > 1; }
+
+/// Gives a level owned UINT8 pixels that are all 0.
+vtl_Status initBlankLevel(vtl_Image& level, int width, int height);
+
+/// Fills a level 0 from a frame. The second takes an image of another size for a reduced copy of one.
+vtl_Status reduceFrame(const vtl_FeatTracker& tracker, vtl_Image& level, const vtl_Image& frame);
+vtl_Status reduceFrameOrCopy(const vtl_FeatTracker& tracker, vtl_Image& level, const vtl_Image& frame);
+
+/// Evens out the brightness of level 0, builds the other levels from it and readies the last for the global search.
+vtl_Status preparePyramid(vtl_FeatTracker& tracker, vtl_Image* pyramid);
+
+/// Sets the tracker's brightness table, and the mean and deviation behind it, from a level 0.
+void measureBrightnessTable(vtl_FeatTracker& tracker, const vtl_Image& level);
+
+/// Makes `luma` a UINT8 image of a whole frame: a view if the frame has a luma plane, else a copy.
+vtl_Status lumaOf(vtl_Image& luma, const vtl_Image& frame);
+
+}  // namespace vtl

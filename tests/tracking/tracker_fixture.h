@@ -1,0 +1,65 @@
+// A tracker for a test, frames of a scene to give it, and the measure of its result.
+#pragma once
+
+#include <cmath>
+
+#include "support/scene.h"
+#include "support/test_heap.h"
+#include "support/test_image.h"
+#include "vantil/tracking/tracker.h"
+
+namespace vtl::test {
+
+inline TestImage photograph(int width, int height, Pose pose = {}, Scene scene = {}, int sigma = 0,
+                            uint32_t noiseSeed = 0) {
+  TestImage frame(width, height, VTL_FORMAT_UINT8, 3);
+  scene.render(frame, pose, sigma, noiseSeed);
+  return frame;
+}
+
+/// How far from the truth a motion puts the worst of a frame's corners, in pixels.
+inline double cornerError(const vtl_Mvec8Real& motion, Pose pose, int width, int height) {
+  double worst = 0;
+  for (double y : {0, height - 1}) {
+    for (double x : {0, width - 1}) {
+      const double* h = motion.h;
+      const double w = h[6] * x + h[7] * y + h[8];
+      const auto truth = pose.find(x, y, width, height);
+      const double error =
+          std::hypot((h[0] * x + h[1] * y + h[2]) / w - truth[0], (h[3] * x + h[4] * y + h[5]) / w - truth[1]);
+      if (std::isnan(error)) return INFINITY;
+      worst = std::max(worst, error);
+    }
+  }
+  return worst;
+}
+
+inline vtl_Mvec8Real translation(double dx, double dy) { return {{1, 0, dx, 0, 1, dy, 0, 0, 1}}; }
+
+/// The default settings, but with the restrained homography fitted in two passes.
+struct TestTracker : vtl_FeatTracker {
+  explicit TestTracker(vtl_Env* heap) {
+    vtl_construct_FeatTracker(this, heap);
+    fitterType = VTL_MILSM_RESTRAINED_HOMOGRAPHY;
+    fitMode = VTL_FIT_TWO_PASS;
+  }
+  ~TestTracker() { vtl_destruct_FeatTracker(this); }
+  TestTracker(const TestTracker&) = delete;
+
+  vtl_Status start(const vtl_Image& base) {
+    const vtl_Status status = vtl_FeatTracker_init(this, base.width, base.height);
+    return status == VTL_STATUS_OK ? vtl_FeatTracker_setBaseImage(this, &base) : status;
+  }
+
+  vtl_Status add(const vtl_Image& frame) { return vtl_FeatTracker_addImage(this, &frame); }
+
+  vtl_Mvec8Real motion() const {
+    vtl_Mvec8Real out = {};
+    EXPECT_OK(vtl_FeatTracker_outputMvecReal(this, &out));
+    return out;
+  }
+
+  double errorAgainst(Pose pose) const { return cornerError(motion(), pose, width, height); }
+};
+
+}  // namespace vtl::test

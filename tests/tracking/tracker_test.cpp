@@ -1,0 +1,404 @@
+// Known motion in, recovered motion out.
+#include <cstring>
+
+#include "support/workers.h"
+#include "tracking/tracker_fixture.h"
+#include "vantil/image/view.h"
+#include "vantil/tracking/pyramid.h"
+
+namespace vtl::test {
+namespace {
+
+constexpr Scene kSharp = {.contrast = 3};
+constexpr Scene kSmooth = {.edge = 12};
+
+void useBurstSettings(vtl_FeatTracker& tracker) {
+  tracker.targetArea = 1000 * 750;
+  tracker.minLevelArea = 8640;
+  tracker.pointsPerLevel = 96;
+  tracker.searchRadiusRatio = 0;
+  tracker.normalizeLevel0 = 0;
+}
+
+std::vector<std::array<int, 2>> levelSizes(const vtl_FeatTracker& tracker) {
+  std::vector<std::array<int, 2>> sizes;
+  for (int i = 0; i < tracker.levelCount; ++i) sizes.push_back({tracker.basePyramid[i].width, tracker.basePyramid[i].height});
+  return sizes;
+}
+
+class Tracker : public HeapTest {
+ protected:
+  static constexpr Pose kPose = {4.3, -2.6, 0.6};
+  const TestImage base = photograph(320, 240, {}, kSharp, 2);
+  const TestImage frame = photograph(320, 240, kPose, kSharp, 2, 1);
+  TestTracker tracker{env};
+
+  void track(const vtl_Image& image) {
+    ASSERT_OK(tracker.start(base));
+    ASSERT_OK(tracker.add(image));
+  }
+
+  void expectFound(Pose pose, double tolerance) {
+    EXPECT_EQ(tracker.failureCode, 0u);
+    EXPECT_LT(tracker.errorAgainst(pose), tolerance);
+  }
+};
+
+// ---- Accuracy
+
+TEST_F(Tracker, FollowsAHandHeldBurst) {
+  useBurstSettings(tracker);
+  for (const auto& [scene, tolerance] : {std::pair{kSharp, 0.15}, std::pair{kSmooth, 0.6}}) {
+    ASSERT_OK(tracker.start(photograph(1000, 750, {}, scene, 2)));
+    EXPECT_EQ(levelSizes(tracker), (decltype(levelSizes(tracker)){{1000, 750}, {499, 374}, {248, 186}, {123, 92}}));
+    // Up to 12 pixels and 1 degree from one frame to the next.
+    for (uint32_t noise = 0; Pose pose : {Pose{-8.2, 8.7, -0.3}, Pose{-2.4, 7.1, 0.7}, Pose{9.5, 6.3, 0.7}}) {
+      ASSERT_OK(tracker.add(photograph(1000, 750, pose, scene, 2, ++noise)));
+      expectFound(pose, tolerance);
+    }
+  }
+  ASSERT_OK(tracker.add(photograph(1000, 750, {}, {.seed = 2, .edge = kSmooth.edge}, 2)));
+  EXPECT_NE(tracker.failureCode, 0u) << "an unrelated frame";
+}
+
+TEST_F(Tracker, TheGlobalSearchFindsALargeShift) {
+  const TestImage shifted = photograph(320, 240, {40, -30}, kSharp, 2, 1);
+  const std::function<void()> variants[] = {
+      [] {},
+      [&] { tracker.searchPrevious = 0; },
+      [&] { tracker.bandPass = 1; },
+      [&] { tracker.bandPass = 0, tracker.fitterType = VTL_MILSM_RIGID; },
+  };
+  for (const auto& change : variants) {
+    change();
+    track(shifted);
+    expectFound({40, -30}, 0.5);
+    EXPECT_EQ(tracker.globalShiftX, -5);
+    EXPECT_EQ(tracker.globalShiftY, 4);
+  }
+  tracker.globalSearch = 0;
+  track(shifted);
+  EXPECT_GT(tracker.errorAgainst({40, -30}), 10);
+}
+
+TEST_F(Tracker, TheGlobalSearchCopesWithLargeLevelsAndScaledMatrices) {
+  tracker.minLevelArea = 160 * 120;  // two levels
+  tracker.searchPrevious = 0;
+  ASSERT_OK(tracker.start(base));
+  const vtl_Mvec8Real prediction = translation(-10, 0);  // stored with h8 = 1 / sqrt(3)
+  ASSERT_OK(vtl_FeatTracker_setState(&tracker, nullptr, &prediction));
+  ASSERT_OK(tracker.add(photograph(320, 240, {50, 0}, kSharp)));
+  EXPECT_EQ(tracker.globalShiftX, -20);
+  expectFound({50, 0}, 0.5);
+
+  tracker.minLevelArea = 600;
+  tracker.searchRadiusRatio = INT32_MAX;  // most shifts leave no overlap
+  track(base);
+  expectFound({}, 1e-6);
+}
+
+TEST_F(Tracker, EveryFitModeAndMatcherRecoversTheMotion) {
+  for (int mode = VTL_FIT_PLAIN; mode <= VTL_FIT_MULTI_LEVEL; ++mode) {
+    SCOPED_TRACE(mode);
+    tracker.fitMode = mode;
+    ASSERT_OK(tracker.start(base));
+    EXPECT_EQ(tracker.add(frame), mode == VTL_FIT_RANDOM_SAMPLE ? VTL_STATUS_UNSUPPORTED : VTL_STATUS_OK);
+    expectFound(kPose, mode % 2 ? 0.6 : 1.5);
+    EXPECT_EQ(tracker.levelStats[0].inlierFraction > kOneQ15 / 2, mode % 2 == 1);
+  }
+  tracker.fitMode = VTL_FIT_TWO_PASS;
+  for (int kind = VTL_BLOCK_ICIA7X7; kind <= VTL_BLOCK_HYBRID2; ++kind) {
+    SCOPED_TRACE(kind);
+    tracker.blockType = kind;
+    track(frame);
+    expectFound(kPose, 0.5);
+  }
+}
+
+TEST_F(Tracker, ACameraRotationComesWithItsAngles) {
+  tracker.fitterType = VTL_MILSM_ROTATION;
+  const Pose roll = {0, 0, 1.5};
+  track(photograph(320, 240, roll, kSharp));
+  expectFound(roll, 0.3);
+  const vtl_Mvec8Real motion = tracker.motion();
+  EXPECT_NEAR(std::hypot(motion.angle[0], motion.angle[1], motion.angle[2]), 1.5 * std::numbers::pi / 180, 1e-3);
+}
+
+TEST_F(Tracker, TwoPassesIgnoreAMovingObject) {
+  const TestImage other = photograph(320, 240, {kPose.dx + 3, kPose.dy, kPose.degrees}, kSharp);
+  const vtl_Rect object = {130, 90, 190, 150};
+  TestImage mixed = frame;
+  ASSERT_OK(vtl_Image_partialCopy(&mixed, &other, object.left, object.top, &object));
+  track(mixed);
+  expectFound(kPose, 0.3);
+
+  const vtl_FeatTrackerFPList& points = tracker.pointLists[0];
+  int onObject = 0, inliersOnObject = 0;
+  for (int i = 0; i < points.count; ++i) {
+    if (std::max(std::abs(points.baseX[i] - 166), std::abs(points.baseY[i] - 117)) > 22) continue;
+    ++onObject;
+    inliersOnObject += points.inlier[i];
+  }
+  EXPECT_GT(onObject, 3);
+  EXPECT_LT(inliersOnObject, onObject / 2);
+}
+
+TEST_F(Tracker, AChangeOfExposureIsEvenedOut) {
+  const auto dimmed = [](const TestImage& image, int divisor) {
+    return TestImage(image).generate([&](int x, int y) { return 20 + image.at(x, y) / divisor; });
+  };
+  for (int useTable : {0, 1}) {
+    tracker.useBrightnessTable = useTable;
+    ASSERT_OK(tracker.start(dimmed(base, 2)));
+    ASSERT_OK(tracker.add(dimmed(frame, 3)));
+    expectFound(kPose, 0.4);
+    EXPECT_EQ(tracker.tableMean != 0, useTable);
+  }
+}
+
+TEST_F(Tracker, ARegionIsTrackedInFramesAndInReducedCopies) {
+  // Outside the region the scene stands still.
+  const Pose pose = {6, -8};
+  const TestImage still = photograph(640, 480, {}, kSharp), moved = photograph(640, 480, pose, kSharp);
+  const vtl_Rect region = {280, 200, 640, 480};
+  TestImage mixed = still, half(320, 240, VTL_FORMAT_UINT8);
+  ASSERT_OK(vtl_Image_partialCopy(&mixed, &moved, region.left, region.top, &region));
+  const vtl_Rect all = boundsOf(mixed);
+  ASSERT_OK(vtl_FeatTrackerUtil_shrinkImage(&half, &mixed, &all, 2 * kOneQ15, nullptr));
+
+  tracker.roi = region;
+  tracker.shrinkRatio = 2;
+  for (const TestImage* image : {&mixed, &half}) {
+    ASSERT_OK(tracker.start(still));
+    ASSERT_OK(tracker.add(*image));
+    expectFound(pose, 0.3);
+  }
+}
+
+TEST_F(Tracker, TheFullResolutionPassRefinesACoarseResult) {
+  tracker.shrinkRatio = 2;
+  tracker.fullResolution = 1;
+  tracker.fullResolutionFitterType = VTL_MILSM_RESTRAINED_HOMOGRAPHY;
+  const Pose pose = {3, -1};
+  const auto inColor = [](const TestImage& grey) {
+    return TestImage(320, 240, VTL_FORMAT_RGB888).generate([&](int x, int y) { return grey.at(x / 3, y); });
+  };
+  ASSERT_OK(tracker.start(inColor(base)));
+  ASSERT_OK(tracker.add(inColor(photograph(320, 240, pose, kSharp))));
+  EXPECT_EQ(tracker.fullResolutionValid, 1);
+  expectFound(pose, 0.1);
+  EXPECT_LT(tracker.motion().angle[0], -0.005);
+
+  ASSERT_OK(vtl_FeatTracker_setBaseImage(&tracker, &base));
+  EXPECT_LT(tracker.errorAgainst({}), 1e-9);
+}
+
+TEST_F(Tracker, WithALensTheMotionIsBetweenUndistortedPositions) {
+  double zoom = 0.75;
+  tracker.lensParam = &zoom;
+  ASSERT_OK(tracker.start(base));
+  EXPECT_EQ(tracker.add(base), VTL_STATUS_BAD_ARGUMENT);
+
+  tracker.undistort = [](void* factor, double* u, double* v, double x, double y, double w, double h, double scale) {
+    EXPECT_NEAR(scale * std::hypot(w, h), 2, 1e-9);
+    *u = x * *static_cast<double*>(factor), *v = y * *static_cast<double*>(factor);
+  };
+  tracker.distort = [](void* factor, double* x, double* y, double u, double v, double, double, double) {
+    *x = u / *static_cast<double*>(factor), *y = v / *static_cast<double*>(factor);
+  };
+  ASSERT_OK(tracker.add(photograph(320, 240, {8, -8}, kSharp)));
+  expectFound({6, -6}, 0.8);  // the fit takes whole pixels
+}
+
+TEST_F(Tracker, ThreadsAndLentPyramidsChangeNothing) {
+  track(frame);
+  const vtl_Mvec8Real expected = tracker.motion();
+
+  TestPool pool(env, 3, 4);
+  TestTracker lender(env);
+  lender.executor = tracker.executor = pool.get();
+  ASSERT_OK(lender.start(frame));
+  ASSERT_OK(tracker.start(base));
+  std::swap(tracker.currentPyramid, lender.basePyramid);
+  EXPECT_OK(vtl_FeatTracker_addImage(&tracker, nullptr));
+  std::swap(tracker.currentPyramid, lender.basePyramid);
+  const vtl_Mvec8Real actual = tracker.motion();
+  EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0);
+}
+
+// ---- Failure codes
+
+TEST_F(Tracker, WeakEvidenceSetsItsBitAndIsNoError) {
+  const TestImage grey(320, 240, VTL_FORMAT_UINT8);
+  ASSERT_OK(tracker.start(grey));
+  EXPECT_EQ(tracker.failureCode, VTL_TRACKING_FEW_POINTS);
+  ASSERT_OK(tracker.add(grey));
+  EXPECT_EQ(tracker.failureCode, VTL_TRACKING_FEW_POINTS);
+
+  const std::pair<std::function<void(vtl_FeatTracker&)>, uint32_t> cases[] = {
+      {[](auto& t) { t.inlierScale = 5.1; }, VTL_TRACKING_FEW_POINTS},
+      {[](auto& t) { t.strengthLimit = 256 * kOneQ7; }, VTL_TRACKING_WEAK_POINTS},
+      {[](auto& t) { t.searchScoreLimit = kOneQ15; }, VTL_TRACKING_POOR_SEARCH},
+      // That mode never takes the coarsest level's points.
+      {[](auto& t) { t.fitMode = VTL_FIT_MULTI_LEVEL, t.globalSearch = -1; },
+       VTL_TRACKING_FIT_FAILED | VTL_TRACKING_FEW_POINTS},
+      {[](auto& t) { t.strengthLimit = INT32_MAX, t.reportFailure = 0; }, 0},
+  };
+  for (const auto& [change, expected] : cases) {
+    TestTracker other(env);
+    change(other);
+    ASSERT_OK(other.start(base));
+    ASSERT_OK(other.add(frame));
+    uint32_t code = ~0u;
+    EXPECT_OK(vtl_FeatTracker_getFailureCode(&other, &code));
+    EXPECT_EQ(code, expected);
+  }
+}
+
+TEST_F(Tracker, RandomSamplingEndsWhenOnlyEvenPointsAreTracked) {
+  tracker.fitMode = VTL_FIT_RANDOM_SAMPLE;
+  ASSERT_OK(tracker.start(base));
+  vtl_FeatTrackerFPList& points = tracker.pointLists[0];
+  points.count &= ~1;
+  for (int i = 1; i < points.count; i += 2) points.baseX[i] = 0;
+  EXPECT_EQ(tracker.add(base), VTL_STATUS_UNSUPPORTED);
+  expectFound({}, 1e-3);
+}
+
+// ---- The other results
+
+TEST_F(Tracker, IdenticalFramesGiveTheIdentity) {
+  track(base);
+  expectFound({}, 1e-6);
+  EXPECT_EQ(tracker.levelStats[0].trackedFraction, kOneQ15);
+  EXPECT_EQ(tracker.levelStats[0].inlierFraction, kOneQ15);
+
+  vtl_Mvec8F32 q15;
+  ASSERT_OK(vtl_FeatTracker_outputMvec(&tracker, &q15));
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(q15.h[i], i % 4 == 0 ? 18919 : 0);  // 32768 / sqrt(3)
+}
+
+TEST_F(Tracker, APredictionBridgesWhatNoSearchWould) {
+  tracker.globalSearch = 0;
+  const TestImage far = photograph(320, 240, {60, 0}, kSharp);
+  const vtl_Mvec8Real prediction = translation(-58, 1);
+  ASSERT_OK(tracker.start(base));
+  ASSERT_OK(vtl_FeatTracker_setState(&tracker, &far, &prediction));
+  EXPECT_TRUE(samePixels(tracker.previousCoarsest, far));
+  ASSERT_OK(tracker.add(far));
+  expectFound({60, 0}, 0.3);
+
+  tracker.resetPrediction = 1;
+  ASSERT_OK(tracker.add(frame));
+  expectFound(kPose, 0.3);
+}
+
+TEST_F(Tracker, AnotherModelCanBeFittedAfterwards) {
+  ASSERT_OK(tracker.start(base));
+  vtl_Mvec8Real rigid = {};
+  EXPECT_OK(vtl_FeatTracker_recalcMvec(&tracker, &rigid, VTL_MILSM_HOMOGRAPHY));
+  EXPECT_EQ(tracker.failureCode, VTL_TRACKING_FIT_FAILED);
+  EXPECT_EQ(rigid.h[0], 0);
+
+  ASSERT_OK(tracker.add(frame));
+  EXPECT_OK(vtl_FeatTracker_recalcMvec(&tracker, &rigid, VTL_MILSM_RIGID));
+  EXPECT_LT(cornerError(rigid, kPose, 320, 240), 0.2);
+  EXPECT_EQ(rigid.h[6], 0);
+  EXPECT_EQ(vtl_FeatTracker_recalcMvec(&tracker, &rigid, 6), VTL_STATUS_BAD_ARGUMENT);
+}
+
+TEST_F(Tracker, ThePhotometricErrorIsTheVarianceOfTheDifference) {
+  tracker.normalizeLevel0 = 0;
+  ASSERT_OK(tracker.start(photograph(320, 240)));
+  ASSERT_OK(tracker.add(photograph(320, 240, {5.5, -3.25}, {}, 6)));  // the noise has a variance of 36
+  const auto errorOf = [&](vtl_Mvec8Real motion) {
+    int32_t error = -1;
+    EXPECT_OK(vtl_FeatTracker_calcYDiff(&tracker, &error, &motion, 0, 16, 4));
+    return error;
+  };
+  // Interpolation keeps 0.5 x 0.625 of it, and rounds the edges of the tiles a little.
+  EXPECT_NEAR(errorOf(translation(-5.5, 3.25)), 36 * 0.3125 + 3, 3);
+  EXPECT_GT(errorOf(translation(0, 0)), 200);
+  EXPECT_EQ(errorOf(translation(1e9, 0)), 0x40000000);
+
+  const TestImage plain = photograph(320, 240);
+  ASSERT_OK(tracker.add(TestImage(plain).generate([&](int x, int y) { return plain.at(x, y) + 9; })));
+  EXPECT_EQ(errorOf(translation(0, 0)), 0) << "an offset does not count";
+
+  int32_t error;
+  const vtl_Mvec8Real identity = translation(0, 0);
+  EXPECT_EQ(vtl_FeatTracker_calcYDiff(&tracker, &error, &identity, 4, 16, 4), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_FeatTracker_calcYDiff(&tracker, &error, &identity, 0, 16, 3), VTL_STATUS_BAD_ARGUMENT);
+}
+
+// ---- Life cycle
+
+TEST_F(Tracker, CallsOutOfOrderAreRefused) {
+  vtl_Mvec8Real motion = translation(0, 0);
+  vtl_Mvec8F32 q15;
+  EXPECT_EQ(tracker.failureCode, VTL_TRACKING_NOT_INITIALIZED);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(vtl_FeatTracker_setBaseImage(&tracker, &base), VTL_STATUS_BAD_STATE);
+    EXPECT_EQ(vtl_FeatTracker_outputMvecReal(&tracker, &motion), VTL_STATUS_BAD_STATE);
+    EXPECT_EQ(vtl_FeatTracker_setState(&tracker, nullptr, &motion), VTL_STATUS_BAD_STATE);
+    ASSERT_OK(vtl_FeatTracker_init(&tracker, 320, 240));
+    EXPECT_LT(tracker.errorAgainst({}), 1e-9);
+    EXPECT_EQ(tracker.add(frame), VTL_STATUS_BAD_STATE);
+    EXPECT_EQ(vtl_FeatTracker_outputMvec(&tracker, &q15), VTL_STATUS_BAD_STATE);
+    track(frame);
+    ASSERT_OK(vtl_FeatTracker_memClear(&tracker));
+    EXPECT_EQ(heap.used(), 0u);
+  }
+}
+
+TEST_F(Tracker, EachInitFitsTheRegionToItsFrame) {
+  ASSERT_OK(vtl_FeatTracker_init(&tracker, 1280, 960));
+  EXPECT_EQ(levelSizes(tracker), (decltype(levelSizes(tracker)){{320, 240}, {159, 119}, {78, 58}, {38, 28}}));
+
+
+  ASSERT_OK(tracker.start(base));
+  EXPECT_EQ(tracker.shrinkRatio, 4);
+  EXPECT_EQ(levelSizes(tracker), (decltype(levelSizes(tracker)){{80, 60}, {39, 29}}));
+}
+
+TEST_F(Tracker, UnusableSettingsAreRefused) {
+  const std::function<void(vtl_FeatTracker&)> changes[] = {
+      [](auto& t) { t.roi = {0, 0, 321, 240}; }, [](auto& t) { t.roi = {-1, 0, 100, 100}; },
+      [](auto& t) { t.minLevelArea = 0; },       [](auto& t) { t.minLevelArea = 320 * 240 + 1; },
+      [](auto& t) { t.minLevelArea = 1; },       [](auto& t) { t.fitterType = 6; },
+  };
+  for (const auto& change : changes) {
+    TestTracker other(env);
+    ASSERT_OK(other.start(base));
+    change(other);
+    EXPECT_EQ(vtl_FeatTracker_init(&other, 320, 240), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(other.add(frame), VTL_STATUS_BAD_STATE);
+    EXPECT_EQ(heap.used(), 0u);
+  }
+}
+
+TEST_F(Tracker, ABaseCanBeWrittenStraightIntoLevel0) {
+  tracker.reprepareBase = 1;
+  ASSERT_OK(vtl_FeatTracker_init(&tracker, 320, 240));
+  ASSERT_OK(vtl_Image_copy(&tracker.basePyramid[0], &base));
+  ASSERT_OK(vtl_FeatTracker_setBaseImage(&tracker, nullptr));
+  ASSERT_OK(tracker.add(frame));
+  expectFound(kPose, 0.3);
+}
+
+TEST_F(Tracker, AStarvedHeapIsReported) {
+  const TestImage small = photograph(64, 48, {}, kSharp);
+  for (int extras : {0, 1}) {
+    expectCleanFailuresUntilItFits(env, [&] {
+      TestTracker other(env);
+      other.pointsPerLevel = 40;
+      other.fitMode = extras ? VTL_FIT_TWO_PASS : VTL_FIT_PLAIN;
+      other.bandPass = other.useBrightnessTable = other.fullResolution = extras;
+      const vtl_Status status = other.start(small);
+      return status == VTL_STATUS_OK ? other.add(small) : status;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace vtl::test
