@@ -124,7 +124,8 @@ vtl_Status shrinkLumaPlane(vtl_Image* dst, const vtl_Image& src, const vtl_Rect&
   VTL_TRY(prepare(cells, dst, src, VTL_FORMAT_UINT8, rect, factor));
   const auto luma = plane<const uint8_t>(src);
   if (factor <= lastAveragedFactor) {
-    sampleCells(cells.out, luma.crop(cells.left, cells.top, cells.out.width * factor, cells.out.height * factor), factor);
+    sampleCells(cells.out, luma.crop(cells.left, cells.top, cells.out.width * factor, cells.out.height * factor),
+                factor);
   } else {
     cells.fill([luma](int x, int y) { return luma.at(x, y); });
   }

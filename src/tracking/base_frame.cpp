@@ -47,7 +47,8 @@ vtl_Status findLevelPoints(vtl_FeatTracker& tracker, int level, vtl_FeatPntList&
   if (isCoarsest && tracker.globalSearch && usesBandPass(tracker)) return VTL_STATUS_OK;
 
   const vtl_Image& image = tracker.basePyramid[level];
-  const GridSettings settings = {.maxPoints = tracker.pointsPerLevel, .border = kFeatureBorder, .scale = kStrengthScale};
+  const GridSettings settings = {
+      .maxPoints = tracker.pointsPerLevel, .border = kFeatureBorder, .scale = kStrengthScale};
   vtl_Status status = detectGridFeatures(features, image, settings, tracker.executor);
   if (features.count < kMinFeatures && !isCoarsest) tracker.failureCode |= VTL_TRACKING_FEW_POINTS;
   status |= setPoints(tracker, tracker.pointLists[level], features, image);

@@ -16,7 +16,7 @@ using Pair = std::array<int, 2>;
 constexpr int kStepBits = 5;  // positions count steps of 1/32 pixel
 constexpr int kStepsPerPixel = 1 << kStepBits;
 constexpr int kMaxIterations = 20;
-constexpr int kMinTexture = 32;     // the sum of the squared gradients in each direction
+constexpr int kMinTexture = 32;       // the sum of the squared gradients in each direction
 constexpr int kMaxImbalanceBits = 5;  // one direction may have 32 times as much as the other
 
 struct Record {

@@ -42,7 +42,8 @@ bool tryShift(MeanDifference& best, Plane<const T> a, Plane<const T> b, Shift sh
 
   MeanDifference difference = {0, uint64_t{1} * columns.size() * rows.size()};
   for (int y : rows) {
-    difference.sum += sumOfDifferences(&a.at(columns.first, y), &b.at(columns.first + shift.x, y + shift.y), columns.size());
+    difference.sum +=
+        sumOfDifferences(&a.at(columns.first, y), &b.at(columns.first + shift.x, y + shift.y), columns.size());
     if (!(difference < best)) return false;
   }
   best = difference;
@@ -74,7 +75,8 @@ bool isBlank(const vtl_Image& level) {
   if (level.format != VTL_FORMAT_UINT8) return false;
   const auto pixels = plane<const uint8_t>(level);
   for (int y = 0; y < pixels.height; ++y) {
-    if (std::any_of(pixels.row(y), pixels.row(y) + pixels.width, [](uint8_t value) { return value != 0; })) return false;
+    if (std::any_of(pixels.row(y), pixels.row(y) + pixels.width, [](uint8_t value) { return value != 0; }))
+      return false;
   }
   return true;
 }

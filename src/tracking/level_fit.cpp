@@ -232,8 +232,7 @@ vtl_Status refitInliers(vtl_FeatTracker& tracker, vtl_MILsm& fitter, vtl_MILsmTy
     tracker.failureCode |= VTL_TRACKING_FIT_FAILED;
     return solver.status();
   }
-  return solver.status() |
-         toFrameCoordinates(tracker, out, motion);
+  return solver.status() | toFrameCoordinates(tracker, out, motion);
 }
 
 }  // namespace

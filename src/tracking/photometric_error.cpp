@@ -22,10 +22,14 @@ struct Cell {
   PointQ15 topLeft, topRight, bottomLeft, bottomRight;
 
   /// Where its pixel (x, y) ends up.
-  PointQ15 at(int x, int y) const { return between(between(topLeft, bottomLeft, y), between(topRight, bottomRight, y), x); }
+  PointQ15 at(int x, int y) const {
+    return between(between(topLeft, bottomLeft, y), between(topRight, bottomRight, y), x);
+  }
 
   PointQ15 between(PointQ15 a, PointQ15 b, int offset) const {
-    const auto mix = [&](int64_t from, int64_t to) { return static_cast<int32_t>(from + ((to - from) * offset >> shift)); };
+    const auto mix = [&](int64_t from, int64_t to) {
+      return static_cast<int32_t>(from + ((to - from) * offset >> shift));
+    };
     return {mix(a.x, b.x), mix(a.y, b.y)};
   }
 };
@@ -92,7 +96,8 @@ vtl_Status vtl_FeatTracker_calcYDiff(const vtl_FeatTracker* sg, int32_t* out, co
   for (int j = 0; j <= rows; ++j, std::swap(upper, lower)) {
     for (int i = 0; i <= columns; ++i) lower[i] = mapPoint(*mvec, {i * cell << 15, j * cell << 15});
     for (int i = 0; j > 0 && i < columns; ++i) {
-      addCell(variance, base, current, {i * cell, (j - 1) * cell, shift, upper[i], upper[i + 1], lower[i], lower[i + 1]});
+      addCell(variance, base, current,
+              {i * cell, (j - 1) * cell, shift, upper[i], upper[i + 1], lower[i], lower[i + 1]});
     }
   }
   *out = variance.count > 0 ? static_cast<int32_t>(variance.sum / variance.count) : kNoOverlap;

@@ -16,10 +16,14 @@ struct RealPoint {
 };
 
 inline bool isTracked(const vtl_FeatTrackerFPList& list, int i) { return list.trackedX[i] >= 0; }
-inline PointQ15 basePoint(const vtl_FeatTrackerFPList& list, int i) { return {list.baseX[i] << 15, list.baseY[i] << 15}; }
+inline PointQ15 basePoint(const vtl_FeatTrackerFPList& list, int i) {
+  return {list.baseX[i] << 15, list.baseY[i] << 15};
+}
 inline PointQ15 trackedPoint(const vtl_FeatTrackerFPList& list, int i) { return {list.trackedX[i], list.trackedY[i]}; }
 
-inline PointQ15 truncateToQ15(RealPoint point) { return {truncateTo(point.x * kOneQ15), truncateTo(point.y * kOneQ15)}; }
+inline PointQ15 truncateToQ15(RealPoint point) {
+  return {truncateTo(point.x * kOneQ15), truncateTo(point.y * kOneQ15)};
+}
 
 inline PointQ15 mapPoint(const vtl_Mvec8Real& motion, PointQ15 point) {
   vtl_Mvec8Real_trans2DF32(&motion, &point.x, &point.y, point.x, point.y);

@@ -38,7 +38,8 @@ vtl_Status restart(List& list, vtl_FeatTrackerBlockType kind) {
 vtl_Status reserve(List& list, int capacity) {
   capacity = std::max(capacity, 1);
   bool hasAll = true;
-  forEachArray([&]<class T>(T* List::*array) { hasAll &= (list.*array = allocateZeroed<T>(list.env, capacity)) != nullptr; });
+  forEachArray(
+      [&]<class T>(T* List::*array) { hasAll &= (list.*array = allocateZeroed<T>(list.env, capacity)) != nullptr; });
   if (!hasAll) return vtl_FeatTrackerFPList_clear(&list) | VTL_STATUS_OUT_OF_MEMORY;
   std::fill_n(list.trackedX, capacity, VTL_TRACK_LOST);
   std::fill_n(list.trackedY, capacity, VTL_TRACK_LOST);
@@ -75,7 +76,8 @@ vtl_Status vtl_FeatTrackerFPList_set(vtl_FeatTrackerFPList* list, const vtl_Feat
   for (const vtl_FeatPnt& feature : std::span(features->points, features->count)) {
     const int i = list->count;
     if (!hasMargin(*baseImage, feature.x, feature.y, kPointMargin)) continue;
-    if (list->funcs.init(&list->blocks[i], baseImage, feature.x, feature.y, feature.strength) != VTL_STATUS_OK) continue;
+    if (list->funcs.init(&list->blocks[i], baseImage, feature.x, feature.y, feature.strength) != VTL_STATUS_OK)
+      continue;
     list->baseX[i] = feature.x;
     list->baseY[i] = feature.y;
     list->strength[i] = feature.strength;

@@ -45,7 +45,8 @@ vtl_Status setFrameSize(vtl_FeatTracker& tracker, int width, int height) {
 /// Allocates and constructs the entries of all level arrays. `levelCount` stays 0 unless they all exist.
 vtl_Status constructLevels(vtl_FeatTracker& tracker, int count) {
   bool hasAll = true;
-  forEachLevelArray(tracker, [&]<class T>(T*& array) { hasAll &= (array = allocateZeroed<T>(tracker.env, count)) != nullptr; });
+  forEachLevelArray(tracker,
+                    [&]<class T>(T*& array) { hasAll &= (array = allocateZeroed<T>(tracker.env, count)) != nullptr; });
   if (!hasAll) return VTL_STATUS_OUT_OF_MEMORY;
 
   tracker.levelCount = count;
@@ -176,6 +177,6 @@ vtl_Status vtl_FeatTracker_setState(vtl_FeatTracker* sg, const vtl_Image* image,
   if (!sg || !mvec) return VTL_STATUS_BAD_ARGUMENT;
   if (sg->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
   const vtl_Status copied = image ? vtl_Image_copy(&sg->previousCoarsest, image) : VTL_STATUS_OK;
-  return copied |
-         vtl_FeatTrackerUtil_similarTransform(&sg->estimate, mvec, &sg->roi, VTL_FEAT_TRACKER_TO_REDUCED, sg->shrinkRatio);
+  return copied | vtl_FeatTrackerUtil_similarTransform(&sg->estimate, mvec, &sg->roi, VTL_FEAT_TRACKER_TO_REDUCED,
+                                                       sg->shrinkRatio);
 }

@@ -16,7 +16,8 @@ inline void dropPoints(vtl_FeatTracker& tracker) {
 
 /// A motion of level 0 in pixels of the frame.
 inline vtl_Status toFrameCoordinates(const vtl_FeatTracker& tracker, vtl_Mvec8Real& out, const vtl_Mvec8Real& motion) {
-  return vtl_FeatTrackerUtil_similarTransform(&out, &motion, &tracker.roi, VTL_FEAT_TRACKER_TO_FRAME, tracker.shrinkRatio);
+  return vtl_FeatTrackerUtil_similarTransform(&out, &motion, &tracker.roi, VTL_FEAT_TRACKER_TO_FRAME,
+                                              tracker.shrinkRatio);
 }
 
 }  // namespace vtl

@@ -27,8 +27,8 @@ struct Pose {
 /// Overlapping mosaics of random tiles, endless in all directions.
 struct Scene {
   uint32_t seed = 1;
-  int edge = 2;  // the width of the tiles' edges in pixels: 2 is sharp, 16 and more is smooth
-  int zoom = 0;  // the smallest tiles are about 14 << zoom pixels wide
+  int edge = 2;      // the width of the tiles' edges in pixels: 2 is sharp, 16 and more is smooth
+  int zoom = 0;      // the smallest tiles are about 14 << zoom pixels wide
   int contrast = 1;  // from 2 on, the darkest and the brightest tiles are clipped
 
   /// Renders into a UINT8 or semiplanar 4:2:0 image, with near-Gaussian noise of `sigma` grey levels.
@@ -42,7 +42,8 @@ struct Scene {
       const int64_t x = originX + ((u * 65536 - v * roll) >> 1), y = originY + ((v * 65536 + u * roll) >> 1);
       const int value =
           channel == 0 ? mosaic(x, y, 0) * 3 / 8 + mosaic(x, y, 1) * 5 / 16 : mosaic(x, y, 1 + channel) / 4;
-      return saturate<uint8_t>(128 + roundShift(contrast * value + sigma * noise(hash(x2, y2, ~noiseSeed * 3 + channel)), 8));
+      return saturate<uint8_t>(128 +
+                               roundShift(contrast * value + sigma * noise(hash(x2, y2, ~noiseSeed * 3 + channel)), 8));
     };
 
     const auto luma = plane<uint8_t>(frame);

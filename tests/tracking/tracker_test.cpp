@@ -22,7 +22,8 @@ void useBurstSettings(vtl_FeatTracker& tracker) {
 
 std::vector<std::array<int, 2>> levelSizes(const vtl_FeatTracker& tracker) {
   std::vector<std::array<int, 2>> sizes;
-  for (int i = 0; i < tracker.levelCount; ++i) sizes.push_back({tracker.basePyramid[i].width, tracker.basePyramid[i].height});
+  for (int i = 0; i < tracker.levelCount; ++i)
+    sizes.push_back({tracker.basePyramid[i].width, tracker.basePyramid[i].height});
   return sizes;
 }
 
@@ -354,7 +355,6 @@ TEST_F(Tracker, CallsOutOfOrderAreRefused) {
 TEST_F(Tracker, EachInitFitsTheRegionToItsFrame) {
   ASSERT_OK(vtl_FeatTracker_init(&tracker, 1280, 960));
   EXPECT_EQ(levelSizes(tracker), (decltype(levelSizes(tracker)){{320, 240}, {159, 119}, {78, 58}, {38, 28}}));
-
 
   ASSERT_OK(tracker.start(base));
   EXPECT_EQ(tracker.shrinkRatio, 4);
