@@ -147,17 +147,9 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, con
 
   static constexpr SampleSet kSamples = chromaSamples(3, 9, 6);
   const int firstLevel = levelOf(strengthU * 8), secondLevel = levelOf(strengthV * 8);
-  const ChromaFilter body = {.src = plane<const uint8_t>(*src, 1),
-                             .guide = plane<const uint8_t>(*guide),
-                             .map = {plane<const uint8_t>(*map), -1},
-                             .samples = kSamples,
-                             .strengthOffset = 10,
-                             .strengthCap = 255,
-                             .firstThreshold = Gain(firstLevel, 0, 3, kByteCap),
-                             .secondThreshold = Gain(secondLevel, 0, 3, kByteCap),
-                             .guideThreshold = Gain(1, 0, 1, kByteCap),
-                             .centre = ChromaCentre::kSmoothed,
-                             .centreWeight = kChromaCentreWeight};
+  const ChromaFilter body =
+      smoothingChromaFilter(plane<const uint8_t>(*src, 1), plane<const uint8_t>(*guide),
+                            {plane<const uint8_t>(*map), -1}, kSamples, firstLevel, secondLevel, kChromaCentreWeight);
   ChromaFilter tail = withTailThresholds(body, firstLevel, secondLevel);
   tail.guideThreshold = Gain(0, 5, 0, kByteCap);
 

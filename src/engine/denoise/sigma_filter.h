@@ -59,7 +59,23 @@ struct ChromaFilter {
   int centreWeight;
 };
 
-/// The filter for the last pairs of a row, where the chroma thresholds are rounded and nothing is capped.
+/// The filter for passes from one plane into another, with a half-size guide.
+inline ChromaFilter smoothingChromaFilter(Plane<const uint8_t> src, Plane<const uint8_t> guide, StrengthMap map,
+                                          const SampleSet& samples, int firstLevel, int secondLevel, int centreWeight) {
+  return {.src = src,
+          .guide = guide,
+          .map = map,
+          .samples = samples,
+          .strengthOffset = 10,
+          .strengthCap = 255,
+          .firstThreshold = Gain(firstLevel, 0, 3, kByteCap),
+          .secondThreshold = Gain(secondLevel, 0, 3, kByteCap),
+          .guideThreshold = Gain(1, 0, 1, kByteCap),
+          .centre = ChromaCentre::kSmoothed,
+          .centreWeight = centreWeight};
+}
+
+/// The same for the last pairs of a row, where the chroma thresholds are rounded and nothing is capped.
 inline ChromaFilter withTailThresholds(ChromaFilter filter, int firstLevel, int secondLevel) {
   filter.strengthCap = INT16_MAX;
   filter.firstThreshold = Gain(firstLevel, 4, 3, kNoCap);
