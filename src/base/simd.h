@@ -197,6 +197,28 @@ VTL_INLINE V max(V a, V b) {
   return a > b ? a : b;
 }
 
+/// As `min` and `max`, but float lanes order -0 below +0, and a NaN in either gives some NaN.
+template <class V>
+VTL_INLINE V minimum(V a, V b) {
+#ifdef __aarch64__
+  if constexpr (kIs<V, float, 16>) return vminq_f32(a, b);
+#endif
+  if constexpr (std::is_same_v<LaneOf<V>, float>) {
+    // The two differ only for zeros and NaNs, and then their bits together are the answer.
+    return reinterpret<float>(reinterpret<int32_t>(min(a, b)) | reinterpret<int32_t>(min(b, a)));
+  }
+  return min(a, b);
+}
+
+template <class V>
+VTL_INLINE V maximum(V a, V b) {
+#ifdef __aarch64__
+  if constexpr (kIs<V, float, 16>) return vmaxq_f32(a, b);
+#endif
+  if constexpr (std::is_same_v<LaneOf<V>, float>) return -minimum(-a, -b);
+  return max(a, b);
+}
+
 template <class V>
 VTL_INLINE V clamp(V v, LaneOf<V> low, LaneOf<V> high) {
   return min(max(v, low - V{}), high - V{});

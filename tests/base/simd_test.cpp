@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "base/fixed_point.h"
@@ -77,6 +78,23 @@ TEST(Simd, AFusedMultiplyAddRoundsOnce) {
   const auto odd = simd::iota<float>(simd::kFull<float>) * 2.0f + 4097.0f;  // their squares need 25 bits
   const auto one = simd::fma(odd, odd, -(odd - 1.0f) * (odd + 1.0f));
   for (int i = 0; i < simd::kFull<float>; ++i) EXPECT_EQ(float{one[i]}, 1.0f);
+}
+
+TEST(Simd, MinimumAndMaximumOrderZerosAndKeepNan) {
+  constexpr float kAscending[] = {-INFINITY, -1, -0.0f, 0.0f, 1e-45f, 2, INFINITY};
+  const auto check = [&](auto lanes) {
+    const auto all = [&](float value) { return simd::splat<float>(lanes, value); };
+    for (const float& a : kAscending) {
+      for (const float& b : kAscending) {
+        EXPECT_EQ(std::bit_cast<int32_t>(simd::minimum(all(a), all(b))[0]), std::bit_cast<int32_t>(*std::min(&a, &b)));
+        EXPECT_EQ(std::bit_cast<int32_t>(simd::maximum(all(a), all(b))[0]), std::bit_cast<int32_t>(*std::max(&a, &b)));
+      }
+      EXPECT_TRUE(std::isnan(simd::minimum(all(a), all(NAN))[0]) && std::isnan(simd::minimum(all(NAN), all(a))[0]));
+      EXPECT_TRUE(std::isnan(simd::maximum(all(a), all(NAN))[0]) && std::isnan(simd::maximum(all(NAN), all(a))[0]));
+    }
+  };
+  check(simd::Lanes<1>{});
+  check(simd::kFull<float>);
 }
 
 TEST(Simd, ChangingTheLaneType) {

@@ -1,0 +1,29 @@
+// Four filters that replace each sample by one of its 3 x 3 neighbourhood, with the image's edge repeated.
+//
+// A call works in place if the two images have the same `plane0`; otherwise they must not overlap.
+//
+//   source                                          in place          into another image
+//   UINT8, UINT16, INT32, FLOAT                     yes               of the same format
+//   RGB888, each channel on its own                 yes               of the same format
+//   planar and semiplanar YUV, interleaved 4:4:4,   the luma only     the luma, into UINT8
+//   YUYV, YVYU, VYUY and UYVY
+//
+// Chroma and the padding of rows stay as they are. FLOAT orders -0 below +0, and a NaN in the neighbourhood gives the
+// default quiet NaN, but see the median. From 256 rows on, the work is split over the context's pool.
+//
+// BAD_ARGUMENT for a null argument or plane. UNSUPPORTED for empty images, unequal sizes and any other pair of formats.
+// Only work in place takes memory, four rows for each worker: OUT_OF_MEMORY leaves the image unchanged.
+#pragma once
+
+#include "vantil/imageproc/context.h"
+
+/// The greatest and the least of the nine samples: dilation and erosion.
+VTL_API vtl_Status vtl_ImageProc_filterMax3x3(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
+VTL_API vtl_Status vtl_ImageProc_filterMin3x3(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
+
+/// The median of the nine. For FLOAT, a NaN spreads only to columns 1 to 4 * ((width - 2) / 4). The other columns pass
+/// over NaNs, and give one of the numbers of the neighbourhood if it has any.
+VTL_API vtl_Status vtl_ImageProc_filterMedian3x3(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
+
+/// The median of the sample and its four direct neighbours. Unlike that of nine, it keeps thin lines and corners.
+VTL_API vtl_Status vtl_ImageProc_filterMedianCross(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);

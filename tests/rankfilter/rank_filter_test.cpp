@@ -1,0 +1,258 @@
+#include "vantil/rankfilter/rank_filter.h"
+
+#include <bit>
+#include <cmath>
+#include <random>
+
+#include "support/operation_harness.h"
+
+namespace vtl::test {
+namespace {
+
+struct Filter {
+  const char* name;
+  decltype(&vtl_ImageProc_filterMax3x3) run;
+  bool withCorners;
+  int rank;  // among the sorted samples
+};
+
+constexpr Filter kMedian = {"median", vtl_ImageProc_filterMedian3x3, true, 4};
+constexpr Filter kFilters[] = {{"maximum", vtl_ImageProc_filterMax3x3, true, 8},
+                               {"minimum", vtl_ImageProc_filterMin3x3, true, 0},
+                               {"cross", vtl_ImageProc_filterMedianCross, false, 2},
+                               kMedian};
+
+/// An accepted source. Of the `stride` samples of a pixel, `channels` from `offset` on are filtered.
+struct Source {
+  vtl_ImageFormat format;
+  vtl_ImageFormat into = VTL_FORMAT_UINT8;
+  int stride = 1, offset = 0, channels = 1;
+};
+
+constexpr vtl_ImageFormat kU8 = VTL_FORMAT_UINT8;
+constexpr Source kFloat = {VTL_FORMAT_FLOAT, VTL_FORMAT_FLOAT};
+constexpr Source kSources[] = {
+    {kU8},
+    {VTL_FORMAT_UINT16, VTL_FORMAT_UINT16},
+    {VTL_FORMAT_INT32, VTL_FORMAT_INT32},
+    kFloat,
+    {VTL_FORMAT_RGB888, VTL_FORMAT_RGB888, 3, 0, 3},
+    {VTL_FORMAT_YUV422_YUYV, kU8, 2, 0},
+    {VTL_FORMAT_YUV422_YVYU, kU8, 2, 0},
+    {VTL_FORMAT_YUV422_VYUY, kU8, 2, 1},
+    {VTL_FORMAT_YUV422_UYVY, kU8, 2, 1},
+    {VTL_FORMAT_YUV444_YUV, kU8, 3, 0},
+    {VTL_FORMAT_YUV444_YVU, kU8, 3, 0},
+    {VTL_FORMAT_YUV444_UYV, kU8, 3, 1},
+    {VTL_FORMAT_YUV444_VYU, kU8, 3, 1},
+    {VTL_FORMAT_YUV444_UVY, kU8, 3, 2},
+    {VTL_FORMAT_YUV444_VUY, kU8, 3, 2},
+    {VTL_FORMAT_YUV422_PLANAR},
+    {VTL_FORMAT_YUV420_PLANAR},
+    {VTL_FORMAT_YUV444_PLANAR},
+    {VTL_FORMAT_YUV422_SEMIPLANAR},
+    {VTL_FORMAT_YVU422_SEMIPLANAR},
+    {VTL_FORMAT_YUV420_SEMIPLANAR},
+    {VTL_FORMAT_YVU420_SEMIPLANAR},
+};
+
+template <class T>
+T sortAndPick(const Filter& filter, const Source& source, const TestImage& image, int x, int y, int channel) {
+  const auto samples = plane<const T>(image);
+  std::array<T, 9> window;
+  int count = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if (dx != 0 && dy != 0 && !filter.withCorners) continue;
+      const T sample =
+          samples.clampedRow(y + dy)[clampIndex(x + dx, image.width) * source.stride + source.offset + channel];
+      if (sample != sample) return std::numeric_limits<T>::quiet_NaN();
+      window[count++] = sample;
+    }
+  }
+  std::sort(window.begin(), window.begin() + count,
+            [](T a, T b) { return a < b || (a == b && std::signbit(a) > std::signbit(b)); });
+  return window[filter.rank];
+}
+
+class RankFilter : public HeapTest {
+ protected:
+  vtl_ImageProc proc = {env};
+
+  /// Filters `src` into another image and in place, and compares every byte of both.
+  template <class T>
+  void expectSortedResult(const Filter& filter, const Source& source, const TestImage& src) {
+    TestImage separate(src.width, src.height, source.into, 2), wantedSeparate(separate);
+    TestImage inPlace(src), wantedInPlace(src);
+    for (int y = 0; y < src.height; ++y) {
+      for (int x = 0; x < src.width; ++x) {
+        for (int c = 0; c < source.channels; ++c) {
+          wantedSeparate.at<T>(x * source.channels + c, y) = wantedInPlace.at<T>(
+              x * source.stride + source.offset + c, y) = sortAndPick<T>(filter, source, src, x, y, c);
+        }
+      }
+    }
+    EXPECT_OK(filter.run(&proc, &separate, &src));
+    EXPECT_TRUE(samePixels(separate, wantedSeparate)) << filter.name << " of " << formatInfo(src.format).name;
+    EXPECT_OK(filter.run(&proc, &inPlace, &inPlace));
+    EXPECT_TRUE(samePixels(inPlace, wantedInPlace)) << filter.name << " in place";
+  }
+
+  void expectSortedResults(const Source& source, int width, int height) {
+    const TestImage src = randomImage(width, height, source.format, width % 2 * 5, width);
+    for (const Filter& filter : kFilters) {
+      switch (source.format) {
+        case VTL_FORMAT_UINT16: expectSortedResult<uint16_t>(filter, source, src); break;
+        case VTL_FORMAT_INT32: expectSortedResult<int32_t>(filter, source, src); break;
+        case VTL_FORMAT_FLOAT: expectSortedResult<float>(filter, source, src); break;
+        default: expectSortedResult<uint8_t>(filter, source, src);
+      }
+    }
+  }
+};
+
+TEST_F(RankFilter, EveryFormatMatchesSorting) {
+  for (const Source& source : kSources) {
+    for (const int width : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 17, 18, 19, 33, 34, 35, 71}) {
+      for (const int height : {1, 2, 5}) expectSortedResults(source, width, height);
+    }
+  }
+}
+
+TEST_F(RankFilter, BandsMeetWithoutSeams) {
+  TestPool pool(env, 3);
+  proc.executor = pool.get();
+  for (const Source& source : kSources) {
+    expectSortedResults(source, 19, 256);
+    expectSortedResults(source, 2, 257);
+  }
+}
+
+TEST_F(RankFilter, MoreWorkersThanRows) {
+  vtl_ParallelExecutor pool;
+  vtl_construct_ParallelExecutor(&pool, env);
+  pool.startedThreads = 300;  // never started, so the bands run on this thread
+  ASSERT_GT(vtl_ParallelExecutor_getNumberOfWorkers(&pool), 256);
+  proc.executor = &pool;
+  expectSortedResults({kU8}, 5, 256);
+}
+
+TEST_F(RankFilter, FloatsOrderZerosInfinitiesAndSubnormals) {
+  const std::vector<float> palettes[] = {
+      {-0.0f, 0.0f},
+      {-0.0f, -0.0f, -0.0f, -0.0f, -0.0f, 0.0f},
+      {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -0.0f},
+      {-INFINITY, -1, -1e-45f, -0.0f, 0.0f, 1e-45f, 1, std::nextafter(1.0f, 2.0f), INFINITY}};
+  std::mt19937 random;
+  for (const auto& palette : palettes) {
+    TestImage src(13, 40, VTL_FORMAT_FLOAT);
+    src.generate<float>([&](int, int) { return palette[random() % palette.size()]; });
+    for (const Filter& filter : kFilters) expectSortedResult<float>(filter, kFloat, src);
+  }
+}
+
+TEST_F(RankFilter, NanSpreadsOverItsNeighbourhood) {
+  for (const Filter& filter : kFilters) {
+    for (int x = 0; x < 13; ++x) {
+      if (filter.run == kMedian.run && (x < 2 || x > 7)) continue;  // it would reach beyond columns 1 to 8
+      TestImage src = randomImage(13, 5, VTL_FORMAT_FLOAT);
+      src.at<uint32_t>(x, 2) = x % 2 ? 0x7FC01234 : 0xFFC00001;
+      expectSortedResult<float>(filter, kFloat, src);
+    }
+  }
+}
+
+TEST_F(RankFilter, MedianSkipsNanOutsideItsGroupsOfFourColumns) {
+  constexpr float n = NAN;
+  const std::pair<std::array<float, 9>, float> cases[] = {
+      {{1, 2, 3, 4, n, 6, 7, 8, 9}, 4}, {{1, 2, 3, n, 5, 6, 7, 8, 9}, 5}, {{1, 2, 3, 4, 5, n, 7, 8, 9}, 5},
+      {{n, n, n, 1, 5, 9, 2, 3, 8}, 5}, {{1, 5, 9, n, n, n, 2, 3, 8}, 5}, {{2, 3, 8, 1, 5, 9, n, n, n}, 5},
+      {{n, n, n, n, n, n, 9, 2, 4}, 4}, {{n, n, 7, n, n, n, n, n, n}, 7}, {{n, n, n, n, n, n, n, n, n}, n}};
+  for (const auto& [window, median] : cases) {
+    for (int width = 3; width <= 15; ++width) {
+      for (int x = 1; x + 1 < width; ++x) {
+        TestImage image = randomImage(width, 3, VTL_FORMAT_FLOAT), separate(image);
+        for (int i = 0; i < 9; ++i) image.at<float>(x - 1 + i % 3, i / 3) = window[i];
+        ASSERT_OK(kMedian.run(&proc, &separate, &image) | kMedian.run(&proc, &image, &image));
+        const float wanted = x <= (width - 2) / 4 * 4 ? n : median;
+        EXPECT_EQ(image.at<uint32_t>(x, 1), std::bit_cast<uint32_t>(wanted)) << "column " << x << " of " << width;
+        EXPECT_TRUE(samePixels(separate, image));
+      }
+    }
+  }
+
+  TestImage image(10, 3, VTL_FORMAT_FLOAT);
+  image.generate<float>([&](int x, int y) { return y == 1 && x % 9 == 0 ? n : 2; });
+  ASSERT_OK(kMedian.run(&proc, &image, &image));
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(std::isnan(image.at<float>(x, 1)), x == 1 || x == 8) << x;
+}
+
+TEST_F(RankFilter, InPlaceGoesByTheDestinationsPitch) {
+  TestImage image = randomImage(9, 4, kU8, 3), wanted(image);
+  ASSERT_OK(kMedian.run(&proc, &wanted, &image));
+  vtl_Image alias = image;
+  alias.pitch0 = 1;
+  ASSERT_OK(kMedian.run(&proc, &image, &alias));
+  EXPECT_TRUE(samePixels(image, wanted));
+}
+
+TEST_F(RankFilter, AcceptsOnlyTheListedPairs) {
+  alignas(4) uint8_t bytes[2][4] = {};
+  for (const Filter& filter : kFilters) {
+    for (vtl_ImageFormat from = 0; from <= VTL_FORMAT_COUNT; ++from) {
+      const Source* source =
+          std::find_if(std::begin(kSources), std::end(kSources), [&](Source s) { return s.format == from; });
+      const auto statusIf = [&](auto fits) {
+        return source != std::end(kSources) && fits() ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
+      };
+      for (vtl_ImageFormat to = 0; to <= VTL_FORMAT_COUNT; ++to) {
+        vtl_Image src = {1, 1, from, 1, bytes[0]}, same = withFormat(src, to), other = {1, 1, to, 1, bytes[1]};
+        ASSERT_EQ(filter.run(&proc, &same, &src), statusIf([&] { return to == from; })) << to << " on " << from;
+        ASSERT_EQ(filter.run(&proc, &other, &src), statusIf([&] { return to == source->into; }))
+            << to << " from " << from;
+      }
+    }
+  }
+}
+
+TEST_F(RankFilter, RefusesNullBeforeBadSizes) {
+  TestImage square(4, 4, kU8), wide(5, 4, kU8), tall(4, 5, kU8), noColumns(0, 4, kU8), noRows(4, 0, kU8);
+  vtl_Image noPixels = {4, 4, kU8};
+  for (const Filter& filter : kFilters) {
+    EXPECT_EQ(filter.run(nullptr, &wide, &square), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(filter.run(&proc, nullptr, &noRows), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(filter.run(&proc, &noRows, nullptr), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(filter.run(&proc, &square, &noPixels), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(filter.run(&proc, &wide, &square), VTL_STATUS_UNSUPPORTED);
+    EXPECT_EQ(filter.run(&proc, &square, &tall), VTL_STATUS_UNSUPPORTED);
+    EXPECT_EQ(filter.run(&proc, &noColumns, &noColumns), VTL_STATUS_UNSUPPORTED);
+    EXPECT_EQ(filter.run(&proc, &noRows, &noRows), VTL_STATUS_UNSUPPORTED);
+  }
+}
+
+TEST_F(RankFilter, OnlyInPlaceNeedsMemory) {
+  const TestImage src = randomImage(40, 6, VTL_FORMAT_YUV422_UYVY);
+  TestImage image(src), luma(40, 6, kU8);
+  vtl_Image huge = {1 << 28, 1, VTL_FORMAT_INT32, 1, image.plane0};  // four rows make 2^32 bytes
+  EXPECT_EQ(kMedian.run(&proc, &huge, &huge), VTL_STATUS_OUT_OF_MEMORY);
+
+  const Starvation starvation(env);
+  EXPECT_EQ(kMedian.run(&proc, &image, &image), VTL_STATUS_OUT_OF_MEMORY);
+  EXPECT_TRUE(samePixels(image, src));
+  EXPECT_OK(kMedian.run(&proc, &luma, &src));
+}
+
+TEST_F(RankFilter, UsesThePoolFrom256RowsAndReportsItsFailure) {
+  TestPool pool(env, 2);
+  proc.executor = pool.get();
+  ASSERT_OK(vtl_ParallelExecutor_shutdown(pool.get()));
+  for (const int height : {255, 256}) {
+    TestImage src(3, height, kU8), dst(src);
+    const vtl_Status wanted = height < 256 ? VTL_STATUS_OK : VTL_STATUS_CANCELLED;
+    EXPECT_EQ(kMedian.run(&proc, &dst, &src), wanted);
+    EXPECT_EQ(kMedian.run(&proc, &dst, &dst), wanted);
+  }
+}
+
+}  // namespace
+}  // namespace vtl::test
