@@ -4,6 +4,7 @@
 
 #include "imageproc/filter_operands.h"
 #include "imageproc/gauss_rows.h"
+#include "imageproc/mean_of_nine.h"
 #include "platform/log.h"
 #include "vantil/base/raw_double.h"
 
@@ -59,16 +60,9 @@ vtl_Status gaussUint16(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src
 
 // ---- The mean of nine
 
-void sumRow3(int16_t* out, const uint8_t* in, int width) {
-  filterAlongRow<int16_t, 1, 1>(out, in, width, 0, width, [](const auto& sums) { return (sums[0] >> 1) + sums[1]; });
-}
-
 void meanColumns3(uint8_t* out, RowWindow<int16_t, 1> window, int width) {
-  constexpr int16_t kNinthQ15 = 3640;
-  simd::forEachVector<int16_t>(0, width, [&](int x, auto lanes) {
-    const auto at = [&](int row) { return simd::load(lanes, window[row] + x); };
-    simd::storeSaturated(out + x, simd::mulRoundQ15(at(0) + at(1) + at(2), simd::splat<int16_t>(lanes, kNinthQ15)));
-  });
+  simd::forEachVector<int16_t>(
+      0, width, [&](int x, auto lanes) { simd::storeSaturated(out + x, ninthOf(sumOfNine(lanes, window, x))); });
 }
 
 }  // namespace
