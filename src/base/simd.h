@@ -258,6 +258,17 @@ VTL_INLINE V addSaturated(V a, V b) {
   return a + min(max(b, Limits::min() - min(a, V{})), Limits::max() - max(a, V{}));
 }
 
+/// v * 2^Bits for int16_t lanes, saturating.
+template <int Bits, class V>
+VTL_INLINE V shiftLeftSaturated(V v) {
+  static_assert(std::is_same_v<LaneOf<V>, int16_t>);
+#ifdef __aarch64__
+  if constexpr (sizeof(V) == 16) return vqshlq_n_s16(v, Bits);
+#endif
+  const V half = clamp(v, -(32768 >> Bits), 32768 >> Bits) << (Bits - 1);
+  return addSaturated(half, half);
+}
+
 /// For unsigned lanes: a - b, or 0.
 template <class V>
 VTL_INLINE V subSaturated(V a, V b) {
@@ -270,7 +281,10 @@ VTL_INLINE V subSaturated(V a, V b) {
 /// (a * b) >> 16 for 16-bit lanes, signed or not.
 template <class V>
 VTL_INLINE V mulHigh(V a, V b) {
-#ifndef __aarch64__
+#ifdef __aarch64__
+  if constexpr (kIs<V, int16_t, 16>) return oddLanes(V(vmull_s16(lowHalf(a), lowHalf(b))), V(vmull_high_s16(a, b)));
+  if constexpr (kIs<V, uint16_t, 16>) return oddLanes(V(vmull_u16(lowHalf(a), lowHalf(b))), V(vmull_high_u16(a, b)));
+#else
   VTL_ONE_INSTRUCTION(int16_t, none, mulhi_epi16);
   VTL_ONE_INSTRUCTION(uint16_t, none, mulhi_epu16);
 #endif
@@ -318,15 +332,20 @@ VTL_INLINE V fma(V a, V b, V c) {
   return c;
 }
 
-/// The sums of lanes 0 and 1, 2 and 3, ... of uint16_t, as uint32_t.
+/// The sums of lanes 0 and 1, 2 and 3, ... of uint8_t or uint16_t, in lanes twice as wide.
 template <class V>
-VTL_INLINE Vec<uint32_t, kLanesOf<V> / 2> sumPairs(V v) {
-  static_assert(std::is_same_v<LaneOf<V>, uint16_t>);
-#ifdef __aarch64__
-  if constexpr (sizeof(V) == 16) return vpaddlq_u16(v);
+VTL_INLINE auto sumPairs(V v) {
+  static_assert(std::is_unsigned_v<LaneOf<V>> && sizeof(LaneOf<V>) <= 2);
+  using Sum = std::conditional_t<sizeof(LaneOf<V>) == 1, uint16_t, uint32_t>;
+  using Result = Vec<Sum, kLanesOf<V> / 2>;
+#if defined(__aarch64__)
+  if constexpr (kIs<V, uint8_t, 16>) return Result(vpaddlq_u8(v));
+  if constexpr (kIs<V, uint16_t, 16>) return Result(vpaddlq_u16(v));
+#elif defined(__AVX2__)
+  if constexpr (kIs<V, uint8_t, 32>) return Result(_mm256_maddubs_epi16(__m256i(v), _mm256_set1_epi8(1)));
 #endif
-  const auto pairs = reinterpret<uint32_t>(v);
-  return (pairs & 0xFFFF) + (pairs >> 16);
+  const auto pairs = reinterpret<Sum>(v);
+  return Result((pairs & std::numeric_limits<LaneOf<V>>::max()) + (pairs >> 4 * sizeof(Sum)));
 }
 
 /// The sums of the products of lanes 0 and 1, 2 and 3, ... of int16_t, as int32_t. Not all four may be -32768.
@@ -642,6 +661,15 @@ VTL_INLINE Vec<int16_t, N> narrow(Wide<N> w) {
   } else {
     return concat(narrowSaturated<int16_t>(w.first), narrowSaturated<int16_t>(w.second));
   }
+}
+
+/// The same after dividing by 2^Bits to the nearest. Adding the half must not overflow.
+template <int Bits, int N>
+VTL_INLINE Vec<int16_t, N> narrowRounded(Wide<N> w) {
+#ifdef __aarch64__
+  if constexpr (N == 8 && Bits <= 16) return vqrshrn_high_n_s32(vqrshrn_n_s32(w.first, Bits), w.second, Bits);
+#endif
+  return narrow((w + (1 << (Bits - 1))) >> Bits);
 }
 
 }  // namespace vtl::simd

@@ -46,22 +46,20 @@ struct Blend {
   template <int N>
   VTL_INLINE auto grouped(simd::Lanes<N> lanes, const RowWindow<int16_t, 3>& window, int x) const {
     const auto blur = [&](int kernel) {
-      const auto sums = columnSums<int16_t>(lanes, window, x + kernel * width);
-      const auto term = [&](int k) { return simd::mulRoundQ15(sums[k], simd::splat<int16_t>(lanes, taps[kernel][k])); };
-      return simd::mulHigh(sums[0] * 2, simd::splat<int16_t>(lanes, taps[kernel][0])) + term(1) + term(2) + term(3);
+      return sumWithFlooredCentre(columnSums<int16_t>(lanes, window, x + kernel * width), taps[kernel]);
     };
     const auto gain = static_cast<int16_t>(8 * amount);
     const auto base = blur(0);
     // Two factors of -32768 have no product in a lane; one step less gives the largest there is.
-    const auto difference = simd::clamp(simd::narrow(simd::widen(blur(1) - base) * 16),
-                                        gain == INT16_MIN ? -INT16_MAX : INT16_MIN, INT16_MAX);
+    const auto difference =
+        simd::clamp(simd::shiftLeftSaturated<4>(blur(1) - base), gain == INT16_MIN ? -INT16_MAX : INT16_MIN, INT16_MAX);
     const auto detail = simd::mulRoundQ15(difference, simd::splat<int16_t>(lanes, gain));
     return simd::narrowSaturated<uint8_t>(simd::addSaturated(base + 16, detail) >> kRowFractionBits);
   }
 
   uint8_t exact(const RowWindow<int16_t, 3>& window, int x) const {
     const auto blur = [&](int kernel) -> int64_t {
-      return roundedSum(columnSums<int16_t>(simd::Lanes<1>{}, window, x + kernel * width), taps[kernel], 15)[0];
+      return roundedSum<15>(columnSums<int16_t>(simd::Lanes<1>{}, window, x + kernel * width), taps[kernel])[0];
     };
     const int64_t base = blur(0);
     return saturate<uint8_t>(roundShift(base + roundShift((blur(1) - base) * amount, 8), kRowFractionBits));

@@ -52,13 +52,21 @@ VTL_INLINE V sumOfRoundedTerms(const std::array<V, Count>& sums, const std::arra
   return sumOfTerms(sums, taps, [](V sum, V tap) { return simd::mulRoundQ15(sum, tap); });
 }
 
-/// The exact Q15 sum of five or seven taps on int16_t lanes, divided by 2^bits to the nearest.
+/// The same with the centre's term rounded down. The lanes are not negative.
 template <class V, size_t Count>
-VTL_INLINE V roundedSum(const std::array<V, Count>& sums, const std::array<int16_t, Count>& taps, int bits) {
+VTL_INLINE V sumWithFlooredCentre(const std::array<V, Count>& sums, const std::array<int16_t, Count>& taps) {
+  V total = simd::mulQ15(sums[0], taps[0] - V{});
+  for (size_t k = 1; k < Count; ++k) total += simd::mulRoundQ15(sums[k], taps[k]);
+  return total;
+}
+
+/// The exact Q15 sum of five or seven taps on int16_t lanes, divided by 2^Bits to the nearest.
+template <int Bits, class V, size_t Count>
+VTL_INLINE V roundedSum(const std::array<V, Count>& sums, const std::array<int16_t, Count>& taps) {
   const auto near = simd::mulAdd(sums[0], taps[0] - V{}, sums[1], taps[1] - V{});
   const auto far = Count == 3 ? simd::mul(sums[2], taps[2] - V{})
                               : simd::mulAdd(sums[2], taps[2] - V{}, sums.back(), taps.back() - V{});
-  return simd::narrow((near + far + (1 << (bits - 1))) >> bits);
+  return simd::narrowRounded<Bits>(near + far);
 }
 
 /// Stores `form(mirrored sums)` for the samples [begin, end) of a row of `width` pixels, whose edges are repeated.
@@ -99,7 +107,7 @@ constexpr int columnsOfGroupsWithin(int length) { return roundUp(std::max(length
 /// tap's term down; all others round the whole sum to the nearest.
 template <int Channels>
 void gaussRow7(int16_t* out, const uint8_t* in, int width, MirrorTaps<3> taps, int flooredPixels = 0) {
-  const auto rounded = [taps](const auto& sums) { return roundedSum(sums, taps, 15 - kRowFractionBits); };
+  const auto rounded = [taps](const auto& sums) { return roundedSum<15 - kRowFractionBits>(sums, taps); };
   const auto floored = [taps](const auto& sums) {
     return sumOfTerms(sums, taps, [](auto sum, auto tap) { return simd::mulHigh(sum << (kRowFractionBits + 1), tap); });
   };
@@ -113,7 +121,7 @@ void gaussRow7(int16_t* out, const uint8_t* in, int width, MirrorTaps<3> taps, i
 /// Seven taps down the columns, into bytes. The groups round the term of each mirrored sum, and the rest that of each
 /// sample.
 inline void gaussColumns7ByTerm(uint8_t* out, RowWindow<int16_t, 3> window, int count, MirrorTaps<3> taps) {
-  simd::forEachVector<int16_t>(0, groupedColumns(count), [&](int x, auto lanes) {
+  simd::forEachVector<int16_t>(0, groupedColumns(count), [=](int x, auto lanes) {
     const auto total = sumOfRoundedTerms(columnSums<int16_t>(lanes, window, x), taps);
     simd::storeSaturated(out + x, roundShift(total, kRowFractionBits));
   });

@@ -17,7 +17,7 @@ constexpr int kMostTaps = 7;
 
 void gaussColumns7(uint8_t* out, RowWindow<int16_t, 3> window, int count, MirrorTaps<3> taps) {
   simd::forEachVector<int16_t>(0, count, [&](int x, auto lanes) {
-    simd::storeSaturated(out + x, roundedSum(columnSums<int16_t>(lanes, window, x), taps, 15 + kRowFractionBits));
+    simd::storeSaturated(out + x, roundedSum<15 + kRowFractionBits>(columnSums<int16_t>(lanes, window, x), taps));
   });
 }
 

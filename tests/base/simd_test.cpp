@@ -67,6 +67,8 @@ TEST(Simd, Arithmetic) {
   EXPECT_LANES(uint16_t, simd::mulHigh(a, b), a * b >> 16);
   EXPECT_LANES(int16_t, simd::mulRoundQ15(a, b), (a * b + 16384) >> 15);
   EXPECT_LANES(int16_t, simd::mulQ15(a & 0x7FFF, b & 0x7FFF), (a & 0x7FFF) * (b & 0x7FFF) >> 15);
+  EXPECT_LANES(int16_t, simd::shiftLeftSaturated<5>(a), saturate<int16_t>(a * 32));
+  EXPECT_LANES(uint16_t, simd::sumPairs(simd::reinterpret<uint8_t>(a)), a % 256 + a / 256);
   EXPECT_LANES(uint32_t, simd::sumPairs(simd::reinterpret<uint16_t>(a)), a % 65536 + a / 65536);
   EXPECT_LANES(uint8_t, simd::lerpQ7(a, b, (a ^ b) % 129), a + (((b - a) * ((a ^ b) % 129) + 64) >> 7));
   EXPECT_LANES(int32_t, simd::dotPairs(simd::reinterpret<int16_t>(a), simd::reinterpret<int16_t>(b | 1)),
@@ -109,6 +111,7 @@ TEST(Simd, ChangingTheLaneType) {
 }
 
 TEST(Simd, WideResultsComeBackInOrder) {
+  EXPECT_LANES(int16_t, simd::narrowRounded<10>(simd::mul(a, b)), saturate<int16_t>((a * b + 512) >> 10));
   EXPECT_LANES(int16_t, simd::narrow(simd::mulAdd(a, b, a >> 1, a) >> 14),
                saturate<int16_t>((a * b + (a >> 1) * a) >> 14));
   EXPECT_LANES(int16_t, simd::narrow((simd::mul(a, b) - simd::widen(a) * 7) >> 16), (a * b - a * 7) >> 16);

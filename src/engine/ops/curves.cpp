@@ -70,9 +70,8 @@ template <bool kInGroup, class V>
 VTL_INLINE Rgb<V> chromaOffsets(V storedU, V storedV) {
   constexpr int16_t kGreenFromV = -11698, kGreenFromU = -5636;
   const V u = (storedU - 128) * 16, v = (storedV - 128) * 16;
-  const V green = kInGroup
-                      ? simd::mulRoundQ15(v, kGreenFromV) + simd::mulRoundQ15(u, kGreenFromU)
-                      : simd::narrow((simd::mulAdd(v, kGreenFromV - V{}, u, kGreenFromU - V{}) + kOneQ15 / 2) >> 15);
+  const V green = kInGroup ? simd::mulRoundQ15(v, kGreenFromV) + simd::mulRoundQ15(u, kGreenFromU)
+                           : simd::narrowRounded<15>(simd::mulAdd(v, kGreenFromV - V{}, u, kGreenFromU - V{}));
   return {simd::mulRoundQ15(v, 22970), green, simd::mulRoundQ15(u, 29032)};
 }
 
@@ -92,6 +91,7 @@ VTL_INLINE V fromRgb(const Rgb<V>& rgb, const Rgb<int16_t>& weights, int16_t zer
 template <class Curves, class V>
 VTL_INLINE std::array<Rgb<V>, 2> curvedColours(const Curves& curves, const Rgb<V>& offsets, V first, V second) {
   std::array<Rgb<V>, 2> colours;
+#pragma GCC unroll 3
   for (int channel = 0; channel < 3; ++channel) {
     const auto levels = simd::joinBytePairs(toLevel(first + offsets[channel]), toLevel(second + offsets[channel]));
     const auto curved = simd::splitBytePairs<int16_t>(curves(levels, channel));
@@ -116,7 +116,8 @@ VTL_INLINE void curveBlocks(simd::Lanes<N> lanes, const Curves& curves, bool vFi
   const auto chroma = simd::loadBytePairs<int16_t>(lanes, in[2] + x);
   const auto offsets = chromaOffsets<kInGroup>(vFirst ? chroma[1] : chroma[0], vFirst ? chroma[0] : chroma[1]);
 
-  for (int row : {0, 1}) {
+#pragma GCC unroll 2
+  for (int row = 0; row < 2; ++row) {
     const auto colours = curvedColours(curves, offsets, luma[row][0] * 8, luma[row][1] * 8);
     simd::storeBytePairs(out[row] + x, fromRgb(colours[0], kToLuma, 0), fromRgb(colours[1], kToLuma, 0));
   }

@@ -23,8 +23,8 @@ struct Rgb {
 struct FixedFormula {
   template <class V>
   Rgb<V> chromaTerms(V u, V v) const {
-    const auto green = simd::mulAdd(v, -23396 - V{}, u, -11272 - V{}) + kOneQ15 / 2;
-    return {v + simd::mulRoundQ15(v, 45941 - kOneQ15), simd::narrow(green >> 15),
+    const auto green = simd::mulAdd(v, -23396 - V{}, u, -11272 - V{});
+    return {v + simd::mulRoundQ15(v, 45941 - kOneQ15), simd::narrowRounded<15>(green),
             u + simd::mulRoundQ15(u, 58065 - kOneQ15)};
   }
 

@@ -30,7 +30,7 @@ template <int Radius, class Centre = std::identity>
 void gaussRow(int16_t* out, const uint8_t* in, int width, MirrorTaps<Radius> taps, Centre centre = {}) {
   filterAlongRow<int16_t, Radius, 1>(out, in, width, 0, width, [=](auto sums) {
     sums[0] = centre(sums[0]);
-    return roundedSum(sums, taps, 15 - kRowFractionBits);
+    return roundedSum<15 - kRowFractionBits>(sums, taps);
   });
 }
 

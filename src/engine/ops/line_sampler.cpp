@@ -22,7 +22,7 @@ template <class V>
 VTL_INLINE V interpolate7Bit(const Corners<V>& corners, V fx, V fy) {
   const auto across = [&](Neighbours<V> n) { return n.left * kOneQ7 + (n.right - n.left) * (fx >> 8); };
   const auto sum = simd::mulAdd(across(corners.top), kOneQ7 - (fy >> 8), across(corners.bottom), fy >> 8);
-  return simd::narrow((sum + 8192) >> 14);
+  return simd::narrowRounded<14>(sum);
 }
 
 /// `fx` and `fy` are Q15. Truncates, to 1/32 levels after the first step.
@@ -33,19 +33,31 @@ VTL_INLINE V interpolate15Bit(const Corners<V>& corners, V fx, V fy) {
   return (top + simd::mulHigh((across(corners.bottom) - top) * 2, fy)) >> 5;
 }
 
-/// `fx` and `fy` are Q7, and `fy` may be 128. Truncates to whole levels after the first step, and rounds the second.
+/// `fx` is Q7. `minusFy` is Q15 in steps of 1/128, negated because the fraction may be 1. Truncates to whole levels
+/// after the first step, and rounds the second.
 template <class V>
-VTL_INLINE V interpolateRun(const Corners<V>& corners, V fx, V fy) {
+VTL_INLINE V interpolateRun(const Corners<V>& corners, V fx, V minusFy) {
   const auto across = [&](Neighbours<V> n) { return n.left + (((n.right - n.left) * fx) >> 7); };
   const V top = across(corners.top);
-  return top + simd::mulRoundQ15(top - across(corners.bottom), fy * -256);  // negated, as Q15 holds -1 but not 1
+  return top + simd::mulRoundQ15(top - across(corners.bottom), minusFy);
 }
 
-/// Q15 fractions to the nearest Q7.
-template <class V>
-VTL_INLINE V roundToQ7(V fractions) {
-  return simd::mulRoundQ15(fractions, kOneQ7);
-}
+constexpr int kHalfQ7Step = 128;  // in Q15: a run's position is rounded to Q7
+
+/// The vertical fractions of consecutive runs within one row, as interpolateRun takes them.
+template <int Runs, int Channels>
+class RunHeights {
+ public:
+  RunHeights(int64_t y, int64_t dy)
+      : starts_((y & 32767) + kHalfQ7Step, dy * (kRunBytes / Channels)),
+        minusOffsets_(simd::reinterpret<uint16_t>(-runOffsets<Runs, Channels>(dy)) << 8) {}
+
+  VTL_INLINE RunLanes<Runs> next() { return simd::reinterpret<int16_t>(minusOffsets_ - (starts_.next() & 0xff00)); }
+
+ private:
+  RunCounter<Runs> starts_;
+  simd::Vec<uint16_t, Runs * kRunBytes> minusOffsets_;
+};
 
 /// Samples `begin` to `end` of a line.
 struct Stretch {
@@ -78,19 +90,28 @@ class LineSampler {
   }
 
   /// `count` runs from sample `begin`; one that reaches another row is made of singles. Returns a bit for each other.
-  uint32_t runs(int begin, int count) const {
+  [[gnu::flatten]] VTL_INLINE uint32_t runs(int begin, int count) const {
+    const int windowed = runsWithWindows(begin, count);
     uint64_t grouped = 0;
     for (int run = 0; run < count;) {
       const int k = begin + run * kRun;
-      const int level = runsWithinRow(k, count - run);
+      int level = runsWithinRow(k, run < windowed ? windowed - run : 1);
       if (level == 0) {
-        singles(k, k + kRun);
+        simd::storeSaturated(out_ + k * Channels, batch(k, line_.dx, line_.dy));
         ++run;
-      } else {
-        levelRuns(k, level);
-        grouped |= ((uint64_t{1} << level) - 1) << run;
-        run += level;
+        continue;
       }
+      if (run >= windowed) {
+        gatheredRun(k);
+      } else if (run + kRunsPerVector > windowed) {
+        windowedRuns<1>(k, level);
+      } else {
+        // A vector may end with a run too many, which the next round makes again, but not with one that has no window.
+        level = std::min(level, (windowed - run) / kRunsPerVector * kRunsPerVector);
+        windowedRuns<kRunsPerVector>(k, level);
+      }
+      grouped |= ((uint64_t{1} << level) - 1) << run;
+      run += level;
     }
     return static_cast<uint32_t>(grouped);
   }
@@ -150,37 +171,27 @@ class LineSampler {
     return drift > room ? 0 : room / static_cast<int>(drift);
   }
 
-  /// Runs that share their two source rows.
-  void levelRuns(int k, int count) const {
-    // A run's position may round up by a whole sample, and its last sample needs a right neighbour.
-    constexpr int kWindow = kWindowBytes / Channels;
-    const bool fitsWindow = line_.dx >= 0 && (runOffset(kRun - 1, line_.dx) >> 7) + 2 < kWindow;
-    int windowed = fitsWindow ? count : 0;
-    while (windowed > 0 && line_.at(k + (windowed - 1) * kRun).column() + kWindow > src_.width) --windowed;
-
-    const int paired = windowed - windowed % kRunsPerVector;
-    windowedRuns<kRunsPerVector>(k, paired);
-    if (paired < windowed) windowedRuns<1>(k + paired * kRun, 1);
-    for (int run = windowed; run < count; ++run) gatheredRun(k + run * kRun);
+  /// How many of `count` runs from sample `k` on can be read through windows that end within the row.
+  int runsWithWindows(int k, int count) const {
+    using Walker = RunWalker<1, Channels>;
+    if (!Walker::suits(line_.dx)) return 0;
+    while (count > 0 && (runPosition(k + (count - 1) * kRun, 0) >> 7) + Walker::kWindowSamples > src_.width) --count;
+    return count;
   }
 
+  /// Runs that share their two source rows.
   template <int Runs>
-  VTL_INLINE void windowedRuns(int k, int count) const {
+  void windowedRuns(int k, int count) const {
     const SourcePoint start = line_.at(k);
     const uint8_t* const top = address(0, start.row());
     const uint8_t* const bottom = top + src_.pitch;
-    const int64_t runStep = line_.dx * kRun;
-    const auto offsetsX = runOffsets<Runs, Channels>(line_.dx);
-    const auto offsetsY = runOffsets<Runs, Channels>(line_.dy);
-    RunFractions<Runs> fractionsX(start.x, runStep), fractionsY(start.y, line_.dy * kRun);
+    RunWalker<Runs, Channels> walker(start.x + kHalfQ7Step, line_.dx);
+    RunHeights<Runs, Channels> heights(start.y, line_.dy);
 
     uint8_t* out = out_ + k * Channels;
-    const uint8_t* const end = out + count * kRunBytes;
-    for (int64_t x = start.x; out < end; out += Runs * kRunBytes, x += Runs * runStep) {
-      const auto h = roundToQ7(fractionsX.next()) + offsetsX;
-      const Corners<RunLanes<Runs>> corners = {pickNeighbours<Runs, Channels>(top, x, runStep, h),
-                                               pickNeighbours<Runs, Channels>(bottom, x, runStep, h)};
-      simd::storeSaturated(out, interpolateRun(corners, h & 127, roundToQ7(fractionsY.next()) + offsetsY));
+    for (const uint8_t* end = out + count * kRunBytes; out < end; out += Runs * kRunBytes, walker.advance()) {
+      const Corners<RunLanes<Runs>> corners = {walker.neighbours(top), walker.neighbours(bottom)};
+      simd::storeSaturated(out, interpolateRun(corners, walker.fractions(), heights.next()));
     }
   }
 
@@ -188,15 +199,15 @@ class LineSampler {
   void gatheredRun(int k) const {
     const SourcePoint start = line_.at(k);
     const auto corners = gather([&](int i) { return address(runPosition(k, i) >> 7, start.row()); });
-    const auto offsetsX = runOffsets<1, Channels>(line_.dx) & 127;
-    const auto fx = (roundToQ7(RunFractions<1>(start.x, 0).next()) + offsetsX) & 127;
-    const auto fy = roundToQ7(RunFractions<1>(start.y, 0).next()) + runOffsets<1, Channels>(line_.dy);
-    simd::storeSaturated(out_ + k * Channels, interpolateRun(corners, fx, fy));
+    const Lanes fx = ((runOffsets<1, Channels>(line_.dx) & 127) + static_cast<int16_t>(runPosition(k, 0) & 127)) & 127;
+    simd::storeSaturated(out_ + k * Channels,
+                         interpolateRun(corners, fx, RunHeights<1, Channels>(start.y, line_.dy).next()));
   }
 
+  // Copies, which the compiler need not read again after every byte written.
   uint8_t* out_;
-  const SamplePlane& src_;
-  const SourceLine& line_;
+  SamplePlane src_;
+  SourceLine line_;
 };
 
 using LumaSampler = LineSampler<1, Fractions::k7Bit>;

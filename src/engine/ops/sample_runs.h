@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "base/simd.h"
 
@@ -31,23 +32,19 @@ VTL_INLINE RunLanes<Runs> runOffsets(int64_t step) {
                                     ((k * static_cast<uint16_t>(step & 255) + 128) >> 8));
 }
 
-/// The fractions of the Q15 positions at which consecutive runs start, each in all lanes of its run.
+/// A value for each of consecutive runs, in all of the run's lanes, modulo 2^16.
 template <int Runs>
-class RunFractions {
+class RunCounter {
  public:
-  RunFractions(int64_t first, int64_t runStep)
-      : positions_(simd::iota<uint16_t>(kRunLanes<Runs>) / kRunBytes * static_cast<uint16_t>(runStep) +
-                   static_cast<uint16_t>(first)),
+  RunCounter(int64_t first, int64_t runStep)
+      : values_(simd::iota<uint16_t>(kRunLanes<Runs>) / kRunBytes * static_cast<uint16_t>(runStep) +
+                static_cast<uint16_t>(first)),
         stride_(static_cast<uint16_t>(Runs * runStep)) {}
 
-  VTL_INLINE RunLanes<Runs> next() {
-    const auto fractions = simd::reinterpret<int16_t>(positions_ & 32767);
-    positions_ += stride_;
-    return fractions;
-  }
+  VTL_INLINE auto next() { return std::exchange(values_, values_ + stride_); }
 
  private:
-  simd::Vec<uint16_t, Runs * kRunBytes> positions_;
+  simd::Vec<uint16_t, Runs * kRunBytes> values_;
   uint16_t stride_;
 };
 
@@ -57,26 +54,58 @@ struct Neighbours {
   V left, right;
 };
 
-/// Reads the neighbours for consecutive runs, the first of which starts at the Q15 position `x` of a row. `offsets`
-/// are Q7 from the start of the sample that holds a run's position, and must keep both neighbours within its window.
+/// Walks along rows, `Runs` runs at a time. A run starts at its Q15 position cut down to Q7, and its window at the
+/// sample that holds this position.
 template <int Runs, int Channels>
-VTL_INLINE Neighbours<RunLanes<Runs>> pickNeighbours(const uint8_t* row, int64_t x, int64_t runStep,
-                                                     RunLanes<Runs> offsets) {
-  const auto window = [&](int64_t at) { return simd::load(simd::Lanes<kWindowBytes>{}, row + (at >> 15) * Channels); };
-  const auto windows = [&] {
+class RunWalker {
+ public:
+  static constexpr int kRunSamples = kRunBytes / Channels;
+  static constexpr int kWindowSamples = kWindowBytes / Channels;
+
+  /// Whether the neighbours of all of a run's samples lie in its window, wherever it starts.
+  static bool suits(int64_t step) { return step >= 0 && (runOffset(kRunSamples - 1, step) >> 7) + 2 < kWindowSamples; }
+
+  RunWalker(int64_t start, int64_t step)
+      : position_(start),
+        runStep_(step * kRunSamples),
+        fractions_(2 * position_, 2 * runStep_),
+        offsets_(runOffsets<Runs, Channels>(step) | INT16_MIN),  // makes the shuffle clear each lane's high byte
+        lanes_(nextLanes()) {}
+
+  /// Q7, of each lane between its neighbours.
+  VTL_INLINE RunLanes<Runs> fractions() const { return lanes_ & 127; }
+
+  VTL_INLINE Neighbours<RunLanes<Runs>> neighbours(const uint8_t* row) const {
+    const auto pick = [windows = windowsOf(row)](RunLanes<Runs> index) {
+      return simd::reinterpret<int16_t>(simd::shuffleBytes(windows, simd::reinterpret<uint8_t>(index)));
+    };
+    const auto left = (lanes_ >> 7) * Channels + simd::iota<int16_t>(kRunLanes<Runs>) % Channels;
+    return {pick(left), pick(left + Channels)};
+  }
+
+  VTL_INLINE void advance() {
+    position_ += Runs * runStep_;
+    lanes_ = nextLanes();
+  }
+
+ private:
+  VTL_INLINE RunLanes<Runs> nextLanes() { return simd::reinterpret<int16_t>(fractions_.next() >> 9) + offsets_; }
+
+  VTL_INLINE auto windowsOf(const uint8_t* row) const {
+    const auto window = [&](int64_t at) {
+      return simd::load(simd::Lanes<kWindowBytes>{}, row + (at >> 15) * Channels);
+    };
     if constexpr (Runs == 1) {
-      return window(x);
+      return window(position_);
     } else {
-      return simd::concat(window(x), window(x + runStep));
+      return simd::concat(window(position_), window(position_ + runStep_));
     }
-  }();
-  const auto pick = [&](RunLanes<Runs> index) {
-    return simd::reinterpret<int16_t>(simd::shuffleBytes(windows, simd::reinterpret<uint8_t>(index)));
-  };
-  // The sign bit makes the shuffle clear a lane's high byte.
-  const auto channel = simd::iota<int16_t>(kRunLanes<Runs>) % Channels + INT16_MIN;
-  const auto left = (offsets >> 7) * Channels + channel;
-  return {pick(left), pick(left + Channels)};
-}
+  }
+
+  int64_t position_, runStep_;  // Q15
+  RunCounter<Runs> fractions_;  // Q16, so that whole samples drop out
+  RunLanes<Runs> offsets_;
+  RunLanes<Runs> lanes_;  // Q7, from the start of each run's window
+};
 
 }  // namespace vtl

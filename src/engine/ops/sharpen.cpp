@@ -22,20 +22,16 @@ struct Settings {
   Base base = Base::kSource;
 };
 
-/// The vertical pass in the groups of eight columns: the centre's term is rounded down, the others to the nearest.
-template <class V, size_t Count>
-VTL_INLINE V groupBlur(const std::array<V, Count>& sums, const std::array<int16_t, Count>& taps) {
-  V total = simd::mulQ15(sums[0], taps[0] - V{});
-  for (size_t k = 1; k < Count; ++k) total += simd::mulRoundQ15(sums[k], taps[k]);
-  return total;
-}
+/// What the kernel has to do beyond the least.
+struct Options {
+  bool hasMap, blursB, onBlurB;
+  int coring;  // in 1/32 grey levels
 
-template <int16_t Factor, class V>
-VTL_INLINE V timesSaturated(V v) {
-  constexpr int16_t kLimit = kOneQ15 / Factor;
-  const V half = simd::clamp(v, -kLimit, kLimit) * (Factor / 2);
-  return simd::addSaturated(half, half);
-}
+  bool operator==(const Options&) const = default;
+};
+
+/// Those of the engine's default settings.
+constexpr Options kUsualOptions = {.hasMap = true};
 
 // Both multiply the detail by the Q15 gain strength * amount / 32, and saturate. The first needs 8 * amount in 16 bits.
 
@@ -52,7 +48,7 @@ constexpr auto amplifyLaneByLane = []<class V>(V detail, V strength, int64_t amo
 };
 
 /// The rows of one sharpening. Values are in 1/32 grey levels. A filtered row holds those of kernel A and then those of
-/// kernel B, unless B blurs nothing, as with the default settings.
+/// kernel B, unless B blurs nothing.
 template <int Radius>
 class Sharpener {
  public:
@@ -64,45 +60,50 @@ class Sharpener {
         map_(settings.map ? bytePlane<const uint8_t>(*settings.map) : Plane<const uint8_t>{}),
         tapsA_(gaussTaps<Radius>(settings.sigmaA)),
         tapsB_(gaussTaps<Radius>(settings.sigmaB)),
-        blursB_(tapsB_[0] != kOneQ15 / 2),
-        onBlurB_(settings.base == Base::kBlurB),
         amount_(truncateTo(settings.amount)),
-        coring_(std::max(truncateTo(settings.coring * 32.0), 0)) {}
+        options_{.hasMap = settings.map != nullptr,
+                 .blursB = tapsB_[0] != kOneQ15 / 2,
+                 .onBlurB = settings.base == Base::kBlurB,
+                 .coring = std::max(truncateTo(settings.coring * 32.0), 0)} {}
 
-  int64_t rowLength() const { return int64_t{src_.width} * (blursB_ ? 2 : 1); }
+  int64_t rowLength() const { return int64_t{src_.width} * (options_.blursB ? 2 : 1); }
 
   void filterRow(int16_t* row, int y) const {
     gaussRow<Radius>(row, src_.row(y), src_.width, tapsA_);
-    if (blursB_) gaussRow<Radius>(row + src_.width, src_.row(y), src_.width, tapsB_);
+    if (options_.blursB) gaussRow<Radius>(row + src_.width, src_.row(y), src_.width, tapsB_);
   }
 
   void writeRow(int y, const Window& window) const {
-    if (std::abs(amount_) <= INT16_MAX / 8) {
-      writeGroups(*this, y, window, amplifyInLanes);
+    if (std::abs(amount_) > INT16_MAX / 8) {
+      writeGroups(y, window, options_, amplifyLaneByLane);
+    } else if (options_ == kUsualOptions) {
+      writeGroups(y, window, kUsualOptions, amplifyInLanes);  // compiled without any of the tests
     } else {
-      writeGroups(*this, y, window, amplifyLaneByLane);
+      writeGroups(y, window, options_, amplifyInLanes);
     }
     for (int x = groupedColumns(src_.width); x < src_.width; ++x) dst_.at(x, y) = tailPixel(x, y, window);
   }
 
  private:
-  /// Works on copies, which the compiler need not read again after every byte written.
   template <class Amplify>
-  static void writeGroups(const Sharpener self, int y, const Window window, Amplify amplify) {
-    uint8_t* const out = self.dst_.row(y);
-    const uint8_t *const in = self.src_.row(y), *const map = self.map_.row(y);
-    const int16_t coring = saturate<int16_t>(self.coring_);
-    simd::forEachVector<int16_t>(0, groupedColumns(self.src_.width), [&](int x, auto lanes) {
+  VTL_INLINE void writeGroups(int y, const Window& window, const Options options, Amplify amplify) const {
+    uint8_t* const out = dst_.row(y);
+    const uint8_t *const in = src_.row(y), *const map = map_.row(y);
+    const int16_t coring = saturate<int16_t>(options.coring);
+    // The step works on copies, which the compiler need not read again after every byte written.
+    simd::forEachVector<int16_t>(0, groupedColumns(src_.width), [=, *this](int x, auto lanes) {
+      const auto blurred = [&](int column, const MirrorTaps<Radius>& taps) {
+        return sumWithFlooredCentre(columnSums<int16_t>(lanes, window, column), taps);
+      };
       const auto source = simd::loadAs<int16_t>(lanes, in + x) << kRowFractionBits;
-      const auto a = groupBlur(columnSums<int16_t>(lanes, window, x), self.tapsA_);
-      const auto b =
-          self.blursB_ ? groupBlur(columnSums<int16_t>(lanes, window, self.src_.width + x), self.tapsB_) : source;
-      const auto strength = map ? simd::loadAs<int16_t>(lanes, map + x) : simd::splat<int16_t>(lanes, kOneQ7);
-
-      const auto detail = b - a - simd::clamp(b - a, -coring, coring);
-      const auto result = self.onBlurB_
-                              ? simd::addSaturated(b, amplify(timesSaturated<16>(detail), strength * 2, self.amount_))
-                              : simd::addSaturated(source, amplify(timesSaturated<32>(detail), strength, self.amount_));
+      const auto b = options.blursB ? blurred(src_.width + x, tapsB_) : source;
+      const auto difference = b - blurred(x, tapsA_);
+      const auto detail = difference - simd::clamp(difference, -coring, coring);
+      const auto strength =
+          options.hasMap ? simd::loadAs<int16_t>(lanes, map + x) : simd::splat<int16_t>(lanes, kOneQ7);
+      const auto added = options.onBlurB ? amplify(simd::shiftLeftSaturated<4>(detail), strength * 2, amount_)
+                                         : amplify(simd::shiftLeftSaturated<5>(detail), strength, amount_);
+      const auto result = simd::addSaturated(options.onBlurB ? b : source, added);
       simd::storeSaturated(out + x, simd::mulRoundQ15(result, kOneQ15 >> kRowFractionBits));
     });
   }
@@ -110,22 +111,21 @@ class Sharpener {
   /// Here the sums are rounded once, and the coring comes after the gain.
   uint8_t tailPixel(int x, int y, const Window& window) const {
     const auto blurred = [&](int column, const MirrorTaps<Radius>& taps) -> int {
-      return roundedSum(columnSums<int16_t>(simd::Lanes<1>{}, window, column), taps, 15)[0];
+      return roundedSum<15>(columnSums<int16_t>(simd::Lanes<1>{}, window, column), taps)[0];
     };
     const int source = src_.at(x, y) << kRowFractionBits;
-    const int b = blursB_ ? blurred(src_.width + x, tapsB_) : source;
-    const int64_t gain = map_.data ? amount_ * map_.at(x, y) >> 7 : amount_;
+    const int b = options_.blursB ? blurred(src_.width + x, tapsB_) : source;
+    const int64_t gain = options_.hasMap ? amount_ * map_.at(x, y) >> 7 : amount_;
     const int64_t detail = roundShift((b - blurred(x, tapsA_)) * gain, 8);
-    const int64_t cored = detail - std::clamp(detail, -coring_, coring_);
-    return saturate<uint8_t>(roundShift((onBlurB_ ? b : source) + cored, kRowFractionBits));
+    const int64_t cored = detail - std::clamp<int64_t>(detail, -options_.coring, options_.coring);
+    return saturate<uint8_t>(roundShift((options_.onBlurB ? b : source) + cored, kRowFractionBits));
   }
 
   Plane<uint8_t> dst_;
   Plane<const uint8_t> src_, map_;
   MirrorTaps<Radius> tapsA_, tapsB_;
-  bool blursB_, onBlurB_;
   int64_t amount_;  // Q8
-  int64_t coring_;
+  Options options_;
 };
 
 /// `trace(point)` is told how far the work has come.

@@ -15,28 +15,34 @@
 namespace vtl {
 namespace {
 
-template <int N>
-using BytePairs = std::array<simd::Vec<int16_t, N>, 2>;
-
 template <int Factor>
 using BoxRows = std::array<const uint8_t*, Factor>;
 
-/// Sums over all rows and `Span` byte pairs, for `lanes` boxes from pair `first` on, each byte of a pair by itself.
-/// With one channel both bytes belong to the same sum, which is returned first.
-template <int Span, int Channels, size_t Factor, int N>
-VTL_INLINE BytePairs<N> boxSums(simd::Lanes<N> lanes, const std::array<const uint8_t*, Factor>& rows, int first) {
-  if constexpr (Span == 1) {
-    BytePairs<N> sums = {};
-    for (const uint8_t* row : rows) {
-      const auto pairs = simd::loadBytePairs<int16_t>(lanes, row + 2 * first);
-      sums = {sums[0] + pairs[0], sums[1] + pairs[1]};
+/// For one vector of bytes from `first` on: the sums over all rows and two neighbouring samples, channel by channel.
+template <int Channels, size_t Factor>
+VTL_INLINE auto sumsOfTwoColumns(const std::array<const uint8_t*, Factor>& rows, int first) {
+  simd::Vec<uint16_t> sums = {};
+  for (const uint8_t* row : rows) {
+    auto bytes = simd::load(simd::kFull<uint8_t>, row + first);
+    if constexpr (Channels == 2) {  // from U V U V to U U V V
+      bytes = simd::permute<simd::kBytes>(bytes, bytes, [](int i) { return (i & ~3) + i % 2 * 2 + i / 2 % 2; });
     }
-    return Channels == 1 ? BytePairs<N>{sums[0] + sums[1]} : sums;
+    sums += simd::sumPairs(bytes);
+  }
+  return sums;
+}
+
+/// The sums for one vector of output bytes from `x` on.
+template <int Factor, int Channels>
+VTL_INLINE auto boxSums(const BoxRows<Factor>& rows, int x) {
+  const auto sums = sumsOfTwoColumns<Channels>(rows, x * Factor);
+  if constexpr (Factor == 2) {
+    return sums;
   } else {
-    const auto a = boxSums<Span / 2, Channels>(lanes, rows, first);
-    const auto b = boxSums<Span / 2, Channels>(lanes, rows, first + N * Span / 2);
-    const auto fold = [](auto low, auto high) { return simd::evenLanes(low, high) + simd::oddLanes(low, high); };
-    return {fold(a[0], b[0]), fold(a[1], b[1])};
+    using Sample = std::conditional_t<Channels == 1, uint16_t, uint32_t>;
+    const auto left = simd::reinterpret<Sample>(sums);
+    const auto right = simd::reinterpret<Sample>(sumsOfTwoColumns<Channels>(rows, x * Factor + simd::kBytes));
+    return simd::reinterpret<uint16_t>(simd::evenLanes(left, right) + simd::oddLanes(left, right));
   }
 }
 
@@ -47,19 +53,14 @@ void shrinkRow(Plane<uint8_t> dst, Plane<const uint8_t> src, int y) {
   for (int i = 0; i < Factor; ++i) rows[i] = src.clampedRow(y * Factor + i);
   uint8_t* const out = dst.row(y);
   const int srcColumns = src.width / Channels;
-  const int wholeBoxes = std::min(dst.width / Channels, srcColumns / Factor);
+  const int withinSource = std::min(dst.width, srcColumns / Factor * Channels);
 
-  simd::forEachVector<int16_t>(0, wholeBoxes, [=](int x, auto lanes) {
-    constexpr int kSpan = Factor * Channels / 2;
-    const auto sums = boxSums<kSpan, Channels>(lanes, rows, x * kSpan);
-    if constexpr (Channels == 1) {
-      simd::storeSaturated(out + x, roundShift(sums[0], kAreaBits));
-    } else {
-      simd::storeBytePairs(out + 2 * x, roundShift(sums[0], kAreaBits), roundShift(sums[1], kAreaBits));
-    }
-  });
-
-  for (int byte = wholeBoxes * Channels; byte < dst.width; ++byte) {
+  int byte = 0;
+  for (; byte + simd::kFull<int16_t> <= withinSource; byte += simd::kFull<int16_t>) {
+    const auto sums = simd::reinterpret<int16_t>(boxSums<Factor, Channels>(rows, byte));
+    simd::storeSaturated(out + byte, roundShift(sums, kAreaBits));
+  }
+  for (; byte < dst.width; ++byte) {
     int sum = 0;
     for (int i = 0; i < Factor; ++i) {
       const int column = clampIndex(byte / Channels * Factor + i, srcColumns);

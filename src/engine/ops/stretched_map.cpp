@@ -1,5 +1,7 @@
 #include "engine/ops/stretched_map.h"
 
+#include <algorithm>
+
 #include "base/fixed_point.h"
 #include "base/simd.h"
 #include "engine/ops/sample_runs.h"
@@ -15,15 +17,13 @@ RowStretcher::RowStretcher(int mapWidth, int width)
 
 int RowStretcher::windowedRuns(uint8_t* out, const uint8_t* row, int x) const {
   constexpr int kRuns = kRunsPerVector;
-  const int64_t runStep = step_ * kRunBytes;
-  const int64_t windowLimit = int64_t{mapWidth_ - kWindowBytes + 1} * kOneQ15 - (kRuns - 1) * runStep;
-  const int limit = runLimit_ - (kRuns - 1) * kRunBytes;
-  const auto offsets = runOffsets<kRuns, 1>(step_);
-  RunFractions<kRuns> fractions(position(x), runStep);
-  for (int64_t at = position(x); x < limit && at < windowLimit; x += kRuns * kRunBytes, at += kRuns * runStep) {
-    const auto h = (fractions.next() >> 8) + offsets;
-    const auto [left, right] = pickNeighbours<kRuns, 1>(row, at, runStep, h);
-    simd::storeSaturated(out + x, left + simd::mulRoundQ15(right - left, (h & 127) << 8));
+  const int64_t room = int64_t{mapWidth_ - kWindowBytes + 1} * kOneQ15 - start_;
+  if (runLimit_ <= 0 || room <= 0) return x;
+  const int64_t limit = std::min<int64_t>(runLimit_, ceilDiv(room, step_)) - (kRuns - 1) * kRunBytes;
+  RunWalker<kRuns, 1> walker(position(x), step_);
+  for (; x < limit; x += kRuns * kRunBytes, walker.advance()) {
+    const auto [left, right] = walker.neighbours(row);
+    simd::storeSaturated(out + x, left + simd::mulRoundQ15(right - left, walker.fractions() << 8));
   }
   return x;
 }

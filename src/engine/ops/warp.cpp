@@ -19,6 +19,7 @@
 namespace vtl {
 namespace {
 
+constexpr int kCacheLine = 64;
 constexpr uint8_t kNeutralChroma = 128;
 
 /// Up to 256 columns of a row pair. The homography is exact at its ends and taken as linear in between.
@@ -62,6 +63,19 @@ SourceLine lineBetween(SourcePoint start, SourcePoint end, int steps) {
   return steps == kMaxLineBytes ? line(std::integral_constant<int, kMaxLineBytes>{}) : line(steps);  // mostly a shift
 }
 
+/// Asks the cache for the `rows` source rows that lie a little below a line of `bytes` bytes, for the next row pairs.
+/// Left to itself, it loses track whenever the line changes rows. Inlined, or GCC drops the call as having no effect.
+template <int Channels>
+VTL_INLINE void prefetchBelow(const SamplePlane& src, const SourceLine& line, int bytes, int rows) {
+  constexpr int kRowsAhead = 4;
+  for (int byte = 0; byte < bytes; byte += kCacheLine) {
+    const SourcePoint point = line.at(byte / Channels);
+    if (!point.inside(src, 0) || point.row() + kRowsAhead + rows > src.height) continue;
+    const uint8_t* ahead = src.data + (point.row() + kRowsAhead) * src.pitch + point.column() * Channels;
+    for (int row = 0; row < rows; ++row) __builtin_prefetch(ahead + row * src.pitch);
+  }
+}
+
 /// What all four warps work on.
 struct Warp {
   Warp(const vtl_Image& dst, const vtl_Image& src, const double* homography)
@@ -84,11 +98,15 @@ struct Warp {
       y = std::fma(m[3], width, y);
       divisor = std::fma(m[6], width, divisor);
       const SegmentEnd end(m, x, y, divisor);
-      visit(Segment{column,
-                    width,
-                    start.valid && end.valid,
-                    column > 0 && start.inside(srcLuma) && end.inside(srcLuma),
-                    {lineBetween(start.rows[0], end.rows[0], width), lineBetween(start.rows[1], end.rows[1], width)}});
+      const Segment segment = {
+          column,
+          width,
+          start.valid && end.valid,
+          column > 0 && start.inside(srcLuma) && end.inside(srcLuma),
+          {lineBetween(start.rows[0], end.rows[0], width), lineBetween(start.rows[1], end.rows[1], width)}};
+      prefetchBelow<1>(srcLuma, segment.luma[1], width, 2);
+      if (hasChroma) prefetchBelow<2>(srcChroma, segment.chroma(), width, 1);
+      visit(segment);
       start = end;
     }
   }
@@ -149,15 +167,23 @@ class Blender {
       const MapRows map = mapRowsAt(y + 1, warp_.dstLuma.height, ratioRows_.height);
       warp_.forEachSegment(y, [&](const Segment& segment) {
         if (!segment.hasSource) return;
+        const std::array target = {&warp_.dstLuma.at(segment.x, y), &warp_.dstLuma.at(segment.x, y + 1),
+                                   &warp_.dstChroma.at(segment.x, y / 2)};
+        for (const uint8_t* row : target) prefetch(row, segment.width);
         mixMapRows(ratios_, ratioRows_.row(map.upper) + segment.x, ratioRows_.row(map.lower) + segment.x,
                    map.lowerShare, kOneQ7, segment.width);
-        for (int i : {0, 1}) blendLuma(segment, segment.luma[i], warp_.dstLuma.row(y + i) + segment.x);
-        blendChroma(segment, warp_.dstChroma.row(y / 2) + segment.x);
+        for (int i : {0, 1}) blendLuma(segment, segment.luma[i], target[i]);
+        blendChroma(segment, target[2]);
       });
     }
   }
 
  private:
+  /// The target arrives in the cache while its samples are being made.
+  VTL_INLINE static void prefetch(const uint8_t* target, int bytes) {
+    for (int byte = 0; byte < bytes; byte += kCacheLine) __builtin_prefetch(target + byte, 1);
+  }
+
   void blendLuma(const Segment& segment, const SourceLine& line, uint8_t* target) {
     if (segment.inside) {
       sampleInside_(samples_, warp_.srcLuma, line, segment.width);
