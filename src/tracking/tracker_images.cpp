@@ -30,7 +30,9 @@ vtl_Status reduceFrame(const vtl_FeatTracker& tracker, vtl_Image& level, const v
 vtl_Status reduceFrameOrCopy(const vtl_FeatTracker& tracker, vtl_Image& level, const vtl_Image& frame) {
   if (frame.width == tracker.width && frame.height == tracker.height) return reduceFrame(tracker, level, frame);
 
-  const int32_t ratio = saturate<int32_t>((int64_t{frame.width} << 15) / (tracker.width / tracker.shrinkRatio));
+  const int reducedWidth = tracker.shrinkRatio > 0 ? tracker.width / tracker.shrinkRatio : 0;
+  if (reducedWidth == 0) return VTL_STATUS_BAD_ARGUMENT;  // the setting has been changed since init
+  const int32_t ratio = saturate<int32_t>((int64_t{frame.width} << 15) / reducedWidth);
   // The ratio comes from rounded sizes, so the region may have to move back to end inside the copy.
   const auto scaled = [&](int64_t origin, int copySide, int frameSide, int64_t levelSide) {
     const int64_t last = std::max<int64_t>(copySide - (levelSide * ratio >> 15), 0);

@@ -36,6 +36,25 @@ inline double cornerError(const vtl_Mvec8Real& motion, Pose pose, int width, int
 
 inline vtl_Mvec8Real translation(double dx, double dy) { return {{1, 0, dx, 0, 1, dy, 0, 0, 1}}; }
 
+using Positions = std::vector<std::array<int, 2>>;
+
+struct FeatureList : vtl_FeatPntList {
+  FeatureList(vtl_Env* env, int room) { EXPECT_OK(vtl_construct_FeatPntList(this, room, env)); }
+  ~FeatureList() { vtl_destruct_FeatPntList(this); }
+  FeatureList(const FeatureList&) = delete;
+
+  void add(int x, int y, int strength) {
+    const vtl_FeatPnt point = {.x = x, .y = y, .strength = strength};
+    EXPECT_FALSE(VTL_FAILED(vtl_FeatPntList_add(this, &point)));
+  }
+
+  Positions positions() const {
+    Positions all;
+    for (int i = 0; i < count; ++i) all.push_back({points[i].x, points[i].y});
+    return all;
+  }
+};
+
 /// The default settings, but with the restrained homography fitted in two passes.
 struct TestTracker : vtl_FeatTracker {
   explicit TestTracker(vtl_Env* heap) {

@@ -20,8 +20,8 @@ void useBurstSettings(vtl_FeatTracker& tracker) {
   tracker.normalizeLevel0 = 0;
 }
 
-std::vector<std::array<int, 2>> levelSizes(const vtl_FeatTracker& tracker) {
-  std::vector<std::array<int, 2>> sizes;
+Positions levelSizes(const vtl_FeatTracker& tracker) {
+  Positions sizes;
   for (int i = 0; i < tracker.levelCount; ++i)
     sizes.push_back({tracker.basePyramid[i].width, tracker.basePyramid[i].height});
   return sizes;
@@ -51,7 +51,7 @@ TEST_F(Tracker, FollowsAHandHeldBurst) {
   useBurstSettings(tracker);
   for (const auto& [scene, tolerance] : {std::pair{kSharp, 0.15}, std::pair{kSmooth, 0.6}}) {
     ASSERT_OK(tracker.start(photograph(1000, 750, {}, scene, 2)));
-    EXPECT_EQ(levelSizes(tracker), (decltype(levelSizes(tracker)){{1000, 750}, {499, 374}, {248, 186}, {123, 92}}));
+    EXPECT_EQ(levelSizes(tracker), (Positions{{1000, 750}, {499, 374}, {248, 186}, {123, 92}}));
     // Up to 12 pixels and 1 degree from one frame to the next.
     for (uint32_t noise = 0; Pose pose : {Pose{-8.2, 8.7, -0.3}, Pose{-2.4, 7.1, 0.7}, Pose{9.5, 6.3, 0.7}}) {
       ASSERT_OK(tracker.add(photograph(1000, 750, pose, scene, 2, ++noise)));
@@ -142,6 +142,52 @@ TEST_F(Tracker, TwoPassesIgnoreAMovingObject) {
   }
   EXPECT_GT(onObject, 3);
   EXPECT_LT(inliersOnObject, onObject / 2);
+}
+
+TEST_F(Tracker, TheSubpixelFitDistrustsPointsWithAHistoryOfResiduals) {
+  tracker.fitMode = VTL_FIT_SUBPIXEL;
+  tracker.fitterType = VTL_MILSM_RIGID;
+  ASSERT_OK(tracker.start(base));
+  vtl_FeatTrackerFPList& points = tracker.pointLists[0];
+  for (int i = 0; i < points.count; i += 2) points.baseX[i] -= 3;  // these now seem to move
+
+  const vtl_Mvec8Real still = translation(0, 0);
+  for (int history = 0; history <= 3; ++history) {
+    ASSERT_OK(tracker.add(base));
+    EXPECT_NEAR(tracker.errorAgainst({}), history < 3 ? 1.5 : 0, 0.3) << history;
+    ASSERT_OK(vtl_FeatTrackerFPList_updateSt(&points, &still));
+  }
+}
+
+TEST_F(Tracker, ABandPassLevelIsASmoothedLevelLessItsLocalMean) {
+  tracker.bandPass = 1;
+  ASSERT_OK(tracker.start(base));
+  const auto finer = plane<const uint8_t>(tracker.basePyramid[2]);
+  const vtl_Image& level = tracker.basePyramid[3];
+  // The Gaussian mean of the offsets for which `value` is a number.
+  const auto blur = [](int radius, double sigma, auto value) {
+    double sum = 0, weights = 0;
+    for (int j = -radius; j <= radius; ++j) {
+      for (int i = -radius; i <= radius; ++i) {
+        const double weight = std::exp(-(i * i + j * j) / (2 * sigma * sigma)), sample = value(i, j);
+        if (!std::isnan(sample)) sum += weight * sample, weights += weight;
+      }
+    }
+    return sum / weights;
+  };
+  TestImage smooth(level.width, level.height, VTL_FORMAT_FLOAT);
+  smooth.generate<float>([&](int x, int y) {
+    return 81 *
+           blur(4, 2, [&](int i, int j) { return finer.clampedRow(2 * y + j)[clampIndex(2 * x + i, finer.width)]; });
+  });
+  const auto expected = [&](int x, int y) {
+    const auto inside = [&](int i, int j) {
+      return contains(level, x + i, y + j, 1, 1) ? smooth.at<float>(x + i, y + j) : NAN;
+    };
+    return smooth.at<float>(x, y) - blur(3, 1.5, inside);
+  };
+  EXPECT_TRUE(matches<int32_t>(level, expected, 2));
+  EXPECT_EQ(tracker.pointLists[3].count, 0);
 }
 
 TEST_F(Tracker, AChangeOfExposureIsEvenedOut) {
@@ -354,11 +400,11 @@ TEST_F(Tracker, CallsOutOfOrderAreRefused) {
 
 TEST_F(Tracker, EachInitFitsTheRegionToItsFrame) {
   ASSERT_OK(vtl_FeatTracker_init(&tracker, 1280, 960));
-  EXPECT_EQ(levelSizes(tracker), (decltype(levelSizes(tracker)){{320, 240}, {159, 119}, {78, 58}, {38, 28}}));
+  EXPECT_EQ(levelSizes(tracker), (Positions{{320, 240}, {159, 119}, {78, 58}, {38, 28}}));
 
   ASSERT_OK(tracker.start(base));
   EXPECT_EQ(tracker.shrinkRatio, 4);
-  EXPECT_EQ(levelSizes(tracker), (decltype(levelSizes(tracker)){{80, 60}, {39, 29}}));
+  EXPECT_EQ(levelSizes(tracker), (Positions{{80, 60}, {39, 29}}));
 }
 
 TEST_F(Tracker, UnusableSettingsAreRefused) {

@@ -15,7 +15,7 @@ VTL_API vtl_Status vtl_FeatTrackerUtil_calcShrinkRatio(uint32_t* ratio, int32_t 
 VTL_API vtl_Status vtl_FeatTrackerUtil_calcResoNum(uint32_t* levels, int32_t minArea, int32_t width, int32_t height);
 
 /// Fills `dst`, a UINT8 image of the wanted size, with the luma of `src` from the top left corner of `roi` on, reduced
-/// by the Q15 `ratio`.
+/// by the Q15 `ratio`. It should own its pixels: a whole ratio of a source without a luma plane makes it so.
 ///
 /// A whole ratio samples as vtl_Image_toYUint8Shrink does, except that with an executor the cells of a luma plane are
 /// averaged from 5 on; cells outside `src` are BAD_ARGUMENT. Any other ratio takes the nearest pixel before, repeating
