@@ -24,6 +24,12 @@ struct Pose {
   int64_t rollQ16() const { return roundTo(degrees * std::numbers::pi / 180 * 65536); }
 };
 
+/// The pose of frame `index` of a hand-held burst: sub-pixel shifts of up to `reach` pixels, and a slight roll.
+inline Pose handHeld(int index, double reach = 3) {
+  const auto wobble = [&](int stride) { return ((index * stride + 8) % 17 - 8) / 8.0; };
+  return {reach * wobble(5), reach * wobble(11) * 0.75, 0.1 * wobble(7)};
+}
+
 /// Overlapping mosaics of random tiles, endless in all directions.
 struct Scene {
   uint32_t seed = 1;

@@ -1,0 +1,216 @@
+// What the burst API accepts and refuses.
+#include <cmath>
+#include <functional>
+#include <optional>
+
+#include "api/context.h"
+#include "api/stabilizer.h"
+
+namespace vtl::test {
+namespace {
+
+constexpr vtl_Status kBadArgument = VTL_STATUS_BAD_ARGUMENT, kBadState = VTL_STATUS_BAD_STATE;
+
+TEST(Calls, InitializeChecksTheSizeAndTheBuffer) {
+  std::vector<uint64_t> buffer(sizeof(Context) / 8 + 64);
+  Context* const untouched = reinterpret_cast<Context*>(buffer.data() + 1);
+  Handle handle = {untouched};
+  const auto initialize = [&](int bytes, int width, int height) {
+    return vantil_ImageStabilizer4_initialize(&handle, buffer.data(), bytes, width, height);
+  };
+  const int enough = static_cast<int>(buffer.size() * 8);
+  const uint32_t huge = vantil_ImageStabilizer4_getBufferSize(40000, 30000, 8, "YVU420_SEMIPLANAR");
+  EXPECT_EQ(huge, UINT32_MAX);
+  EXPECT_EQ(initialize(huge, 40000, 30000), kBadArgument);
+  EXPECT_EQ(initialize(enough, 639, 480), kBadArgument);
+  EXPECT_EQ(initialize(enough, 640, 479), kBadArgument);
+  EXPECT_EQ(handle.context, untouched);
+  EXPECT_EQ(initialize(sizeof(Context) - 1, 640, 480), VTL_STATUS_SYSTEM_FAILURE);
+  EXPECT_EQ(handle.context, nullptr);
+
+  ASSERT_OK(initialize(enough, 480, 640));
+  EXPECT_EQ(vantil_ImageStabilizer4_start(&handle, 1), VTL_STATUS_OUT_OF_MEMORY);
+  EXPECT_OK(vantil_ImageStabilizer4_finalize(&handle));
+  EXPECT_EQ(vantil_ImageStabilizer4_finalize(&handle), kBadArgument);
+  EXPECT_EQ(vantil_ImageStabilizer4_setGain(&handle, 1), kBadArgument);
+  EXPECT_EQ(vantil_ImageStabilizer4_start(nullptr, 1), kBadArgument);
+  EXPECT_STREQ(vantil_ImageStabilizer4_getVersion(), "Vantil Tervane forQVD Ver.4.5.5 2019/01/28 log");
+}
+
+TEST(Calls, TheGateAdmitsEachCallInItsStatesOnly) {
+  const BurstRecipe recipe = {.frames = 2};
+  const TestImage frame = recipe.clean(0), output = recipe.blank();
+  uint32_t status;
+  const struct {
+    const char* name;
+    const char* admitted;  // when initialized, started, with a batch frame, with a frame merged, with a result, reset
+    std::function<vtl_Status(Stabilizer&)> call;
+  } calls[] = {
+      {"start", "x.....", [](Stabilizer& s) { return vantil_ImageStabilizer4_startEx(s, 2); }},
+      {"add", ".xx..x", [&](Stabilizer& s) { return s.add(frame); }},
+      {"add_s", ".x.x.x", [&](Stabilizer& s) { return s.add(frame, Mode::kFrameByFrame); }},
+      {"getResult", "..x...", [&](Stabilizer& s) { return s.getResult(output); }},
+      {"getResult_s", "...x..", [&](Stabilizer& s) { return s.getResult(output, Mode::kFrameByFrame); }},
+      {"merge", "..x...", [](Stabilizer& s) { return vantil_ImageStabilizer4_merge(s); }},
+      {"enhance", "....x.", [](Stabilizer& s) { return vantil_ImageStabilizer4_enhance(s); }},
+      {"status", "....x.", [&](Stabilizer& s) { return vantil_ImageStabilizer4_getMergeStatus(s, &status, 0); }},
+      {"reset", ".xxxxx", [](Stabilizer& s) { return vantil_ImageStabilizer4_reset(s); }},
+  };
+  for (int state = 0; state < 6; ++state) {
+    std::optional<Stabilizer> stabilizer;
+    for (const auto& [name, admitted, call] : calls) {
+      if (!stabilizer) {
+        stabilizer.emplace(recipe);
+        vtl_Status setUp = state >= 1 ? stabilizer->start() : VTL_STATUS_OK;
+        if (state >= 2) setUp |= stabilizer->add(frame, state == 3 ? Mode::kFrameByFrame : Mode::kBatch);
+        if (state >= 4) setUp |= stabilizer->getResult(output);
+        if (state == 5) setUp |= vantil_ImageStabilizer4_reset(*stabilizer);
+        ASSERT_OK(setUp);
+      }
+      EXPECT_EQ(call(*stabilizer), admitted[state] == 'x' ? VTL_STATUS_OK : kBadState) << name << " in " << state;
+      if (admitted[state] == 'x') stabilizer.reset();  // a refused call changes nothing, so the next can follow it
+    }
+  }
+}
+
+TEST(Calls, ARefusedCallCanBeMadeAgain) {
+  const BurstRecipe recipe = {.frames = 1};
+  const TestImage frame = recipe.clean(0), output = recipe.blank();
+  Stabilizer stabilizer(recipe);
+  for (const int frames : {-1, 0, 21}) EXPECT_EQ(vantil_ImageStabilizer4_start(stabilizer, frames), kBadArgument);
+  for (const int threads : {0, 1000, 2}) {
+    ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, threads, 0));
+    EXPECT_EQ(stabilizer.start(), threads == 2 ? VTL_STATUS_OK : kBadArgument);
+  }
+
+  std::vector<vtl_Image> misfits(4, frame);
+  misfits[0].height = 482;
+  misfits[1].plane0 = nullptr;
+  misfits[2].plane1 = nullptr;
+  misfits[3].pitch1 = 639;
+  for (const vtl_Image& misfit : misfits) EXPECT_EQ(stabilizer.add(misfit), kBadArgument);
+  EXPECT_OK(stabilizer.add(frame));
+  EXPECT_EQ(stabilizer.add(frame), kBadArgument) << "one more than announced";
+
+  for (const vtl_Image& misfit : misfits) EXPECT_EQ(stabilizer.getResult(misfit), kBadArgument);
+  ASSERT_OK(vantil_ImageStabilizer4_setNumberOfMergeImages(stabilizer, 0));
+  EXPECT_EQ(stabilizer.getResult(output), kBadArgument);
+  EXPECT_EQ(vantil_ImageStabilizer4_merge(stabilizer), kBadArgument);
+  ASSERT_OK(vantil_ImageStabilizer4_setNumberOfMergeImages(stabilizer, 1));
+  EXPECT_OK(vantil_ImageStabilizer4_merge(stabilizer));
+  EXPECT_EQ(vantil_ImageStabilizer4_enhance(stabilizer), kBadState) << "there has been no output";
+
+  uint32_t status;
+  for (const int index : {-1, 1, 2}) {
+    EXPECT_EQ(vantil_ImageStabilizer4_getMergeStatus(stabilizer, &status, index), index == 1 ? 0 : kBadArgument);
+  }
+}
+
+TEST(Settings, StoreWhatIsInRange) {
+  Stabilizer stabilizer({});
+  const auto check = [&](auto set, auto get, auto initial, decltype(initial) highest, std::vector<decltype(initial)> refused = {}) {
+    decltype(initial) value;
+    EXPECT_OK(get(stabilizer, &value));
+    EXPECT_EQ(value, initial);
+    EXPECT_OK(set(stabilizer, highest));
+    for (const auto bad : refused) EXPECT_EQ(set(stabilizer, bad), kBadArgument);
+    EXPECT_OK(get(stabilizer, &value));
+    EXPECT_EQ(value, highest);
+    EXPECT_EQ(get(stabilizer, nullptr), kBadArgument);
+  };
+#define SETTING(name) vantil_ImageStabilizer4_set##name, vantil_ImageStabilizer4_get##name
+  check(SETTING(NumberOfMergeImages), 21u, 99);
+  check(SETTING(AutoScaling), 0u, 1);
+  check(SETTING(AutoSorting), 1u, 0);
+  check(SETTING(ObjBlurCorrectionLevel), ~0u, 7, {8, ~0u});
+  check(SETTING(LumaNoiseReductionLevel), ~0u, 7, {8});
+  check(SETTING(ChromaNoiseReductionLevel), ~0u, 7, {8});
+  check(SETTING(SaturationLevel), 1024u, 4096, {4097});
+  check(SETTING(Gain), -390u, 1000, {1001});
+  check(SETTING(Gamma), -130u, 1000, {1001});
+  check(SETTING(Contrast), 0u, 2000, {2001});
+  check(SETTING(SharpnessEnhanceLevel), 900u, 10000, {10001});
+  check(SETTING(ObjBlurCorrectionLevel_internal), 0.5, -3);
+  check(SETTING(LumaNoiseReductionLevel_internal), 0.0, 1000, {-0.5, 1000.5, NAN});
+  check(SETTING(ChromaNoiseReductionLevel_internal), 4.0, 2.5);
+  check(SETTING(LumaNoiseReductionTimes_internal), 0u, 5);
+  check(SETTING(ChromaNoiseReductionTimes_internal), 0u, 6);
+  check(SETTING(RemoveSpikeNoiseLevel_internal), 0u, 7);
+#undef SETTING
+
+  double sigma1, sigma2;
+  uint32_t threads, mask;
+  EXPECT_OK(vantil_ImageStabilizer4_setSharpnessEnhanceSigma_internal(stabilizer, 0.3, 0.9));
+  EXPECT_OK(vantil_ImageStabilizer4_getSharpnessEnhanceSigma_internal(stabilizer, &sigma1, &sigma2));
+  EXPECT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, 3, 0xF0));
+  EXPECT_OK(vantil_ImageStabilizer4_getCoreSetting(stabilizer, &threads, &mask));
+  EXPECT_EQ(std::tuple(sigma1, sigma2, threads, mask), std::tuple(0.3, 0.9, 3u, 0xF0u));
+
+  char name[4];
+  EXPECT_EQ(vantil_ImageStabilizer4_setImageFormat(stabilizer, "UINT8"), VTL_STATUS_UNSUPPORTED);
+  EXPECT_OK(vantil_ImageStabilizer4_getImageFormat(stabilizer, name, sizeof name));
+  EXPECT_STREQ(name, "NON");
+}
+
+TEST(Settings, ReachTheEngineThroughTheParameterRecord) {
+  Stabilizer stabilizer({});
+  const vtl_ImageStab4Params& params = static_cast<Handle*>(stabilizer)->context->userParams;
+  const auto curveOf = [&](int gain, int gamma) {
+    EXPECT_OK(vantil_ImageStabilizer4_setGain(stabilizer, gain) | vantil_ImageStabilizer4_setGamma(stabilizer, gamma));
+    EXPECT_OK(vantil_ImageStabilizer4_setInternalParameter(stabilizer));
+    return std::pair(params.gain, params.gamma);
+  };
+  EXPECT_EQ(curveOf(0, 0), std::pair(-3.9, -1.3));
+  EXPECT_EQ(curveOf(100, 100), std::pair(-1.0, -1.0));
+  EXPECT_EQ(curveOf(120, 100), std::pair(1.2, 1.0));
+
+  EXPECT_OK(vantil_ImageStabilizer4_setLumaNoiseReductionLevel(stabilizer, 3) |
+            vantil_ImageStabilizer4_setLumaNoiseReductionLevel_internal(stabilizer, 500) |
+            vantil_ImageStabilizer4_setChromaNoiseReductionLevel(stabilizer, 7) |
+            vantil_ImageStabilizer4_setObjBlurCorrectionLevel(stabilizer, 4) |
+            vantil_ImageStabilizer4_setNRmode(stabilizer, 2));
+  EXPECT_OK(vantil_ImageStabilizer4_start(stabilizer, 1));
+  EXPECT_EQ(std::tuple(params.y_nr_level, params.c_nr_level, params.c_nr_times, params.obc, params.nr_mode), std::tuple(50, 16.0, 3, 1.5, 2));
+  EXPECT_EQ(params.sharpness_min_ratio, 1.0) << "for a single frame";
+}
+
+TEST(Records, WrapThePlanesOfTheirFormat) {
+  uint8_t y[1], u[1], v[1];
+  const vantil_Image record = {5, 3, {y, u, v}};
+  for (const auto& [format, planes] : {std::pair(VTL_FORMAT_YUV420_PLANAR, 3), {VTL_FORMAT_YVU420_SEMIPLANAR, 2}, {VTL_FORMAT_RGB565, 1}}) {
+    vtl_Image image = {};
+    vantil_Image back = {};
+    ASSERT_OK(vtl_IF_initImage(&image, &record, format));
+    ASSERT_OK(vtl_IF_initImageData(&back, &image));
+    EXPECT_EQ(image.pitch0, planes == 1 ? 10 : 6);
+    EXPECT_EQ(std::pair(back.width, back.height), std::pair(5, 3));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(back.planes[i], i < planes ? record.planes[i] : nullptr);
+  }
+  EXPECT_EQ(vtl_IF_initImage(nullptr, &record, VTL_FORMAT_UINT8), kBadArgument);
+
+  const char* name = "YUV420_PLANAR";
+  EXPECT_EQ(std::tuple(vtl_IF_getImageSize(5, 3, name), vtl_IF_getImageSizeY(5, 3, name), vtl_IF_getImageSizeU(5, 3, name), vtl_IF_getImageSizeV(5, 3, name), vtl_IF_getImageSizeUV(5, 3, "YUV420_SEMIPLANAR")),
+            std::tuple(36u, 24u, 6u, 6u, 12u));
+}
+
+TEST(Records, OnlyOddWidthsHaveTheirPitchesChecked) {
+  const auto isAvailable = [](int width, int pitch, vtl_ImageFormat format) {
+    const vantil_ImageEx record = {width, 2, {}, {pitch, 642, 642}};
+    return vtl_IF_isAvailableImageEx(&record, format);
+  };
+  EXPECT_FALSE(isAvailable(641, 640, VTL_FORMAT_YVU420_SEMIPLANAR));
+  EXPECT_TRUE(isAvailable(641, 642, VTL_FORMAT_YVU420_SEMIPLANAR));
+  EXPECT_TRUE(isAvailable(640, 600, VTL_FORMAT_YVU420_SEMIPLANAR));
+  EXPECT_TRUE(isAvailable(641, 600, VTL_FORMAT_YUV444_PLANAR));
+  EXPECT_TRUE(vtl_IF_isAvailableImage());
+}
+
+TEST(Records, DisplayModes) {
+  const int cases[][3] = {{7680, 4320, 0}, {7681, 4320, 24}, {65536, 65536, 24}, {4000, 3000, 1}, {3999, 3000, 2},
+                          {1920, 1080, 8}, {640, 480, 18},   {128, 96, 22},      {100, 100, 23}};
+  for (const auto& [width, height, mode] : cases) EXPECT_EQ(vtl_IF_getDisplayMode(width, height), mode) << width;
+  EXPECT_EQ(std::tuple(vtl_IF_getPixelSize(-1), vtl_IF_getPixelSize(22), vtl_IF_getPixelSize(23)), std::tuple(0, 12288, 0));
+}
+
+}  // namespace
+}  // namespace vtl::test

@@ -1,0 +1,282 @@
+#include "vantil/api/link.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+
+#include "api/debug_dump.h"
+#include "api/stabilizer.h"
+#include "support/log_capture.h"
+
+namespace vtl::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+/// NV21 in one buffer, as the camera service has it.
+struct Buffer {
+  Buffer(int stride, int padding, int width = 640, int height = 480) : bytes(stride * height * 3 / 2 + padding) {
+    image = {width, height, VTL_FORMAT_YVU420_SEMIPLANAR, 1, &bytes[0], &bytes[stride * height + padding], nullptr, stride, stride};
+  }
+  std::string packed() const {
+    const TestImage tight(image, 0);
+    return std::string(tight.plane0, tight.plane0 + 640 * 480) + std::string(tight.plane1, tight.plane1 + 640 * 240);
+  }
+
+  std::vector<uint8_t> bytes;
+  vtl_Image image;
+};
+
+class Link : public testing::Test {
+ protected:
+  Link() {
+    for (int i = 0; i < 2; ++i) recipe.scene.render(frames[i].image, handHeld(i), recipe.sigma, i);
+  }
+  ~Link() override { LINK_vantiltervane_finalize(&handle); }
+
+  void start() {
+    ASSERT_OK(LINK_vantiltervane_initialize(&handle, &params));
+    ASSERT_OK(LINK_vantiltervane_start(&handle, &params));
+  }
+
+  void runBurst() {
+    for (Buffer& frame : frames) ASSERT_OK(LINK_vantiltervane_addImage(&handle, frame.bytes.data()));
+    ASSERT_OK(LINK_vantiltervane_getMergedImage(&handle, out.bytes.data()));
+  }
+
+  /// The same burst through the burst API.
+  TestImage expected(Mode mode, int sharpness) {
+    Stabilizer stabilizer(recipe);
+    EXPECT_OK(vantil_ImageStabilizer4_setAutoScaling(stabilizer, 1) | vantil_ImageStabilizer4_setAutoSorting(stabilizer, mode == Mode::kBatch) |
+              vantil_ImageStabilizer4_setSharpnessEnhanceLevel(stabilizer, sharpness) | vantil_ImageStabilizer4_setLumaNoiseReductionLevel_internal(stabilizer, 40) |
+              vantil_ImageStabilizer4_setChromaNoiseReductionTimes_internal(stabilizer, 1));
+    EXPECT_OK(stabilizer.start());
+    return stabilizer.run(recipe.shoot(), mode);
+  }
+
+  const BurstRecipe recipe = {.frames = 2};
+  LINK_vantiltervane_Params params = {
+      .width = 640,
+      .height = 480,
+      .number_image = 2,
+      .number_merge = 2,
+      .c_nr_times = 1,
+      .sharpness = 500,
+      .stride = 672,
+      .padding = 100,
+      .out_stride = 650,
+      .out_padding = 7,
+      .nr_level_ratio = 1.5,
+      .sharpness_ratio = 0.5,
+      .obc = 0.5,
+      .y_nr_level = 40,
+      .c_nr_level = 4,
+      .nr_weights = {0, 700, 170, 70, 30, 10, 5, 5, 5, 5, 5},
+  };
+  Buffer frames[2] = {{672, 100}, {672, 100}};
+  Buffer out{650, 7};
+  vantil_ImageStabilizer4 handle = {};
+};
+
+TEST_F(Link, ABatchIsTheBurstApisAndIsLogged) {
+  const TestImage wanted = expected(Mode::kBatch, 500);
+  const LogCapture log;
+  start();
+  runBurst();
+  EXPECT_TRUE(samePixels(out.image, wanted));
+  EXPECT_EQ(LINK_vantiltervane_getMergedNumbers(&handle), 2u);
+  EXPECT_OK(LINK_vantiltervane_finalize(&handle));
+  EXPECT_EQ(log.lines("vantil_tervane_2"), (Lines{"247", "249"}));
+  EXPECT_EQ(log.lines(), (Lines{
+                             "Vantil Tervane forQVD Ver.4.5.5 2019/01/28 log",
+                             "LINK_vantiltervane_initialize = 0",
+                             "LINK_vantiltervane_start",
+                             "LINK_vantiltervane_start params->add_mode 0",
+                             "set_internal_parameter params->number_merge 2",
+                             "set_internal_parameter params->obc 0.500000",
+                             "set_internal_parameter params->y_nr_level 40.000000",
+                             "set_internal_parameter params->c_nr_level 4.000000",
+                             "set_internal_parameter params->y_nr_times 0",
+                             "set_internal_parameter params->c_nr_times 1",
+                             "set_internal_parameter params->gain 0",
+                             "set_internal_parameter params->gamma 0",
+                             "set_internal_parameter params->sharpness 500",
+                             "set_internal_parameter params->contrast 0",
+                             "set_internal_parameter params->nr_weights 0.000000, 170.000000",
+                             "LINK_vantiltervane_start = 0, w,h=640, 480, stride=672, padding=100",
+                             "_LINK_vantiltervane_addImage = 0",
+                             "_LINK_vantiltervane_addImage = 0",
+                             "real merge num = 2, nr_level = 40, sharpness = 500\n",
+                             "_LINK_vantiltervane_getResult = 0",
+                             "accum_num = 2",
+                             "large_move_ratio_thres = 95",
+                             "large_ghost_area = 15",
+                             "LINK_vantiltervane_getMergedImage = 0",
+                             "LINK_vantiltervane_finalize = 0",
+                         }));
+}
+
+TEST_F(Link, FrameByFrameWithSettingsChangedOnTheWay) {
+  params.add_mode = 1;
+  start();
+  params.sharpness = 100;
+  EXPECT_OK(LINK_vantiltervane_resetParameter(&handle, &params));
+  runBurst();
+  const TestImage wanted = expected(Mode::kFrameByFrame, 100);
+  EXPECT_TRUE(samePixels(out.image, wanted));
+
+  params.sharpness = 20000;  // dropped
+  EXPECT_OK(LINK_vantiltervane_reset(&handle, &params));
+  runBurst();
+  EXPECT_TRUE(samePixels(out.image, wanted));
+}
+
+TEST_F(Link, RefusalsChangeNothing) {
+  auto other = params;
+  other.width = 50000;
+  other.height = 40000;
+  EXPECT_EQ(LINK_vantiltervane_initialize(&handle, &other), VTL_STATUS_OUT_OF_MEMORY);
+  EXPECT_EQ(LINK_vantiltervane_start(&handle, &params), VTL_STATUS_BAD_STATE);
+  EXPECT_EQ(LINK_vantiltervane_getMergedNumbers(&handle), VTL_STATUS_BAD_ARGUMENT);
+  start();
+  EXPECT_EQ(LINK_vantiltervane_start(&handle, &other), VTL_STATUS_BAD_STATE);
+  EXPECT_EQ(LINK_vantiltervane_resetParameter(&handle, &other), VTL_STATUS_BAD_ARGUMENT);
+  other.number_image = 21;
+  other.sharpness = 0;
+  EXPECT_EQ(LINK_vantiltervane_reset(&handle, &other), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(LINK_vantiltervane_addImage(&handle, nullptr), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(LINK_vantiltervane_getResult(&handle, nullptr), VTL_STATUS_BAD_ARGUMENT);
+  runBurst();
+  EXPECT_TRUE(samePixels(out.image, expected(Mode::kBatch, 500)));
+}
+
+TEST_F(Link, TheOneCallDriverPrintsItsRunningStatus) {
+  const uint8_t* list[] = {frames[0].bytes.data(), frames[1].bytes.data()};
+  EXPECT_OK(LINK_vantiltervane_processing(list, out.bytes.data(), &params));
+  EXPECT_TRUE(samePixels(out.image, expected(Mode::kBatch, 500)));
+
+  params.width = 320;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(LINK_vantiltervane_processing(list, out.bytes.data(), &params), 0x80000003);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "LINK_vantiltervane_initialize -2147483647\n"
+            "LINK_vantiltervane_start -2147483645\n"
+            "LINK_vantiltervane_addImage -2147483645\n"
+            "LINK_vantiltervane_addImage -2147483645\n"
+            "LINK_vantiltervane_finalize -2147483645\n");
+}
+
+TEST_F(Link, EnhancingOneFrameSkipsTheNoiseFilters) {
+  EXPECT_EQ(LINK_vantiltervane_enhanceImage(out.bytes.data(), frames[0].bytes.data(), &params), VTL_STATUS_BAD_ARGUMENT);
+  params.number_image = params.number_merge = 1;
+  params.sharpness = 0;
+  EXPECT_OK(LINK_vantiltervane_enhanceImage(out.bytes.data(), frames[0].bytes.data(), &params));
+  EXPECT_TRUE(samePixels(out.image, recipe.shoot()[0]));
+  EXPECT_EQ(params.y_nr_level, 0);
+}
+
+TEST_F(Link, ResizesBeforeStart) {
+  Buffer small(330, 4, 320, 240);
+  const vtl_Image& large = frames[0].image;
+  const auto resize = [&](int stride) {
+    return LINK_vantiltervane_resize(&handle, large.plane0, small.bytes.data(), 640, 480, 672, 100, 320, 240, stride, 4);
+  };
+  ASSERT_OK(LINK_vantiltervane_initialize(&handle, &params));
+  EXPECT_EQ(resize(319), VTL_STATUS_BAD_ARGUMENT);
+  ASSERT_OK(resize(330));
+  const auto luma = plane<const uint8_t>(large);
+  const auto mean = [&](int x, int y) {
+    return (luma.at(2 * x, 2 * y) + luma.at(2 * x + 1, 2 * y) + luma.at(2 * x, 2 * y + 1) + luma.at(2 * x + 1, 2 * y + 1)) / 4.0;
+  };
+  EXPECT_TRUE(matches(small.image, mean, 1));
+}
+
+class Dumps : public Link {
+ protected:
+  Dumps() {
+    EXPECT_TRUE(mkdtemp(folder.data()));
+    redirectDumps(folder.c_str());
+    setenv("VENDOR_QVD_TERVANE_DINPUT", "dump_input", 1);
+    setenv("VENDOR_QVD_TERVANE_DOUTPUT", "dump_output", 1);
+  }
+  ~Dumps() override {
+    unsetenv("VENDOR_QVD_TERVANE_DINPUT");
+    unsetenv("VENDOR_QVD_TERVANE_DOUTPUT");
+    redirectDumps(nullptr);
+    std::filesystem::remove_all(folder);
+  }
+
+  /// Reads the files, named without their date, time and milliseconds.
+  Lines collect() {
+    const std::regex moment(R"(^20\d\d(_\d\d){5}_(\d{3}_(?=output))?)");
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      std::ostringstream content;
+      content << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+      files[std::regex_replace(entry.path().filename().string(), moment, "")] = content.str();
+    }
+    Lines names;
+    for (const auto& [name, content] : files) names.push_back(name);
+    return names;
+  }
+
+  std::string folder = testing::TempDir() + "dumps_XXXXXX";
+  std::map<std::string, std::string> files;
+};
+
+TEST_F(Dumps, HoldTheFramesThatCameTheResultAndTheSettings) {
+  params.number_image = 3;
+  params.number_image_threshold = 2;
+  start();
+  recipe.scene.render(frames[0].image);  // without noise it scores lower
+  for (Buffer& frame : frames) ASSERT_OK(LINK_vantiltervane_addImage(&handle, frame.bytes.data()));
+  EXPECT_EQ(LINK_vantiltervane_getResult(&handle, out.bytes.data()), VANTIL_IMAGESTABILIZER4_BLUR_CONDITION_APPLIED);
+
+  EXPECT_EQ(collect(), (Lines{"640x480_input_0.yuv", "640x480_input_1.yuv", "output.txt", "output.yuv"}));
+  EXPECT_TRUE(files["640x480_input_1.yuv"] == frames[1].packed());
+  EXPECT_TRUE(files["output.yuv"] == out.packed());
+  EXPECT_EQ(files["output.txt"],
+            "version                       = Vantil Tervane forQVD Ver.4.5.5 2019/01/28 log\r\n"
+            "out_width                     = 640\r\n"
+            "out_height                    = 480\r\n"
+            "out_stride                    = 650\r\n"
+            "out_padding                   = 7\r\n"
+            "num_merge                     = 2\r\n"
+            "base_id                       = 1\r\n"
+            "enhance                       = false\r\n"
+            "y_nr_level                    = 40\r\n"
+            "c_nr_level                    = 4.000\r\n"
+            "y_nr_times                    = 0\r\n"
+            "c_nr_times                    = 1\r\n"
+            "sharpness                     = 500\r\n"
+            "contrast                      = 0\r\n"
+            "saturation                    = 1024\r\n"
+            "obc                           = 0.500\r\n"
+            "noise_level_4ghost_ratio      = 4.000\r\n"
+            "large_move_ratio_thres        = 95\r\n"
+            "real_num_merge                = 2\r\n"
+            "number_image_threshold        = 2\r\n"
+            "nr_level_ratio                = 1.50\r\n"
+            "sharpness_ratio               = 0.50\r\n"
+            "nr_weights                    = 0.0 700.0 170.0 70.0 30.0 10.0 5.0 5.0 5.0 5.0 5.0\r\n");
+}
+
+TEST_F(Dumps, FrameByFrameInputsCountOnAcrossBursts) {
+  setenv("VENDOR_QVD_TERVANE_DOUTPUT", "dump_output ", 1);
+  params.add_mode = 1;
+  start();
+  runBurst();
+  ASSERT_OK(LINK_vantiltervane_reset(&handle, &params));
+  ASSERT_OK(LINK_vantiltervane_addImage(&handle, frames[0].bytes.data()));
+  EXPECT_EQ(collect(), (Lines{"640x480_input_0.yuv", "640x480_input_1.yuv", "640x480_input_2.yuv"}));
+}
+
+TEST_F(Dumps, OfTheOneCallDriverSayEnhance) {
+  params.number_image = params.number_merge = 1;
+  ASSERT_OK(LINK_vantiltervane_enhanceImage(out.bytes.data(), frames[0].bytes.data(), &params));
+  EXPECT_EQ(collect(), (Lines{"640x480_enhance_input_0.yuv", "output.txt", "output.yuv"}));
+  EXPECT_NE(files["output.txt"].find("enhance                       = true\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vtl::test

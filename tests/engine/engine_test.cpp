@@ -1,0 +1,151 @@
+// The engine's life cycle, its frame order and its motions.
+#include <cmath>
+
+#include "engine/engine_fixture.h"
+
+namespace vtl::test {
+namespace {
+
+using Engine = EngineTest;
+
+auto corners(const vtl_Rect& rect) { return std::tuple(rect.left, rect.top, rect.right, rect.bottom); }
+
+vtl_Mvec8Real shiftBy(double dx, double dy = 0) { return {{1, 0, dx, 0, 1, dy, 0, 0, 1}}; }
+
+TEST(EngineBuffer, CountsTheLargerOfMergingAndFinishing) {
+  const uint32_t frame = 18'000'000, area = 12'000'000;
+  const auto size = [](int frames, const vtl_ImageStab4Params* params = nullptr) {
+    return vtl_ImageStab4_getBufferSize(4000, 3000, frames, VTL_FORMAT_YVU420_SEMIPLANAR, params);
+  };
+  const uint32_t merging = 30 * (frame >> 4) + 2 * ((area >> 4) + 1024) + (frame >> 2) + 4 * 750'000 + 3 * 4000 * 750;
+  EXPECT_EQ(size(30), frame + 4194304 + area + merging + 1280 * 4000 + 2048);
+
+  vtl_ImageStab4Params inPlace;
+  vtl_ImageStab4Params_setDefault(&inPlace, 4000, 3000);
+  inPlace.auto_scaling = 0;
+  EXPECT_EQ(size(1, &inPlace), size(1) - frame);
+  EXPECT_EQ(size(INT32_MAX), UINT32_MAX);
+}
+
+TEST(EngineGeometry, AnalysisSizeAndZoomedCrop) {
+  TestHeap heap(64 << 20);
+  vtl_ImageStab4 engine;
+  vtl_ImageStab4Params params;
+  vtl_ImageStab4Params_setDefault(&params, 4000, 3000);
+  params.zoom = 2;
+  vtl_construct_ImageStab4(&engine, heap.env());
+  EXPECT_EQ(vtl_ImageStab4_init(&engine, 4000, 3000, 33, &params), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageStab4_init(&engine, 4000, 3000, 0, &params), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_OK(vtl_ImageStab4_init(&engine, 4000, 3000, 32, &params));
+  EXPECT_OK(vtl_ImageStab4_clean(&engine));
+  EXPECT_EQ(std::pair(engine.analysisWidth, engine.analysisHeight), std::pair(1000, 748));
+  EXPECT_EQ(corners(engine.cropRect), std::tuple(992, 742, 3008, 2258));
+  vtl_destruct_ImageStab4(&engine);
+}
+
+TEST_F(Engine, StepsRefuseWhatIsMissingOrDoesNotFit) {
+  begin();
+  const TestImage narrow(318, 240, recipe.format);
+  vtl_Image shortPitch = inputs[0], noChroma = inputs[0];
+  shortPitch.pitch1 = 319;
+  noChroma.plane1 = nullptr;
+  for (const vtl_Image& frame : {vtl_Image(narrow), shortPitch, noChroma}) {
+    EXPECT_EQ(vtl_ImageStab4_setImage(&engine, &frame, 0), VTL_STATUS_BAD_ARGUMENT);
+  }
+  for (const int slot : {-1, 32}) EXPECT_EQ(vtl_ImageStab4_setImage(&engine, &inputs[0], slot), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(engine.setCount, 0);
+
+  order[0] = 0;
+  EXPECT_EQ(vtl_ImageStab4_solve(&engine, 0), VTL_STATUS_BAD_STATE);
+  EXPECT_EQ(vtl_ImageStab4_solve_s(&engine, 0), VTL_STATUS_BAD_STATE);
+  EXPECT_EQ(vtl_ImageStab4_merge(&engine, inputs.data(), order, 0), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageStab4_merge(&engine, inputs.data(), order, 1), VTL_STATUS_BAD_STATE);
+  EXPECT_EQ(vtl_ImageStab4_noiseReduction(&engine), VTL_STATUS_BAD_STATE);
+}
+
+TEST_F(Engine, FramesRankByScoreThenByIndex) {
+  recipe.frames = 5;
+  begin();
+  std::copy_n(std::array{10, 30, 99, 30, 50}.begin(), 5, engine.score);
+  engine.failureCode[2] = 1;
+  engine.motion[4] = shiftBy(40);
+  uint32_t scores[5];
+  int32_t best;
+  EXPECT_OK(vtl_ImageStab4_getRecommendedOrder(&engine, order, scores));
+  EXPECT_OK(vtl_ImageStab4_getRecommendedID(&engine, &best));
+  EXPECT_EQ(std::vector(order, order + 5), (std::vector{1, 3, 0, 2, 4}));
+  EXPECT_EQ(std::vector(scores, scores + 5), (std::vector{30u, 30u, 10u, 0u, 0u}));
+  EXPECT_EQ(best, 1);
+}
+
+TEST_F(Engine, AFrameMustCoverMostOfTheBase) {
+  begin();
+  vtl_Rect covered;
+  for (const auto& [motion, valid] : {std::pair(shiftBy(0), 1), {shiftBy(-9), 1}, {shiftBy(20), 0}, {shiftBy(1e300), 0}}) {
+    EXPECT_EQ(vtl_ImageStab4_checkValidArea(&engine, nullptr, &motion), valid) << motion.h[2];
+  }
+  const vtl_Mvec8Real motion = shiftBy(4.5, -2.5);
+  vtl_ImageStab4_checkValidArea(&engine, &covered, &motion);
+  EXPECT_EQ(corners(covered), std::tuple(0, 2, 315, 240));
+
+  const vtl_Mvec8Real* found;
+  engine.motion[2] = shiftBy(20);
+  EXPECT_OK(vtl_ImageStab4_getMotion(&engine, &found, -1));
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(engine.mergeStatus[2], VTL_MERGE_STATUS_NO_MOTION);
+  EXPECT_EQ(vtl_ImageStab4_getMotion(&engine, &found, 3), VTL_STATUS_FAILURE);
+}
+
+TEST_F(Engine, MotionsTrackedAtIntakeAreRebased) {
+  recipe = {.width = 640, .height = 480};
+  params.level = 1;  // the motions are measured at half size
+  params.tracker_level = 1;
+  params.scale = 2;
+  begin();
+  for (const vtl_Image& frame : inputs) ASSERT_OK(vtl_ImageStab4_addImage(&engine, &frame));
+  EXPECT_EQ(vtl_ImageStab4_addImage(&engine, &inputs[0]), VTL_STATUS_BAD_STATE);
+  ASSERT_OK(vtl_ImageStab4_solve(&engine, 2));
+
+  const auto inBase = handHeld(2).find(100, 400, 640, 480);
+  for (int i = 0; i < 3; ++i) {
+    const auto expected = handHeld(i).find(100, 400, 640, 480);
+    double x, y;
+    vtl_Mvec8Real_trans2DReal(&engine.motion[i], &x, &y, inBase[0], inBase[1]);
+    EXPECT_LT(std::hypot(x - expected[0], y - expected[1]), 0.4) << "frame " << i;
+  }
+}
+
+TEST_F(Engine, AutomaticScalingZoomsOntoWhatAllFramesCover) {
+  params.auto_scaling = 1;
+  for (const int separate : {0, 1}) {
+    params.zoom_separate = separate;
+    begin();
+    takeIn();
+    engine.motionsDone = 1;
+    engine.motion[1] = shiftBy(8);
+    engine.motion[2] = shiftBy(0, 60);  // invalid, so it limits nothing
+    ASSERT_OK(vtl_ImageStab4_solve(&engine, 0));
+    EXPECT_EQ(corners(engine.cropRect), std::tuple(0, 4, 312, 236));
+    EXPECT_EQ(std::tuple(engine.zoomMotion.h[0], engine.zoomMotion.h[2], engine.zoomMotion.h[5]), std::tuple(0.975, 0, 4));
+    EXPECT_DOUBLE_EQ(engine.motion[1].h[4], separate ? 1 : 0.975);
+    EXPECT_DOUBLE_EQ(engine.motion[1].h[5], separate ? 0 : 4);
+  }
+}
+
+TEST_F(Engine, DebugText) {
+  begin();
+  engine.mergeCount = 2;
+  engine.mergedCount = 1;
+  engine.score[2] = 5;
+  engine.motion[0] = shiftBy(1.5, -0.25);
+  engine.failureCode[0] = 4;
+  engine.ghost[0] = 21;
+  char text[VTL_IMAGESTAB4_DEBUG_TEXT_SIZE];
+  EXPECT_OK(vtl_ImageStab4_getDebugInfo(&engine, text));
+  EXPECT_STREQ(text,
+               "VANTIL IMAGESTAB4 DEBUGINFO NUM:3  MERGE_NUM:2  VALID_NUM:1  ORDER:  2  0 "
+               " | 2:  FCODE:0  DX:0  DY:0  | 0:  FCODE:4  DX:49152  DY:-8192  GHOST:21 ");
+}
+
+}  // namespace
+}  // namespace vtl::test

@@ -1,0 +1,119 @@
+// The merge, on flat frames whose motions are given, so that every weight can be worked out by hand.
+#include <numeric>
+
+#include "engine/engine_fixture.h"
+
+namespace vtl::test {
+namespace {
+
+class Merge : public EngineTest {
+ protected:
+  Merge() { recipe = {.width = 96, .height = 64, .format = VTL_FORMAT_YUV420_SEMIPLANAR, .padding = 3}; }
+
+  void beginFlat(std::vector<uint8_t> greys) {
+    frames.clear();
+    for (const uint8_t grey : greys) paintBox(frames.emplace_back(recipe.blank()), {0, 0, 96, 64}, grey);
+    begin();
+    takeIn();
+  }
+
+  void merge(int count) {
+    std::iota(order, order + frames.size(), 0);
+    ASSERT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, count));
+  }
+
+  int luma() const { return plane<uint8_t>(*engine.target).at(40, 30); }
+  int weight() const { return plane<uint16_t>(engine.accumulator).at(40, 30); }
+};
+
+TEST_F(Merge, KeepsARunningMeanInTheBaseFrame) {
+  beginFlat({100, 108, 92, 112, 0});
+  merge(4);
+  EXPECT_EQ(frames[0].at(40, 30), 103);
+  EXPECT_EQ(weight(), 4 * 128);
+  EXPECT_EQ(plane<uint8_t>(engine.ratioMap[0]).at(40, 30), 85);
+  EXPECT_EQ(std::vector(engine.mergeStatus, engine.mergeStatus + 5), (std::vector{0, 0, 0, 0, 4}));
+}
+
+TEST_F(Merge, WeightsFallWithTheDifferenceAndLargeGhostsAreLeftOut) {
+  const struct {
+    uint8_t grey;
+    double obc;
+    int largeGhostArea, lumaCorrection, weight, status;
+  } cases[] = {
+      {110, 0.5, 15, 0, 128, 0},  //
+      {128, 0.5, 15, 0, 63, 0},   // a difference of 28 * 900 / 1024 = 24 weighs 255 - 0.5 * 15.9375 * 24
+      {128, 0.5, 15, 1, 128, 0},  // corrected by 15 levels
+      {128, 0.5, 15, 2, 128, 0}, {160, 0.5, 15, 0, 0, 0}, {160, 0.0, 15, 0, 128, 0},
+      {200, 0.0, 15, 0, 0, 3},   {200, 0.0, 0, 0, 128, 0},
+  };
+  for (const auto& c : cases) {
+    params.obc = c.obc;
+    params.large_ghost_area = c.largeGhostArea;
+    params.luma_correction_mode = c.lumaCorrection;
+    beginFlat({100, c.grey});
+    merge(2);
+    SCOPED_TRACE(&c - cases);
+    EXPECT_NEAR(weight(), 128 + c.weight, c.weight % 128 ? 8 : 0);  // 8: one level of difference
+    EXPECT_NEAR(luma(), 100 + (c.grey - 100.0) * (weight() - 128) / weight(), 1);
+    EXPECT_EQ(engine.mergeStatus[1], c.status);
+    EXPECT_EQ(engine.mergedCount, c.status ? 1 : 2);
+    EXPECT_EQ(engine.ghost[1], c.status ? 100 : 0);
+  }
+}
+
+TEST_F(Merge, ScoresWeighTheFrames) {
+  params.score_weighting = 1;
+  beginFlat({100, 100, 100});
+  merge(3);
+  EXPECT_EQ(weight(), 3 * 128) << "without any score, all weigh alike";
+
+  beginFlat({100, 100, 100});
+  std::copy_n(std::array{1000, 926, 800}.begin(), 3, engine.score);
+  merge(3);
+  EXPECT_NEAR(weight(), 128 + 64, 1);
+  EXPECT_EQ(engine.composeCount, 2);
+  EXPECT_EQ(engine.mergeStatus[2], VTL_MERGE_STATUS_MERGED);
+}
+
+TEST_F(Merge, WithAutomaticScalingLeavesTheFramesAlone) {
+  params.auto_scaling = params.output_as_target = 1;
+  beginFlat({100, 110});
+  TestImage output = recipe.blank();
+  ASSERT_OK(vtl_ImageStab4_setOutput(&engine, &output));
+  merge(2);
+  EXPECT_EQ(output.at(40, 30), 105);
+  EXPECT_EQ(frames[0].at(40, 30), 100);
+}
+
+TEST_F(Merge, ThePyramidShrinksByAnyRatio) {
+  begin();
+  frames[0].generate([](int x, int) { return 2 * x; });
+  for (const int ratio : {2, 3, 8}) {
+    TestImage small(96 / ratio, 64 / ratio & ~1, recipe.format, 1);
+    ASSERT_OK(vtl_ImageStab4_shrinkPyramid(&engine, &small, &frames[0]));
+    EXPECT_TRUE(matches(small, [&](int x, int) { return 2 * ((x + 0.5) * ratio - 0.5); }, 1));
+  }
+}
+
+TEST_F(EngineTest, FrameByFrameScalesTheCropAlsoWhenTheOutputIsTheTarget) {
+  params.auto_scaling = 1;
+  std::vector<TestImage> outputs(2, recipe.blank());
+  for (const int asTarget : {0, 1}) {
+    params.output_as_target = asTarget;
+    begin();
+    ASSERT_OK(vtl_ImageStab4_setOutput(&engine, &outputs[asTarget]));
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_OK(vtl_ImageStab4_setImage_s(&engine, &inputs[i], i));
+      ASSERT_OK(vtl_ImageStab4_solve_s(&engine, 0));
+      ASSERT_OK(vtl_ImageStab4_merge_s(&engine, inputs.data(), nullptr, 3));
+    }
+    ASSERT_OK(vtl_ImageStab4_noiseReduction(&engine));
+    ASSERT_OK(vtl_ImageStab4_autoscale(&engine));
+    EXPECT_EQ(engine.mergedCount, 3);
+  }
+  EXPECT_TRUE(samePixels(outputs[1], outputs[0]));
+}
+
+}  // namespace
+}  // namespace vtl::test
