@@ -7,11 +7,11 @@
 #include "base/try.h"
 #include "engine/crop.h"
 #include "engine/frames.h"
+#include "engine/ops/shrink_steps.h"
 #include "image/scoped_image.h"
 #include "vantil/engine/ops/blur.h"
 #include "vantil/engine/ops/curves.h"
 #include "vantil/engine/ops/difference.h"
-#include "vantil/engine/ops/shrink.h"
 #include "vantil/engine/ops/warp.h"
 #include "vantil/engine/steps.h"
 #include "vantil/image/view.h"
@@ -197,4 +197,8 @@ vtl_Status vtl_ImageStab4_compose(const vtl_ImageStab4MergeRecord* record) {
   }
   ++engine.mergedCount;
   return VTL_STATUS_OK;
+}
+
+vtl_Status vtl_ImageStab4_shrinkPyramid(vtl_ImageStab4* engine, vtl_Image* dst, const vtl_Image* src) {
+  return shrinkInSteps(engine->imageProc, engine->pel, *dst, *src, ExactHalf::kBilinear);
 }

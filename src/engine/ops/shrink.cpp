@@ -8,6 +8,7 @@
 #include "base/simd.h"
 #include "base/try.h"
 #include "concurrent/bands.h"
+#include "engine/ops/shrink_steps.h"
 #include "image/plane.h"
 #include "image/scoped_image.h"
 #include "vantil/imageproc/resize.h"
@@ -92,6 +93,25 @@ vtl_Status shrink(Pool* pool, const vtl_Image& dst, const vtl_Image& src) {
 }
 
 }  // namespace
+
+vtl_Status shrinkInSteps(vtl_ImageProc proc, vtl_Pel* pel, vtl_Image& dst, const vtl_Image& src, ExactHalf exactHalf) {
+  if (isEmpty(dst) || isEmpty(src)) return VTL_STATUS_BAD_ARGUMENT;
+
+  const int ratio = std::min(src.width / dst.width, src.height / dst.height);
+  const int factor = ratio >= 4 ? 4 : 2;
+  const int stepWidth = src.width / factor & ~1, stepHeight = src.height / factor & ~1;
+  if (ratio > 2 && stepWidth > 0 && stepHeight > 0) {
+    ScopedImage step(proc.heap, stepWidth, stepHeight, src.format);
+    if (!step) return VTL_STATUS_OUT_OF_MEMORY;
+    VTL_TRY(factor == 4 ? shrink<4>(proc.executor, step, src) : shrink<2>(pel, step, src));
+    return shrinkInSteps(proc, pel, dst, step, exactHalf);
+  }
+  if (exactHalf == ExactHalf::kBoxMeans && src.width == 2 * dst.width && src.height == 2 * dst.height) {
+    return shrink<2>(pel, dst, src);
+  }
+  return vtl_ImageProc_resizeImage(&proc, &dst, &src);
+}
+
 }  // namespace vtl
 
 using namespace vtl;
@@ -108,23 +128,6 @@ vtl_Status vtl_ImageStab4ImageFunc_shrink4(vtl_ParallelExecutor* exec, vtl_Image
   return shrink<4>(exec, *dst, *src);
 }
 
-vtl_Status vtl_ImageStab4ImageFunc_shrinkImage(vtl_ParallelExecutor* exec, vtl_Pel* pel, vtl_Image* dst,
-                                               const vtl_Image* src) {
-  if (isEmpty(*dst) || isEmpty(*src)) return VTL_STATUS_BAD_ARGUMENT;
-
-  const int ratio = std::min(src->width / dst->width, src->height / dst->height);
-  const int factor = ratio >= 4 ? 4 : 2;
-  const int stepWidth = src->width / factor & ~1, stepHeight = src->height / factor & ~1;
-  if (ratio > 2 && stepWidth > 0 && stepHeight > 0) {
-    ScopedImage step(dst->env, stepWidth, stepHeight, src->format);
-    if (!step) return VTL_STATUS_OUT_OF_MEMORY;
-    VTL_TRY(factor == 4 ? vtl_ImageStab4ImageFunc_shrink4(exec, &step, src)
-                        : vtl_ImageStab4ImageFunc_shrink2_PEL(pel, &step, src));
-    return vtl_ImageStab4ImageFunc_shrinkImage(exec, pel, dst, &step);
-  }
-  if (src->width == 2 * dst->width && src->height == 2 * dst->height) {
-    return vtl_ImageStab4ImageFunc_shrink2_PEL(pel, dst, src);
-  }
-  vtl_ImageProc resizer = {dst->env, exec};
-  return vtl_ImageProc_resizeImage(&resizer, dst, src);
+vtl_Status vtl_ImageStab4ImageFunc_shrinkImage(vtl_ParallelExecutor* exec, vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src) {
+  return shrinkInSteps({dst->env, exec}, pel, *dst, *src, ExactHalf::kBoxMeans);
 }

@@ -1,0 +1,15 @@
+// Reduction by any ratio.
+#pragma once
+
+#include "vantil/concurrent/pel.h"
+#include "vantil/imageproc/context.h"
+
+namespace vtl {
+
+/// How a last step of exactly 2:1 is made.
+enum class ExactHalf { kBoxMeans, kBilinear };
+
+/// Box steps of 4:1 and 2:1 while more than a halving is left, then a bilinear resize.
+vtl_Status shrinkInSteps(vtl_ImageProc proc, vtl_Pel* pel, vtl_Image& dst, const vtl_Image& src, ExactHalf exactHalf);
+
+}  // namespace vtl
