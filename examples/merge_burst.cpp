@@ -40,7 +40,7 @@ Frame merge(std::vector<Frame> frames) {
 
   check(vantil_ImageStabilizer4_setImageFormat(&handle, kNv21), "setImageFormat");
   check(vantil_ImageStabilizer4_setLumaNoiseReductionLevel(&handle, 4), "setLumaNoiseReductionLevel");
-  check(vantil_ImageStabilizer4_setChromaNoiseReductionLevel(&handle, 6), "setChromaNoiseReductionLevel");
+  check(vantil_ImageStabilizer4_setChromaNoiseReductionLevel(&handle, 2), "setChromaNoiseReductionLevel");
   check(vantil_ImageStabilizer4_setSharpnessEnhanceLevel(&handle, 300), "setSharpnessEnhanceLevel");
   check(vantil_ImageStabilizer4_start(&handle, count), "start");
 

@@ -26,4 +26,21 @@ Plane<T> planeOfSize(const vtl_Image& image, int width, int height, int index = 
   return plane<T>(image, index).crop(0, 0, width, height);
 }
 
+/// The filters halve each side for the chroma, rounding down. This gives the last chroma of an odd side its neighbour's.
+inline void completeOddChroma(const vtl_Image& image) {
+  for (int index = 1; index < planeCount(image); ++index) {
+    const auto chroma = plane<uint8_t>(image, index);
+    const int unit = layoutOf(image.format).planes[index].bytesPerUnit;
+    if (image.width % 2 != 0 && image.width > 1) {
+      for (int y = 0; y < image.height / 2; ++y) {
+        uint8_t* last = chroma.row(y) + chroma.width - unit;
+        std::memcpy(last, last - unit, unit);
+      }
+    }
+    if (image.height % 2 != 0 && image.height > 1) {
+      std::memcpy(chroma.row(chroma.height - 1), chroma.row(chroma.height - 2), chroma.width);
+    }
+  }
+}
+
 }  // namespace vtl

@@ -152,7 +152,9 @@ template <class Blur>
 vtl_Status onViews(ViewMaker makeView, const vtl_Image* dst, const vtl_Image* src, Blur blur) {
   vtl_Image to = {}, from = {};
   VTL_TRY(makeView(&to, dst, 0, 0, dst->width, dst->height) | makeView(&from, src, 0, 0, dst->width, dst->height));
-  return blur(&to, &from);
+  VTL_TRY(blur(&to, &from));
+  if (to.format == VTL_FORMAT_UINT88) completeOddChroma(*dst);
+  return VTL_STATUS_OK;
 }
 
 vtl_Status blurLumaAndChroma(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {

@@ -44,6 +44,7 @@ vtl_Status resizeBytePlanes(vtl_ImageProc2* self, const vtl_Image& dst, const vt
     const ResizeJob job = resizeJob(pairs ? ResizeKind::kQueuePairs : ResizeKind::kUint8, dst, src, index);
     VTL_TRY(!half ? resizePlane(self, job) : pairs ? halvePlane<2>(self, job) : halvePlane<1>(self, job));
   }
+  completeOddChroma(dst);
   return VTL_STATUS_OK;
 }
 

@@ -1,6 +1,7 @@
 #include "vantil/imageproc/resize.h"
 
 #include "base/scratch.h"
+#include "base/try.h"
 #include "concurrent/bands.h"
 #include "imageproc/filter_operands.h"
 #include "imageproc/resize_core.h"
@@ -42,10 +43,11 @@ vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const 
     case VTL_FORMAT_INT32: return resize(ResizeKind::kInt32);
     case VTL_FORMAT_FLOAT: return resize(ResizeKind::kFloat);
     case VTL_FORMAT_YUV420_SEMIPLANAR:
-    case VTL_FORMAT_YVU420_SEMIPLANAR: {
-      const vtl_Status luma = resize(ResizeKind::kUint8);
-      return luma | resize(ResizeKind::kPairs, 1);
-    }
+    case VTL_FORMAT_YVU420_SEMIPLANAR:
+      VTL_TRY(resize(ResizeKind::kUint8));
+      VTL_TRY(resize(ResizeKind::kPairs, 1));
+      completeOddChroma(*dst);
+      return VTL_STATUS_OK;
     case VTL_FORMAT_RGB888:
       if (isEmpty(*dst) || isEmpty(*src)) return VTL_STATUS_FAILURE;
       resizeRgb(*dst, *src);

@@ -108,7 +108,9 @@ using namespace vtl;
 vtl_Status vtl_ImageProc_shrinkImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
   if (isLumaPair(dst->format, src->format)) {
     VTL_TRY(shrinkPlane<uint8_t>(self, *dst, *src));
-    return isSemiplanar420(dst->format) ? shrinkPlane<uint8_t, 1>(self, *dst, *src) : VTL_STATUS_OK;
+    if (isSemiplanar420(dst->format)) VTL_TRY(shrinkPlane<uint8_t, 1>(self, *dst, *src));
+    completeOddChroma(*dst);
+    return VTL_STATUS_OK;
   }
   if (dst->format != src->format) return VTL_STATUS_FAILURE;
   switch (dst->format) {

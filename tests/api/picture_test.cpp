@@ -30,7 +30,6 @@ TEST(Picture, EightFramesGainEightDecibels) {
     for (const int plane : {0, 1}) {
       const double gain = 20 * std::log10(rmsError(frames[0], clean, plane) / rmsError(result, clean, plane));
       EXPECT_GE(gain, 8) << "plane " << plane;
-      RecordProperty("gain" + std::to_string(plane) + formatInfo(format).order.data(), std::to_string(gain));
     }
   }
 }
@@ -156,9 +155,9 @@ TEST(Picture, HasTheSameBytesEverywhere) {
     stabilizer.switchEveryStepOn();
     ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, threads, 0));
     ASSERT_OK(stabilizer.start());
-    EXPECT_EQ(fingerprint(stabilizer.run(frames)), 1u) << threads;
+    EXPECT_EQ(fingerprint(stabilizer.run(frames)), 0x8cb57fb0c924153au) << threads;
     ASSERT_OK(vantil_ImageStabilizer4_reset(stabilizer));
-    EXPECT_EQ(fingerprint(stabilizer.run(frames, Mode::kFrameByFrame)), 2u) << threads;
+    EXPECT_EQ(fingerprint(stabilizer.run(frames, Mode::kFrameByFrame)), 0xdc01c4d5a027d019u) << threads;
   }
 }
 

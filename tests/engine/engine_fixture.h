@@ -33,15 +33,6 @@ class EngineTest : public HeapTest {
     for (int i = 0; i < std::ssize(inputs); ++i) ASSERT_OK(vtl_ImageStab4_setImage(&engine, &inputs[i], i));
   }
 
-  /// Begins, and takes the batch up to the finishing.
-  void mergeAll() {
-    begin();
-    takeIn();
-    ASSERT_OK(vtl_ImageStab4_getRecommendedOrder(&engine, order, nullptr));
-    ASSERT_OK(vtl_ImageStab4_solve(&engine, order[0]));
-    ASSERT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, std::ssize(inputs)));
-  }
-
   TestImage finish() {
     TestImage output = recipe.blank();
     EXPECT_OK(vtl_ImageStab4_setOutput(&engine, &output));

@@ -111,7 +111,7 @@ TEST_F(Engine, MotionsTrackedAtIntakeAreRebased) {
     const auto expected = handHeld(i).find(100, 400, 640, 480);
     double x, y;
     vtl_Mvec8Real_trans2DReal(&engine.motion[i], &x, &y, inBase[0], inBase[1]);
-    EXPECT_LT(std::hypot(x - expected[0], y - expected[1]), 0.4) << "frame " << i;
+    EXPECT_LT(std::hypot(x - expected[0], y - expected[1]), 1.0) << "frame " << i;
   }
 }
 

@@ -14,11 +14,15 @@ class Finishing : public EngineTest {
  protected:
   Finishing() { recipe = {.frames = 1, .width = 171, .height = 129, .padding = 3}; }
 
-  TestImage finishFrame() {
+  void mergeFrame() {
     begin();
     takeIn();
     order[0] = 0;
     EXPECT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, 1));
+  }
+
+  TestImage finishFrame() {
+    mergeFrame();
     return finish();
   }
 };
@@ -130,15 +134,15 @@ TEST_F(Finishing, EachFilterActsOnItsOwnPlane) {
 }
 
 TEST_F(Finishing, TheSecondDenoiserRunsAtMostTenPasses) {
-  recipe = {.frames = 1, .width = 96, .height = 64, .scene = {.edge = 16}};
+  recipe = {.frames = 1, .width = 96, .height = 64, .scene = {.edge = 64, .zoom = 2}};
   params.nr_mode = 7;
-  params.y_nr_strength = params.c_nr_level = 12;
-  std::fill_n(params.y_nr_modes, 3, 4);
+  params.y_nr_strength = params.c_nr_level = 3;
+  std::fill_n(params.y_nr_modes, 3, 2);
   std::vector<TestImage> outputs(2, recipe.blank());
   for (const int i : {0, 1}) {
     params.y_nr_times = params.c_nr_times = i == 0 ? 10 : 1000;
     frames.clear();
-    finishFrame();
+    mergeFrame();
     ASSERT_OK(vtl_ImageStab4_setOutput(&engine, &outputs[i]));
     ASSERT_OK(vtl_ImageStab4_noiseReduction2(&engine, nullptr));
   }

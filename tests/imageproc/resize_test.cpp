@@ -5,7 +5,9 @@
 
 #include "support/operation_harness.h"
 #include "vantil/concurrent/thread.h"
+#include "vantil/imageproc/gauss_blur.h"
 #include "vantil/imageproc/queue_resize.h"
+#include "vantil/imageproc/shrink.h"
 
 namespace vtl::test {
 namespace {
@@ -217,6 +219,24 @@ TEST(QueueContext, LifeCycleAndBufferSize) {
   EXPECT_EQ(vtl_ImageProc2_getBufferSize(100, 100, VTL_IMAGEPROC2_RESIZE), 1600 * processors + 3072);
   EXPECT_EQ(vtl_ImageProc2_getBufferSize(100, 100, 0), 1024u);
   EXPECT_EQ(vtl_ImageProc2_getBufferSize(INT32_MAX, 1, VTL_IMAGEPROC2_RESIZE), UINT32_MAX);
+}
+
+TEST(OddSides, HaveTheirLastChromaWritten) {
+  const Operation operations[] = {
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_resizeImage(on.proc, dst, src); },
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_shrinkImage(on.proc, dst, src); },
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_gaussBlur2(on.proc, dst, src, 1); },
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+        vtl_ImageProc2 resizer = {on.env, on.queue};
+        return vtl_ImageProc2_resizeImage(&resizer, dst, src);
+      },
+  };
+  const auto colour = [](int x, int) { return x % 2 ? 40 : 90; };
+  TestImage src(30, 20, VTL_FORMAT_YVU420_SEMIPLANAR);
+  src.generate(colour, 1);
+  for (const Operation& operation : operations) {
+    EXPECT_TRUE(matches(runEveryWay(operation, TestImage(19, 13, src.format), src), colour, 1, 1));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Gaussian blurs of any sigma. They repeat the image's edge and may run in place.
 //
-// Semiplanar chroma counts as half of each side, rounded down: an odd side's last chroma samples are not written.
+// Semiplanar chroma counts as half of each side, rounded down: an odd side's last chroma repeats its neighbour.
 #pragma once
 
 #include "vantil/imageproc/context.h"
