@@ -35,8 +35,10 @@ Frame merge(std::vector<Frame> frames) {
   const uint32_t bytes = vantil_ImageStabilizer4_getBufferSize(width, height, count, kNv21);
   const std::unique_ptr<uint8_t[]> buffer(new uint8_t[bytes]);
   vantil_ImageStabilizer4 handle;
-  check(vantil_ImageStabilizer4_initialize(&handle, buffer.get(), static_cast<int32_t>(bytes), width, height), "initialize");
-  const std::unique_ptr<vantil_ImageStabilizer4, decltype(&vantil_ImageStabilizer4_finalize)> finalizer(&handle, vantil_ImageStabilizer4_finalize);
+  check(vantil_ImageStabilizer4_initialize(&handle, buffer.get(), static_cast<int32_t>(bytes), width, height),
+        "initialize");
+  const std::unique_ptr<vantil_ImageStabilizer4, decltype(&vantil_ImageStabilizer4_finalize)> finalizer(
+      &handle, vantil_ImageStabilizer4_finalize);
 
   check(vantil_ImageStabilizer4_setImageFormat(&handle, kNv21), "setImageFormat");
   check(vantil_ImageStabilizer4_setLumaNoiseReductionLevel(&handle, 4), "setLumaNoiseReductionLevel");
@@ -56,7 +58,10 @@ Frame merge(std::vector<Frame> frames) {
   for (int i = 0; i < count; ++i) {
     uint32_t status;
     check(vantil_ImageStabilizer4_getMergeStatus(&handle, &status, i), "getMergeStatus");
-    std::printf("frame %d: %s\n", i, status == 0 ? "merged" : status == 1 ? "left out: could not be aligned" : "left out: too much moved");
+    std::printf("frame %d: %s\n", i,
+                status == 0   ? "merged"
+                : status == 1 ? "left out: could not be aligned"
+                              : "left out: too much moved");
   }
   std::printf("%d frames of %d x %d in %.1f ms\n", count, width, height, took.count());
   return result;

@@ -19,7 +19,8 @@ struct Picture {
 
 /// NV21 with even sides and tight rows, in full-range BT.601.
 struct Frame {
-  Frame(int columns, int rows) : width(columns), height(rows), luma(static_cast<size_t>(columns) * rows), chroma(luma.size() / 2) {}
+  Frame(int columns, int rows)
+      : width(columns), height(rows), luma(static_cast<size_t>(columns) * rows), chroma(luma.size() / 2) {}
 
   int width, height;
   std::vector<uint8_t> luma, chroma;

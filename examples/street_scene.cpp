@@ -25,7 +25,8 @@ double fraction(double value) { return value - std::floor(value); }
 
 Colour sky(double x, double y) {
   if (std::hypot(x - 760, y - 330) < 26) return {235, 230, 200};
-  if (chance(x / 24, y / 24) > 0.8 && std::hypot(fraction(x / 24) - 0.5, fraction(y / 24) - 0.5) < 0.08) return {190, 195, 215};
+  if (chance(x / 24, y / 24) > 0.8 && std::hypot(fraction(x / 24) - 0.5, fraction(y / 24) - 0.5) < 0.08)
+    return {190, 195, 215};
   const double low = std::clamp(y / 700, 0.0, 1.0);
   return Colour{25, 35, 85} * (1 - low * low) + Colour{190, 110, 90} * (low * low);
 }
@@ -47,7 +48,8 @@ Colour scene(double x, double y, int frame) {
   if (std::hypot(balloonX, balloonY * 0.85) < 30) return Colour{235, 50, 45} * (0.9 - (balloonX + balloonY) / 250);
 
   const double index = std::floor(x / 115);
-  const double roof = 34 * std::floor(chance(index, 0) * (index < 4 || index > 7 ? 12 : 4) + (index < 4 || index > 7 ? 2 : 13));
+  const double roof =
+      34 * std::floor(chance(index, 0) * (index < 4 || index > 7 ? 12 : 4) + (index < 4 || index > 7 ? 2 : 13));
   return y < roof ? sky(x, y) : house(x, y, index);
 }
 
@@ -68,8 +70,11 @@ std::vector<Frame> shootStreetScene() {
       for (int x = 0; x < kWidth; ++x) {
         const double u = x + dx - roll * (y - kHeight / 2), v = y + dy + roll * (x - kWidth / 2);
         Colour light = {};
-        for (int i = 0; i < 4; ++i) light = light + scene(u + (i % 2 ? spread : -spread), v + (i / 2 ? spread : -spread), frame) * 0.25;
-        const auto sense = [&](double value) { return static_cast<uint8_t>(std::clamp(value + noise(random), 0.0, 255.0)); };
+        for (int i = 0; i < 4; ++i)
+          light = light + scene(u + (i % 2 ? spread : -spread), v + (i / 2 ? spread : -spread), frame) * 0.25;
+        const auto sense = [&](double value) {
+          return static_cast<uint8_t>(std::clamp(value + noise(random), 0.0, 255.0));
+        };
         picture.at(x, y) = {sense(light.r), sense(light.g), sense(light.b)};
       }
     }

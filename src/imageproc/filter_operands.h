@@ -26,7 +26,8 @@ Plane<T> planeOfSize(const vtl_Image& image, int width, int height, int index = 
   return plane<T>(image, index).crop(0, 0, width, height);
 }
 
-/// The filters halve each side for the chroma, rounding down. This gives the last chroma of an odd side its neighbour's.
+/// The filters halve each side for the chroma, rounding down. This gives the last chroma of an odd side its
+/// neighbour's.
 inline void completeOddChroma(const vtl_Image& image) {
   for (int index = 1; index < planeCount(image); ++index) {
     const auto chroma = plane<uint8_t>(image, index);

@@ -108,7 +108,8 @@ TEST(Calls, ARefusedCallCanBeMadeAgain) {
 
 TEST(Settings, StoreWhatIsInRange) {
   Stabilizer stabilizer({});
-  const auto check = [&](auto set, auto get, auto initial, decltype(initial) highest, std::vector<decltype(initial)> refused = {}) {
+  const auto check = [&](auto set, auto get, auto initial, decltype(initial) highest,
+                         std::vector<decltype(initial)> refused = {}) {
     decltype(initial) value;
     EXPECT_OK(get(stabilizer, &value));
     EXPECT_EQ(value, initial);
@@ -170,14 +171,16 @@ TEST(Settings, ReachTheEngineThroughTheParameterRecord) {
             vantil_ImageStabilizer4_setObjBlurCorrectionLevel(stabilizer, 4) |
             vantil_ImageStabilizer4_setNRmode(stabilizer, 2));
   EXPECT_OK(vantil_ImageStabilizer4_start(stabilizer, 1));
-  EXPECT_EQ(std::tuple(params.y_nr_level, params.c_nr_level, params.c_nr_times, params.obc, params.nr_mode), std::tuple(50, 16.0, 3, 1.5, 2));
+  EXPECT_EQ(std::tuple(params.y_nr_level, params.c_nr_level, params.c_nr_times, params.obc, params.nr_mode),
+            std::tuple(50, 16.0, 3, 1.5, 2));
   EXPECT_EQ(params.sharpness_min_ratio, 1.0) << "for a single frame";
 }
 
 TEST(Records, WrapThePlanesOfTheirFormat) {
   uint8_t y[1], u[1], v[1];
   const vantil_Image record = {5, 3, {y, u, v}};
-  for (const auto& [format, planes] : {std::pair(VTL_FORMAT_YUV420_PLANAR, 3), {VTL_FORMAT_YVU420_SEMIPLANAR, 2}, {VTL_FORMAT_RGB565, 1}}) {
+  for (const auto& [format, planes] :
+       {std::pair(VTL_FORMAT_YUV420_PLANAR, 3), {VTL_FORMAT_YVU420_SEMIPLANAR, 2}, {VTL_FORMAT_RGB565, 1}}) {
     vtl_Image image = {};
     vantil_Image back = {};
     ASSERT_OK(vtl_IF_initImage(&image, &record, format));
@@ -189,8 +192,10 @@ TEST(Records, WrapThePlanesOfTheirFormat) {
   EXPECT_EQ(vtl_IF_initImage(nullptr, &record, VTL_FORMAT_UINT8), kBadArgument);
 
   const char* name = "YUV420_PLANAR";
-  EXPECT_EQ(std::tuple(vtl_IF_getImageSize(5, 3, name), vtl_IF_getImageSizeY(5, 3, name), vtl_IF_getImageSizeU(5, 3, name), vtl_IF_getImageSizeV(5, 3, name), vtl_IF_getImageSizeUV(5, 3, "YUV420_SEMIPLANAR")),
-            std::tuple(36u, 24u, 6u, 6u, 12u));
+  EXPECT_EQ(
+      std::tuple(vtl_IF_getImageSize(5, 3, name), vtl_IF_getImageSizeY(5, 3, name), vtl_IF_getImageSizeU(5, 3, name),
+                 vtl_IF_getImageSizeV(5, 3, name), vtl_IF_getImageSizeUV(5, 3, "YUV420_SEMIPLANAR")),
+      std::tuple(36u, 24u, 6u, 6u, 12u));
 }
 
 TEST(Records, OnlyOddWidthsHaveTheirPitchesChecked) {
@@ -209,7 +214,8 @@ TEST(Records, DisplayModes) {
   const int cases[][3] = {{7680, 4320, 0}, {7681, 4320, 24}, {65536, 65536, 24}, {4000, 3000, 1}, {3999, 3000, 2},
                           {1920, 1080, 8}, {640, 480, 18},   {128, 96, 22},      {100, 100, 23}};
   for (const auto& [width, height, mode] : cases) EXPECT_EQ(vtl_IF_getDisplayMode(width, height), mode) << width;
-  EXPECT_EQ(std::tuple(vtl_IF_getPixelSize(-1), vtl_IF_getPixelSize(22), vtl_IF_getPixelSize(23)), std::tuple(0, 12288, 0));
+  EXPECT_EQ(std::tuple(vtl_IF_getPixelSize(-1), vtl_IF_getPixelSize(22), vtl_IF_getPixelSize(23)),
+            std::tuple(0, 12288, 0));
 }
 
 }  // namespace

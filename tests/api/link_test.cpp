@@ -17,7 +17,8 @@ using Lines = std::vector<std::string>;
 /// NV21 in one buffer, as the camera service has it.
 struct Buffer {
   Buffer(int stride, int padding, int width = 640, int height = 480) : bytes(stride * height * 3 / 2 + padding) {
-    image = {width, height, VTL_FORMAT_YVU420_SEMIPLANAR, 1, &bytes[0], &bytes[stride * height + padding], nullptr, stride, stride};
+    image = {width,  height, VTL_FORMAT_YVU420_SEMIPLANAR, 1, &bytes[0], &bytes[stride * height + padding], nullptr,
+             stride, stride};
   }
   std::string packed() const {
     const TestImage tight(image, 0);
@@ -48,8 +49,10 @@ class Link : public testing::Test {
   /// The same burst through the burst API.
   TestImage expected(Mode mode, int sharpness) {
     Stabilizer stabilizer(recipe);
-    EXPECT_OK(vantil_ImageStabilizer4_setAutoScaling(stabilizer, 1) | vantil_ImageStabilizer4_setAutoSorting(stabilizer, mode == Mode::kBatch) |
-              vantil_ImageStabilizer4_setSharpnessEnhanceLevel(stabilizer, sharpness) | vantil_ImageStabilizer4_setLumaNoiseReductionLevel_internal(stabilizer, 40) |
+    EXPECT_OK(vantil_ImageStabilizer4_setAutoScaling(stabilizer, 1) |
+              vantil_ImageStabilizer4_setAutoSorting(stabilizer, mode == Mode::kBatch) |
+              vantil_ImageStabilizer4_setSharpnessEnhanceLevel(stabilizer, sharpness) |
+              vantil_ImageStabilizer4_setLumaNoiseReductionLevel_internal(stabilizer, 40) |
               vantil_ImageStabilizer4_setChromaNoiseReductionTimes_internal(stabilizer, 1));
     EXPECT_OK(stabilizer.start());
     return stabilizer.run(recipe.shoot(), mode);
@@ -168,7 +171,8 @@ TEST_F(Link, TheOneCallDriverPrintsItsRunningStatus) {
 }
 
 TEST_F(Link, EnhancingOneFrameSkipsTheNoiseFilters) {
-  EXPECT_EQ(LINK_vantiltervane_enhanceImage(out.bytes.data(), frames[0].bytes.data(), &params), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(LINK_vantiltervane_enhanceImage(out.bytes.data(), frames[0].bytes.data(), &params),
+            VTL_STATUS_BAD_ARGUMENT);
   params.number_image = params.number_merge = 1;
   params.sharpness = 0;
   EXPECT_OK(LINK_vantiltervane_enhanceImage(out.bytes.data(), frames[0].bytes.data(), &params));
@@ -180,14 +184,17 @@ TEST_F(Link, ResizesBeforeStart) {
   Buffer small(330, 4, 320, 240);
   const vtl_Image& large = frames[0].image;
   const auto resize = [&](int stride) {
-    return LINK_vantiltervane_resize(&handle, large.plane0, small.bytes.data(), 640, 480, 672, 100, 320, 240, stride, 4);
+    return LINK_vantiltervane_resize(&handle, large.plane0, small.bytes.data(), 640, 480, 672, 100, 320, 240, stride,
+                                     4);
   };
   ASSERT_OK(LINK_vantiltervane_initialize(&handle, &params));
   EXPECT_EQ(resize(319), VTL_STATUS_BAD_ARGUMENT);
   ASSERT_OK(resize(330));
   const auto luma = plane<const uint8_t>(large);
   const auto mean = [&](int x, int y) {
-    return (luma.at(2 * x, 2 * y) + luma.at(2 * x + 1, 2 * y) + luma.at(2 * x, 2 * y + 1) + luma.at(2 * x + 1, 2 * y + 1)) / 4.0;
+    return (luma.at(2 * x, 2 * y) + luma.at(2 * x + 1, 2 * y) + luma.at(2 * x, 2 * y + 1) +
+            luma.at(2 * x + 1, 2 * y + 1)) /
+           4.0;
   };
   EXPECT_TRUE(matches(small.image, mean, 1));
 }

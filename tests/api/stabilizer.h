@@ -47,12 +47,14 @@ class Stabilizer {
 
   vtl_Status add(const vtl_Image& frame, Mode mode = Mode::kBatch) {
     const vantil_ImageEx record = recordOf(frame);
-    return (mode == Mode::kBatch ? vantil_ImageStabilizer4_addImageEx : vantil_ImageStabilizer4_addImageEx_s)(*this, &record);
+    return (mode == Mode::kBatch ? vantil_ImageStabilizer4_addImageEx : vantil_ImageStabilizer4_addImageEx_s)(*this,
+                                                                                                              &record);
   }
 
   vtl_Status getResult(const vtl_Image& output, Mode mode = Mode::kBatch) {
     const vantil_ImageEx record = recordOf(output);
-    return (mode == Mode::kBatch ? vantil_ImageStabilizer4_getResult : vantil_ImageStabilizer4_getResult_s)(*this, &record);
+    return (mode == Mode::kBatch ? vantil_ImageStabilizer4_getResult : vantil_ImageStabilizer4_getResult_s)(*this,
+                                                                                                            &record);
   }
 
   /// Runs a started burst on copies of the frames.

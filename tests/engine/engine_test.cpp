@@ -52,7 +52,8 @@ TEST_F(Engine, StepsRefuseWhatIsMissingOrDoesNotFit) {
   for (const vtl_Image& frame : {vtl_Image(narrow), shortPitch, noChroma}) {
     EXPECT_EQ(vtl_ImageStab4_setImage(&engine, &frame, 0), VTL_STATUS_BAD_ARGUMENT);
   }
-  for (const int slot : {-1, 32}) EXPECT_EQ(vtl_ImageStab4_setImage(&engine, &inputs[0], slot), VTL_STATUS_BAD_ARGUMENT);
+  for (const int slot : {-1, 32})
+    EXPECT_EQ(vtl_ImageStab4_setImage(&engine, &inputs[0], slot), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(engine.setCount, 0);
 
   order[0] = 0;
@@ -81,7 +82,8 @@ TEST_F(Engine, FramesRankByScoreThenByIndex) {
 TEST_F(Engine, AFrameMustCoverMostOfTheBase) {
   begin();
   vtl_Rect covered;
-  for (const auto& [motion, valid] : {std::pair(shiftBy(0), 1), {shiftBy(-9), 1}, {shiftBy(20), 0}, {shiftBy(1e300), 0}}) {
+  for (const auto& [motion, valid] :
+       {std::pair(shiftBy(0), 1), {shiftBy(-9), 1}, {shiftBy(20), 0}, {shiftBy(1e300), 0}}) {
     EXPECT_EQ(vtl_ImageStab4_checkValidArea(&engine, nullptr, &motion), valid) << motion.h[2];
   }
   const vtl_Mvec8Real motion = shiftBy(4.5, -2.5);
@@ -126,7 +128,8 @@ TEST_F(Engine, AutomaticScalingZoomsOntoWhatAllFramesCover) {
     engine.motion[2] = shiftBy(0, 60);  // invalid, so it limits nothing
     ASSERT_OK(vtl_ImageStab4_solve(&engine, 0));
     EXPECT_EQ(corners(engine.cropRect), std::tuple(0, 4, 312, 236));
-    EXPECT_EQ(std::tuple(engine.zoomMotion.h[0], engine.zoomMotion.h[2], engine.zoomMotion.h[5]), std::tuple(0.975, 0, 4));
+    EXPECT_EQ(std::tuple(engine.zoomMotion.h[0], engine.zoomMotion.h[2], engine.zoomMotion.h[5]),
+              std::tuple(0.975, 0, 4));
     EXPECT_DOUBLE_EQ(engine.motion[1].h[4], separate ? 1 : 0.975);
     EXPECT_DOUBLE_EQ(engine.motion[1].h[5], separate ? 0 : 4);
   }

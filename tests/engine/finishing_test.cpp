@@ -31,7 +31,8 @@ TEST_F(Finishing, WithEverythingOffCopiesTheMerge) {
   const LogCapture log;
   const TestImage output = finishFrame();
   EXPECT_TRUE(samePixels(output, recipe.shoot()[0]));
-  EXPECT_EQ(log.lines("vantil_tervane_3"), (std::vector<std::string>{"2143", "2157", "2250", "1990", "2253", "2333", "2335", "3200", "3202", "3165", "3191", "3204"}));
+  EXPECT_EQ(log.lines("vantil_tervane_3"), (std::vector<std::string>{"2143", "2157", "2250", "1990", "2253", "2333",
+                                                                     "2335", "3200", "3202", "3165", "3191", "3204"}));
 }
 
 TEST_F(Finishing, TheNoiseTableInterpolatesTheLevels) {
@@ -60,13 +61,15 @@ TEST_F(Finishing, TheMapsFollowTheMergedWeight) {
   for (const auto& [mode, perFrame] : {std::pair(0, 32), {3, 18}, {-9, 128}, {INT32_MAX, 0}}) {
     engine.params.nr_mode = mode;
     ASSERT_OK(vtl_ImageStab4_applyTable(&engine));
-    EXPECT_TRUE(matches(engine.smallNoiseMap, [step = perFrame](int x, int) { return std::min((x % 4 + 1) * step, 128); }));
+    EXPECT_TRUE(
+        matches(engine.smallNoiseMap, [step = perFrame](int x, int) { return std::min((x % 4 + 1) * step, 128); }));
   }
 
   engine.mergedCount = engine.composeCount = 4;
   engine.target = &inputs[0];
   finish();
-  EXPECT_TRUE(matches(engine.smallNoiseMap, [](int x, int) { return 51.2 + 76.8 * (x % 4) / 3; }, 1.001));
+  EXPECT_TRUE(matches(
+      engine.smallNoiseMap, [](int x, int) { return 51.2 + 76.8 * (x % 4) / 3; }, 1.001));
 }
 
 TEST_F(Finishing, SaturationScalesTheDistanceFromGrey) {

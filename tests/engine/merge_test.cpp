@@ -44,7 +44,7 @@ TEST_F(Merge, WeightsFallWithTheDifferenceAndLargeGhostsAreLeftOut) {
       {110, 0.5, 15, 0, 128, 0},  //
       {128, 0.5, 15, 0, 63, 0},   // a difference of 28 * 900 / 1024 = 24 weighs 255 - 0.5 * 15.9375 * 24
       {128, 0.5, 15, 1, 128, 0},  // corrected by 15 levels
-      {128, 0.5, 15, 2, 128, 0}, {160, 0.5, 15, 0, 0, 0}, {160, 0.0, 15, 0, 128, 0},
+      {128, 0.5, 15, 2, 128, 0}, {160, 0.5, 15, 0, 0, 0},  {160, 0.0, 15, 0, 128, 0},
       {200, 0.0, 15, 0, 0, 3},   {200, 0.0, 0, 0, 128, 0},
   };
   for (const auto& c : cases) {
@@ -92,7 +92,8 @@ TEST_F(Merge, ThePyramidShrinksByAnyRatio) {
   for (const int ratio : {2, 3, 8}) {
     TestImage small(96 / ratio, 64 / ratio & ~1, recipe.format, 1);
     ASSERT_OK(vtl_ImageStab4_shrinkPyramid(&engine, &small, &frames[0]));
-    EXPECT_TRUE(matches(small, [&](int x, int) { return 2 * ((x + 0.5) * ratio - 0.5); }, 1));
+    EXPECT_TRUE(matches(
+        small, [&](int x, int) { return 2 * ((x + 0.5) * ratio - 0.5); }, 1));
   }
 }
 

@@ -223,9 +223,15 @@ TEST(QueueContext, LifeCycleAndBufferSize) {
 
 TEST(OddSides, HaveTheirLastChromaWritten) {
   const Operation operations[] = {
-      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_resizeImage(on.proc, dst, src); },
-      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_shrinkImage(on.proc, dst, src); },
-      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_gaussBlur2(on.proc, dst, src, 1); },
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+        return vtl_ImageProc_resizeImage(on.proc, dst, src);
+      },
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+        return vtl_ImageProc_shrinkImage(on.proc, dst, src);
+      },
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+        return vtl_ImageProc_gaussBlur2(on.proc, dst, src, 1);
+      },
       [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
         vtl_ImageProc2 resizer = {on.env, on.queue};
         return vtl_ImageProc2_resizeImage(&resizer, dst, src);

@@ -128,6 +128,7 @@ vtl_Status vtl_ImageStab4ImageFunc_shrink4(vtl_ParallelExecutor* exec, vtl_Image
   return shrink<4>(exec, *dst, *src);
 }
 
-vtl_Status vtl_ImageStab4ImageFunc_shrinkImage(vtl_ParallelExecutor* exec, vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src) {
+vtl_Status vtl_ImageStab4ImageFunc_shrinkImage(vtl_ParallelExecutor* exec, vtl_Pel* pel, vtl_Image* dst,
+                                               const vtl_Image* src) {
   return shrinkInSteps({dst->env, exec}, pel, *dst, *src, ExactHalf::kBoxMeans);
 }
