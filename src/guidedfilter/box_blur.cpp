@@ -5,7 +5,7 @@
 #include "base/try.h"
 #include "concurrent/bands.h"
 #include "guidedfilter/raw_plane.h"
-#include "imageproc/box_mean.h"
+#include "imageproc/filter/box_mean.h"
 
 namespace vtl::guided {
 namespace {

@@ -6,7 +6,7 @@
 #include "concurrent/bands.h"
 #include "guidedfilter/stages.h"
 #include "guidedfilter/working_images.h"
-#include "imageproc/running_sum.h"
+#include "imageproc/filter/running_sum.h"
 #include "vantil/guidedfilter/box_blur.h"
 #include "vantil/guidedfilter/window_sums.h"
 #include "vantil/image/clear.h"

@@ -3,7 +3,7 @@
 #include "base/try.h"
 #include "concurrent/bands.h"
 #include "guidedfilter/raw_plane.h"
-#include "imageproc/running_sum.h"
+#include "imageproc/filter/running_sum.h"
 
 namespace vtl::guided {
 namespace {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "image/plane.h"
-#include "imageproc/row_ring.h"
+#include "imageproc/filter/row_ring.h"
 #include "rankfilter/networks.h"
 #include "rankfilter/sample_layouts.h"
 

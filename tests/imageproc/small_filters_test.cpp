@@ -2,8 +2,8 @@
 
 #include <numeric>
 
+#include "imageproc/filter/row_ring.h"
 #include "imageproc/gauss_reference.h"
-#include "imageproc/row_ring.h"
 #include "support/log_capture.h"
 #include "support/operation_harness.h"
 

@@ -6,8 +6,8 @@
 
 #include "concurrent/bands.h"
 #include "image/plane.h"
-#include "imageproc/gauss_rows.h"
-#include "imageproc/row_ring.h"
+#include "imageproc/filter/gauss_rows.h"
+#include "imageproc/filter/row_ring.h"
 
 namespace vtl {
 

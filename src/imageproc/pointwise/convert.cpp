@@ -4,7 +4,7 @@
 
 #include "image/convert/color.h"
 #include "image/convert/pixel_run.h"
-#include "imageproc/sample_map.h"
+#include "imageproc/pointwise/sample_map.h"
 
 namespace vtl {
 namespace {

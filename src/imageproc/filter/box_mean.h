@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "base/simd.h"
-#include "imageproc/running_sum.h"
+#include "imageproc/filter/running_sum.h"
 
 namespace vtl {
 

@@ -1,7 +1,7 @@
 #include "vantil/imageproc/fill.h"
 
 #include "image/convert/color_matrix.h"
-#include "imageproc/sample_map.h"
+#include "imageproc/pointwise/sample_map.h"
 #include "vantil/image/clear.h"
 
 namespace vtl {

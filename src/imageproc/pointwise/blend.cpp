@@ -1,7 +1,7 @@
 #include "vantil/imageproc/blend.h"
 
 #include "image/convert/pixel_run.h"
-#include "imageproc/sample_map.h"
+#include "imageproc/pointwise/sample_map.h"
 
 namespace vtl {
 namespace {

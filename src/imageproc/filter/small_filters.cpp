@@ -2,9 +2,9 @@
 
 #include <numeric>
 
+#include "imageproc/filter/gauss_rows.h"
+#include "imageproc/filter/mean_of_nine.h"
 #include "imageproc/filter_operands.h"
-#include "imageproc/gauss_rows.h"
-#include "imageproc/mean_of_nine.h"
 #include "platform/log.h"
 #include "vantil/base/raw_double.h"
 

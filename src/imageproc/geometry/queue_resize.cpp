@@ -4,7 +4,7 @@
 #include "base/try.h"
 #include "concurrent/bands.h"
 #include "imageproc/filter_operands.h"
-#include "imageproc/resize_core.h"
+#include "imageproc/geometry/resize_core.h"
 #include "vantil/concurrent/thread.h"
 #include "vantil/image/view.h"
 

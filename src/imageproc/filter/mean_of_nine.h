@@ -1,7 +1,7 @@
 // The 3 x 3 mean of 8-bit samples, in the steps that a row ring takes.
 #pragma once
 
-#include "imageproc/gauss_rows.h"
+#include "imageproc/filter/gauss_rows.h"
 
 namespace vtl {
 

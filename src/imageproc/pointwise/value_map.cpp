@@ -1,6 +1,6 @@
 #include "vantil/imageproc/value_map.h"
 
-#include "imageproc/sample_map.h"
+#include "imageproc/pointwise/sample_map.h"
 
 namespace vtl {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "imageproc/sample_map.h"
+#include "imageproc/pointwise/sample_map.h"
 
 namespace vtl {
 namespace {

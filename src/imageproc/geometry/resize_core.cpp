@@ -1,9 +1,9 @@
-#include "imageproc/resize_core.h"
+#include "imageproc/geometry/resize_core.h"
 
 #include <cmath>
 
 #include "imageproc/filter_operands.h"
-#include "imageproc/interpolation.h"
+#include "imageproc/geometry/interpolation.h"
 
 namespace vtl {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "base/fixed_point.h"
 #include "base/simd.h"
-#include "imageproc/row_ring.h"
+#include "imageproc/filter/row_ring.h"
 #include "vantil/imageproc/small_filters.h"
 
 namespace vtl {

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "base/simd.h"
+#include "imageproc/filter/row_ring.h"
 #include "imageproc/filter_operands.h"
-#include "imageproc/row_ring.h"
 
 namespace vtl {
 namespace {

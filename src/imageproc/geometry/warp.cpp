@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "concurrent/bands.h"
-#include "imageproc/interpolation.h"
-#include "imageproc/warp_tile.h"
+#include "imageproc/geometry/interpolation.h"
+#include "imageproc/geometry/warp_tile.h"
 
 static_assert(sizeof(vtl_ImageProcRenderParam) == 16);
 

@@ -3,7 +3,7 @@
 #include "base/try.h"
 #include "concurrent/bands.h"
 #include "imageproc/filter_operands.h"
-#include "imageproc/resize_core.h"
+#include "imageproc/geometry/resize_core.h"
 
 static_assert(sizeof(vtl_ImageProcShrinkTask) == 40);
 

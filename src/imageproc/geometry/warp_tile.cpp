@@ -1,7 +1,7 @@
-#include "imageproc/warp_tile.h"
+#include "imageproc/geometry/warp_tile.h"
 
 #include "image/plane.h"
-#include "imageproc/interpolation.h"
+#include "imageproc/geometry/interpolation.h"
 
 namespace vtl {
 namespace {

@@ -1,7 +1,7 @@
 #include "vantil/imageproc/sharpen.h"
 
+#include "imageproc/filter/mean_of_nine.h"
 #include "imageproc/filter_operands.h"
-#include "imageproc/mean_of_nine.h"
 
 namespace vtl {
 namespace {

@@ -1,4 +1,4 @@
-#include "imageproc/sample_map.h"
+#include "imageproc/pointwise/sample_map.h"
 
 namespace vtl {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "image/convert/color_matrix.h"
-#include "imageproc/sample_map.h"
+#include "imageproc/pointwise/sample_map.h"
 
 namespace vtl {
 namespace {

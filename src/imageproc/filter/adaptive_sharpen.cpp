@@ -2,8 +2,8 @@
 
 #include <optional>
 
+#include "imageproc/filter/gauss_rows.h"
 #include "imageproc/filter_operands.h"
-#include "imageproc/gauss_rows.h"
 
 namespace vtl {
 namespace {

@@ -6,7 +6,7 @@
 #include "base/scratch.h"
 #include "base/try.h"
 #include "concurrent/bands.h"
-#include "imageproc/box_mean.h"
+#include "imageproc/filter/box_mean.h"
 
 namespace vtl {
 namespace {
