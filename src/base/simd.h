@@ -170,6 +170,32 @@ VTL_INLINE V shuffleBytes(V table, V index) {
   return picked;
 }
 
+/// Entries of a table of 32, picked by uint16_t lanes from 0 to 31.
+template <class V>
+VTL_INLINE V lookUp32(const uint16_t* table, V index) {
+  static_assert(std::is_same_v<LaneOf<V>, uint16_t>);
+#if defined(__aarch64__)
+  if constexpr (sizeof(V) == 16) {
+    return V(vqtbl4q_u8(vld1q_u8_x4(reinterpret_cast<const uint8_t*>(table)), uint8x16_t(index * 0x0202 + 0x0100)));
+  }
+#elif defined(__AVX2__)
+  if constexpr (sizeof(V) == 16 || sizeof(V) == 32) {
+    const auto bytes = reinterpret<uint8_t>(index * 0x0202 + 0x0100);
+    const auto quarter = [&](int i) {
+      const __m128i entries = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table) + i);
+      if constexpr (sizeof(V) == 16) return V(_mm_shuffle_epi8(entries, __m128i(bytes)));
+      if constexpr (sizeof(V) == 32)
+        return V(_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(entries), __m256i(bytes)));
+    };
+    const auto at = reinterpret<int16_t>(index);
+    return at > 15 ? (at > 23 ? quarter(3) : quarter(2)) : (at > 7 ? quarter(1) : quarter(0));
+  }
+#endif
+  V picked = {};
+  for (int i = 0; i < kLanesOf<V>; ++i) picked[i] = table[index[i]];
+  return picked;
+}
+
 // ---- Arithmetic
 
 // Returns one instruction's result for `a` and `b` if they are a register of `Lane`.

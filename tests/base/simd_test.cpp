@@ -7,6 +7,7 @@
 #include <random>
 
 #include "base/fixed_point.h"
+#include "base/tabulate.h"
 
 namespace vtl::test {
 namespace {
@@ -130,6 +131,11 @@ TEST(Simd, Rearranging) {
     EXPECT_EQ(int{simd::oddLanes(low, high)[i]}, i + 100);
     EXPECT_EQ(int{picked[i]}, i % 4 == 0 ? 0 : 100 + (i ^ 15));
   }
+}
+
+TEST(Simd, TableLookUp) {
+  static constexpr auto kTable = tabulate<uint16_t, 32>([](int i) { return 65535 - i * 1999; });
+  EXPECT_LANES(uint16_t, simd::lookUp32(kTable.data(), a & 31), kTable[a & 31]);
 }
 
 template <size_t N>

@@ -49,20 +49,20 @@ struct Columns {
   VTL_INLINE static Values splat(int value) { return simd::splat<int16_t>(simd::Lanes<N>{}, value); }
 
   /// Column c reads byte c + dx.
-  VTL_INLINE Values bytes(Line line, int dx = 0) const {
+  VTL_INLINE Values bytes(Line line, ptrdiff_t dx = 0) const {
     const ptrdiff_t first = x + dx;
     if (holds(line, first, N)) return simd::loadAs<int16_t>(simd::Lanes<N>{}, line.data() + first);
     return gather(line, first, 0);
   }
 
   /// Column c reads pair c + dx; its first byte is the lane's low one.
-  VTL_INLINE Pairs pairs(Line line, int dx = 0) const {
+  VTL_INLINE Pairs pairs(Line line, ptrdiff_t dx = 0) const {
     const ptrdiff_t first = x + dx;
     return holds(line, 2 * first, 2 * N) ? loadPairs(line, first) : gatherPairs(line, first);
   }
 
   /// Column c reads byte 2 (c + dx) into the lane's low byte. The high byte is undefined.
-  VTL_INLINE Pairs evenBytes(Line line, int dx = 0) const {
+  VTL_INLINE Pairs evenBytes(Line line, ptrdiff_t dx = 0) const {
     const ptrdiff_t first = x + dx;
     return holds(line, 2 * first, 2 * N) ? loadPairs(line, first) : Pairs(gather(line, first, -1));
   }
@@ -83,7 +83,9 @@ struct Columns {
     };
     if (grouping == Grouping::kNone) return put(0, kNearEdge ? count : N);
     if (grouping == Grouping::kGroups) {
-      for (int lane = 0; lane < N; lane += kGroup) put(lane, kGroup);
+      static_assert(N <= 2 * kGroup);
+      put(0, kGroup);
+      if (N > kGroup) put(kGroup, kGroup);
     } else {
       for (int lane = 0; lane < count; ++lane) put(lane, 1);
     }
@@ -91,7 +93,7 @@ struct Columns {
 
  private:
   VTL_INLINE static bool holds(Line line, ptrdiff_t first, int size) {
-    return !kNearEdge || (first >= 0 && first + size <= std::ssize(line));
+    return !kNearEdge || __builtin_expect(first >= 0 && first + size <= std::ssize(line), true);
   }
 
   VTL_INLINE static Pairs loadPairs(Line line, ptrdiff_t first) {

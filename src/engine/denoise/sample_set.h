@@ -14,7 +14,7 @@ struct Offset {
 /// An offset that is listed twice has twice the weight.
 class SampleSet {
  public:
-  static constexpr int kCapacity = 32;
+  static constexpr int kCapacity = 31;
 
   constexpr SampleSet(std::initializer_list<Offset> offsets = {}) {
     for (const Offset offset : offsets) add(offset);

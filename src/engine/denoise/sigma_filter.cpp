@@ -1,34 +1,23 @@
 #include "engine/denoise/sigma_filter.h"
 
+#include "base/tabulate.h"
+
 namespace vtl::denoise {
 namespace {
 
 // ---- The mean
 
-int16_t usableWeight(int centreWeight, const SampleSet& samples) {
-  return static_cast<int16_t>(std::clamp(centreWeight, 1, 255 - samples.size()));
-}
+// A sum is divided by its weight n as ((sum + n / 2) * kReciprocals[n]) >> 15. The weight is the centre's plus the
+// number of samples accepted, so 32 entries from the centre's weight on serve a whole pass.
+constexpr auto kReciprocals = tabulate<uint16_t, 256 + 32>([](int n) { return n ? kOneQ15 / n : 0; });
 
-/// Divides sums by weights of 1 to 255 as ((sum + weight / 2) * floor(32768 / weight)) >> 15.
+/// For any sum, and a weight of 1 too.
 template <class Unsigned>
-class Divider {
- public:
-  // Floats divide these small integers exactly, and unlike a table they work on whole vectors everywhere. The dividend
-  // is negative because only -32768 fits the signed lanes on the way back.
-  VTL_INLINE explicit Divider(Unsigned weight) : half_(weight >> 1) {
-    const auto divide = [](auto by) { return simd::convert<int32_t>(float{-kOneQ15} / simd::convert<float>(by)); };
-    const auto wide = simd::widen(weight);
-    reciprocal_ = -Unsigned(simd::narrow(decltype(wide){divide(wide.first), divide(wide.second)}));
-  }
-
-  VTL_INLINE Unsigned operator()(Unsigned sum) const {
-    const Unsigned rounded = sum + half_;
-    return simd::mulHigh(rounded, reciprocal_) << 1 | (rounded * reciprocal_) >> 15;
-  }
-
- private:
-  Unsigned half_, reciprocal_;
-};
+VTL_INLINE Unsigned meanOf(Unsigned sum, uint16_t centreWeight, Unsigned accepted) {
+  const Unsigned rounded = sum + ((accepted + centreWeight) >> 1);
+  const Unsigned reciprocal = simd::lookUp32(&kReciprocals[centreWeight], accepted);
+  return simd::mulHigh(rounded, reciprocal) << 1 | (rounded * reciprocal) >> 15;
+}
 
 // ---- Luma
 
@@ -66,24 +55,28 @@ class ByteRanges {
 /// Sums of pairs. Adding whole lanes spares each sample a step: the first bytes' sum is recovered at the end.
 template <class Pairs>
 struct PairSums {
-  Pairs whole = {}, second = {}, weight = {};
+  Pairs whole, second;
+  Pairs accepted = {};
 
-  VTL_INLINE void add(Pairs pairs, Pairs accepted) {
-    whole += pairs & accepted;
-    second += (pairs & accepted) >> 8;
-    weight -= accepted;
+  VTL_INLINE void add(Pairs pairs, Pairs mask) {
+    whole += pairs & mask;
+    second += (pairs & mask) >> 8;
+    accepted -= mask;
   }
 
-  VTL_INLINE Pairs mean() const {
-    const Divider<Pairs> divide(weight);
-    return divide(whole - (second << 8)) | divide(second) << 8;
+  /// For a centre weight of 2 to 64, with which sums and reciprocals fit signed lanes.
+  VTL_INLINE Pairs mean(uint16_t centreWeight) const {
+    using Signed = simd::Vec<int16_t, simd::kLanesOf<Pairs>>;
+    const Pairs half = (accepted + centreWeight) >> 1;
+    const auto reciprocal = Signed(simd::lookUp32(&kReciprocals[centreWeight], accepted));
+    const auto divide = [&](Pairs sum) { return simd::mulQ15(Signed(sum + half), reciprocal); };
+    return Pairs(divide(whole - (second << 8))) | Pairs(divide(second)) << 8;
   }
 };
 
 /// A sample, as its distance in bytes from the centre's rows.
 struct Tap {
-  ptrdiff_t chroma, guide;
-  int dx;
+  ptrdiff_t chroma, guide, dx;
 };
 
 /// The samples of a row. Those to the left in that same row change while it is filtered in place; the others are
@@ -131,42 +124,46 @@ void filterPairs(const ChromaFilter filter, const Taps& taps, uint8_t* out, Run 
   const Line chroma = lineOf(filter.src, run.y);
   const Line guide = lineOf(filter.guide, kFullSizeGuide ? 2 * run.y : run.y);
   const Line strengths = filter.map.line(run.y);
-  const uint16_t centreWeight = usableWeight(filter.centreWeight, filter.samples);
+  const uint16_t centreWeight = std::clamp(filter.centreWeight, 2, 64);
   const int width = std::min(filter.src.width / 2, kFullSizeGuide ? filter.guide.width / 2 : filter.guide.width);
 
   forEachColumns(run, width, std::max(filter.samples.reach(), 1), [&]<class Columns>(Columns at) {
     using Pairs = typename Columns::Pairs;
-    const auto lumaAt = [&](Line line, int dx) {
+    const auto lumaAt = [&](Line line, ptrdiff_t dx) {
       return kFullSizeGuide ? at.evenBytes(line, dx) : Pairs(at.bytes(line, dx));
     };
     const auto strength = simd::min(at.scaled(strengths, filter.map.shift) + at.splat(filter.strengthOffset),
                                     at.splat(filter.strengthCap));
     const auto first = filter.firstThreshold(strength), second = filter.secondThreshold(strength);
     const auto luma = filter.guideThreshold(strength);
-    const auto anyAccepted = simd::min(simd::min(first, second), luma) > 0;
+    // A threshold of 0 accepts nothing. Such a lane tolerates any chroma, and then asks for an excess in it.
+    const Pairs closed = Pairs(simd::min(simd::min(first, second), luma) == 0);
 
     const Pairs centre = filter.centre == ChromaCentre::kRaw ? at.pairs(chroma) : smoothedCentre(at, filter, run.y);
-    const ByteRanges<Pairs> nearChroma(centre, Pairs(first - 1) | Pairs(second - 1) << 8);
+    const ByteRanges<Pairs> nearChroma(centre, Pairs(first - 1) | Pairs(second - 1) << 8 | closed);
     const ByteRanges<Pairs> nearLuma(lumaAt(guide, 0), Pairs(luma - 1) | 0xFF00);
     const auto addSamples = [&](PairSums<Pairs> sums, std::span<const Tap> samples) {
       for (const Tap& tap : samples) {
         const Pairs pairs = at.pairs({chroma.data() + tap.chroma, chroma.size()}, tap.dx);
         const Pairs lumas = lumaAt({guide.data() + tap.guide, guide.size()}, tap.dx);
-        sums.add(pairs, Pairs((nearChroma.excess(pairs) | nearLuma.excess(lumas)) == 0));
+        sums.add(pairs, Pairs((nearChroma.excess(pairs) | nearLuma.excess(lumas)) == closed));
       }
       return sums;
     };
 
-    const PairSums<Pairs> alone = {centre * centreWeight, (centre >> 8) * centreWeight, centreWeight - Pairs{}};
-    const PairSums<Pairs> settled = addSamples(alone, taps.settled());
-    at.write(out, grouping, [&] {
-      const PairSums<Pairs> all = addSamples(settled, taps.changing());
-      const auto chosen = [&](Pairs with, Pairs without) { return anyAccepted ? with : without; };
-      return PairSums<Pairs>{chosen(all.whole, alone.whole), chosen(all.second, alone.second),
-                             chosen(all.weight, alone.weight)}
-          .mean();
-    });
+    const PairSums<Pairs> settled = addSamples({centre * centreWeight, (centre >> 8) * centreWeight}, taps.settled());
+    at.write(out, grouping, [&] { return addSamples(settled, taps.changing()).mean(centreWeight); });
   });
+}
+
+/// Asks for the rows that a tile is about to read for the first time. They are too short for the processor to notice.
+VTL_INLINE void prefetchBelow(const ChromaFilter& filter, Run run) {
+  constexpr int kRowsAhead = 2, kCacheLine = 64;
+  const int reach = filter.samples.reach(), y = run.y + kRowsAhead;
+  const Line lines[] = {lineOf(filter.src, y + reach), lineOf(filter.guide, 2 * (y + reach)), filter.map.line(y)};
+  for (int x = 2 * (run.first - reach); x < 2 * (run.end + reach) + kCacheLine; x += kCacheLine) {
+    for (const Line line : lines) __builtin_prefetch(&line[clampIndex(x, line.size())]);
+  }
 }
 
 }  // namespace
@@ -178,7 +175,7 @@ void filterRun(const LumaFilter& filter, uint8_t* out, Run run, Grouping groupin
   std::transform(filter.samples.begin(), filter.samples.end(), lines.begin(),
                  [&](Offset offset) { return lineOf(filter.src, run.y + offset.dy); });
   const Line strengths = filter.map.line(run.y);
-  const uint16_t centreWeight = usableWeight(filter.centreWeight, filter.samples);
+  const uint16_t centreWeight = std::clamp(filter.centreWeight, 1, 255 - filter.samples.size());
   const int blendOffset = std::clamp(filter.blendOffset, -255, kOneQ7);
 
   forEachColumns(run, filter.src.width, std::max(filter.samples.reach(), 2), [&]<class Columns>(Columns at) {
@@ -190,15 +187,15 @@ void filterRun(const LumaFilter& filter, uint8_t* out, Run run, Grouping groupin
       const auto pixel = at.bytes(window[2]);
       const auto blend = pixel + (((smooth(at, window, filter.smoothing) - pixel) * share + kOneQ7 / 2) >> 7);
       Unsigned sum = Unsigned(filter.weighsBlend ? blend : pixel) * centreWeight;
-      Unsigned weight = centreWeight - Unsigned{};
+      Unsigned count = {};
       const Line* line = lines.data();
       for (const Offset offset : filter.samples) {
         const auto sample = at.bytes(*line++, offset.dx);
         const auto accepted = simd::absDiff(sample, blend) < threshold;
         sum += Unsigned(sample & accepted);
-        weight -= Unsigned(accepted);
+        count -= Unsigned(accepted);
       }
-      return simd::narrowSaturated<uint8_t>(typename Columns::Values(Divider<Unsigned>(weight)(sum)));
+      return simd::narrowSaturated<uint8_t>(typename Columns::Values(meanOf(sum, centreWeight, count)));
     });
   });
 }
@@ -210,6 +207,7 @@ void filterArea(const ChromaFilter& filter, Plane<uint8_t> dst, Rows rows, int f
   for (int y : rows) {
     // The distances change only where rows are clamped.
     if (y == rows.first || y <= reach || y + reach >= height) taps.aim(filter, y);
+    if (grouping != Grouping::kNone) prefetchBelow(filter, {y, first, end});
     (filter.fullSizeGuide ? filterPairs<true> : filterPairs<false>)(filter, taps, dst.row(y), {y, first, end},
                                                                     grouping);
   }

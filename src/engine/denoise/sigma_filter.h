@@ -1,7 +1,5 @@
 // Sigma filters: a value becomes the mean of its centre and of the samples that differ from the centre by less than a
 // threshold, which grows with the strength of the noise. Edges survive, since the samples across them are left out.
-//
-// A centre weight is at least 1, and is cut so that no total weight exceeds 255.
 #pragma once
 
 #include "engine/denoise/noise_strength.h"
@@ -27,7 +25,7 @@ struct LumaFilter {
   Smoothing smoothing = kBinomial;
   int blendOffset;
 
-  /// It goes to the pixel, or else to that blend.
+  /// It goes to the pixel, or else to that blend. At least 1, and cut so that no total weight exceeds 255.
   int centreWeight;
   bool weighsBlend = false;
 };
@@ -56,7 +54,7 @@ struct ChromaFilter {
   Gain firstThreshold, secondThreshold, guideThreshold;
 
   ChromaCentre centre = ChromaCentre::kRaw;
-  int centreWeight;
+  int centreWeight;  // cut to 2 to 64
 };
 
 /// The filter for passes from one plane into another, with a half-size guide.
