@@ -1,54 +1,19 @@
 #include "tracking/global_search.h"
 
-#include "base/rows.h"
 #include "image/plane.h"
+#include "tracking/overlap.h"
 #include "tracking/spiral.h"
 #include "vantil/tracking/motion_transform.h"
 
 namespace vtl {
 namespace {
 
-struct Shift {
-  int x = 0, y = 0;
-};
-
 struct Match {
   Shift correction;
   int64_t score = 0;
 };
 
-/// A mean, compared without dividing.
-struct MeanDifference {
-  uint64_t sum, area;
-
-  bool operator<(const MeanDifference& other) const { return sum * other.area < other.sum * area; }
-};
-
-template <class T>
-uint64_t sumOfDifferences(const T* a, const T* b, int count) {
-  // In this form compilers use the processor's instruction for bytes.
-  using Difference = std::conditional_t<sizeof(T) == 1, int32_t, int64_t>;
-  std::make_unsigned_t<Difference> sum = 0;
-  for (int x = 0; x < count; ++x) sum += std::abs(Difference{a[x]} - b[x]);
-  return sum;
-}
-
-/// Replaces `best` if the planes differ less where they overlap under `shift`.
-template <class T>
-bool tryShift(MeanDifference& best, Plane<const T> a, Plane<const T> b, Shift shift) {
-  const Rows columns = {std::max(0, -shift.x), std::min(a.width, b.width - shift.x)};
-  const Rows rows = {std::max(0, -shift.y), std::min(a.height, b.height - shift.y)};
-  if (columns.empty() || rows.empty()) return false;
-
-  MeanDifference difference = {0, uint64_t{1} * columns.size() * rows.size()};
-  for (int y : rows) {
-    difference.sum +=
-        sumOfDifferences(&a.at(columns.first, y), &b.at(columns.first + shift.x, y + shift.y), columns.size());
-    if (!(difference < best)) return false;
-  }
-  best = difference;
-  return true;
-}
+constexpr auto isLess = [](MeanDifference a, MeanDifference b) { return a.sum * b.area < b.sum * a.area; };
 
 /// Samples differ by less than 2^`rangeBits`. The score is the mean difference with `scoreBits` fractional bits.
 template <class T>
@@ -57,7 +22,7 @@ Match findShift(const vtl_Image& a, const vtl_Image& b, Shift predicted, int rad
   MeanDifference best = {uint64_t{1} << rangeBits, 1};
   Shift correction;
   forEachInSpiral(radius, [&](int dx, int dy) {
-    if (tryShift(best, first, second, {predicted.x + dx, predicted.y + dy})) correction = {dx, dy};
+    if (tryShift(best, first, second, {predicted.x + dx, predicted.y + dy}, isLess)) correction = {dx, dy};
   });
   return {correction, static_cast<int64_t>((best.sum << scoreBits) / best.area)};
 }
