@@ -1,7 +1,7 @@
 // Images for the functions that take plane 0 in a type of their own, whatever the format says.
 #pragma once
 
-#include "imageproc/filter_operands.h"
+#include "imageproc/operands.h"
 
 namespace vtl::guided {
 

@@ -23,8 +23,8 @@ vtl_Status fillPixels(const vtl_Image& img, const Pixel& pixel) {
   return fill({img.plane0, img.width * static_cast<int>(sizeof pixel), img.height, img.pitch0}, pixel);
 }
 
-vtl_Status fillYuv(vtl_Image img, vtl_ImageFormat format, uint8_t y, uint8_t u, uint8_t v) {
-  img.format = format;
+vtl_Status fillYuv(const vtl_Image& image, vtl_ImageFormat format, uint8_t y, uint8_t u, uint8_t v) {
+  const vtl_Image img = withFormat(image, format);
   fillPixels(img, y);
   if (isSemiplanar(format)) return fill(plane<uint8_t>(img, 1), std::array{u, v});
   return fill(plane<uint8_t>(img, 1), u) | fill(plane<uint8_t>(img, 2), v);

@@ -3,17 +3,10 @@
 #include <algorithm>
 
 #include "base/fixed_point.h"
-#include "image/format_table.h"
-
-namespace vtl {
-namespace {
-
-bool isBetween(int32_t format, int32_t first, int32_t last) { return format >= first && format <= last; }
-
-}  // namespace
-}  // namespace vtl
+#include "image/format_set.h"
 
 using namespace vtl;
+using namespace vtl::families;
 
 uint32_t vtl_Image_getSize(int32_t width, int32_t height, vtl_ImageFormat format, vtl_ImageSizeKind kind) {
   if (width < 0 || height < 0 || kind > VTL_SIZE_CHROMA_PITCH) return 0;
@@ -42,70 +35,45 @@ const char* vtl_Image_getImageFormatStr(vtl_ImageFormat format) {
   return isKnownFormat(format) ? formatInfo(format).name.data() : "(unknown)";
 }
 
-int32_t vtl_Image_isRgb(int32_t format) { return isBetween(format, VTL_FORMAT_RGB565, VTL_FORMAT_BGR888); }
+int32_t vtl_Image_isRgb(int32_t format) { return (kRgb565 | kRgbOrBgr888).has(format); }
 
-int32_t vtl_Image_isUint8888(int32_t format) { return isBetween(format, VTL_FORMAT_BGRA8888, VTL_FORMAT_ARGB8888); }
+int32_t vtl_Image_isUint8888(int32_t format) { return kUint8888.has(format); }
 
-int32_t vtl_Image_isYuv(int32_t format) { return isBetween(format, VTL_FORMAT_YUV422_YUYV, VTL_FORMAT_YUV444_PLANAR); }
+int32_t vtl_Image_isYuv(int32_t format) { return kYuv.has(format); }
 
-int32_t vtl_Image_isYuv422Interleaved(int32_t format) {
-  return isBetween(format, VTL_FORMAT_YUV422_YUYV, VTL_FORMAT_YUV422_UVYY);
-}
+int32_t vtl_Image_isYuv422Interleaved(int32_t format) { return kYuv422Interleaved.has(format); }
 
 int32_t vtl_Image_isYuv422(int32_t format) {
-  return isBetween(format, VTL_FORMAT_YUV422_YUYV, VTL_FORMAT_YUV422_SEMIPLANAR);
+  return (kYuv422Interleaved | kYuv422Planar | kYuv422Semiplanar).has(format);
 }
 
-int32_t vtl_Image_isYvu422(int32_t format) { return format == VTL_FORMAT_YVU422_SEMIPLANAR; }
+int32_t vtl_Image_isYvu422(int32_t format) { return kYvu422Semiplanar.has(format); }
 
-int32_t vtl_Image_isYuv420(int32_t format) {
-  return isBetween(format, VTL_FORMAT_YUV420_PLANAR, VTL_FORMAT_YUV420_SEMIPLANAR);
-}
+int32_t vtl_Image_isYuv420(int32_t format) { return (kYuv420Planar | kYuv420Semiplanar).has(format); }
 
-int32_t vtl_Image_isYvu420(int32_t format) { return format == VTL_FORMAT_YVU420_SEMIPLANAR; }
+int32_t vtl_Image_isYvu420(int32_t format) { return kYvu420Semiplanar.has(format); }
 
-int32_t vtl_Image_isYuv444Interleaved(int32_t format) {
-  return isBetween(format, VTL_FORMAT_YUV444_YUV, VTL_FORMAT_YUV444_VUY);
-}
+int32_t vtl_Image_isYuv444Interleaved(int32_t format) { return kYuv444Interleaved.has(format); }
 
-int32_t vtl_Image_isYuv444(int32_t format) {
-  return isBetween(format, VTL_FORMAT_YUV444_YUV, VTL_FORMAT_YUV444_PLANAR);
-}
+int32_t vtl_Image_isYuv444(int32_t format) { return (kYuv444Interleaved | kYuv444Planar).has(format); }
 
-int32_t vtl_Image_isYuvPlanar(int32_t format) {
-  return format == VTL_FORMAT_YUV422_PLANAR || format == VTL_FORMAT_YUV420_PLANAR || format == VTL_FORMAT_YUV444_PLANAR;
-}
+int32_t vtl_Image_isYuvPlanar(int32_t format) { return (kYuv422Planar | kYuv420Planar | kYuv444Planar).has(format); }
 
-int32_t vtl_Image_isYuvSemiplanar(int32_t format) {
-  return format == VTL_FORMAT_YUV422_SEMIPLANAR || format == VTL_FORMAT_YUV420_SEMIPLANAR;
-}
+int32_t vtl_Image_isYuvSemiplanar(int32_t format) { return (kYuv422Semiplanar | kYuv420Semiplanar).has(format); }
 
-int32_t vtl_Image_isYvuSemiplanar(int32_t format) {
-  return isBetween(format, VTL_FORMAT_YVU422_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR);
-}
+int32_t vtl_Image_isYvuSemiplanar(int32_t format) { return (kYvu422Semiplanar | kYvu420Semiplanar).has(format); }
 
-int32_t vtl_Image_isBayer8(int32_t format) { return isBetween(format, VTL_FORMAT_BAYER8_RGGB, VTL_FORMAT_BAYER8_BGGR); }
+int32_t vtl_Image_isBayer8(int32_t format) { return kBayer8.has(format); }
 
-int32_t vtl_Image_isBayer10Unpacked(int32_t format) {
-  return isBetween(format, VTL_FORMAT_BAYER10_UNPACKED_RGGB, VTL_FORMAT_BAYER10_UNPACKED_BGGR);
-}
+int32_t vtl_Image_isBayer10Unpacked(int32_t format) { return kBayer10Unpacked.has(format); }
 
-int32_t vtl_Image_isBayer10M8L2Packed(int32_t format) {
-  return isBetween(format, VTL_FORMAT_BAYER10_M8L2PACKED_RGGB, VTL_FORMAT_BAYER10_M8L2PACKED_BGGR);
-}
+int32_t vtl_Image_isBayer10M8L2Packed(int32_t format) { return kBayer10Packed.has(format); }
 
-int32_t vtl_Image_isBayer12Unpacked(int32_t format) {
-  return isBetween(format, VTL_FORMAT_BAYER12_UNPACKED_RGGB, VTL_FORMAT_BAYER12_UNPACKED_BGGR);
-}
+int32_t vtl_Image_isBayer12Unpacked(int32_t format) { return kBayer12Unpacked.has(format); }
 
-int32_t vtl_Image_isBayer16(int32_t format) {
-  return isBetween(format, VTL_FORMAT_BAYER16_RGGB, VTL_FORMAT_BAYER16_BGGR);
-}
+int32_t vtl_Image_isBayer16(int32_t format) { return kBayer16.has(format); }
 
-int32_t vtl_Image_isBayerUnpacked(int32_t format) {
-  return isBetween(format, VTL_FORMAT_BAYER10_UNPACKED_RGGB, VTL_FORMAT_BAYER10_UNPACKED_BGGR) ||
-         isBetween(format, VTL_FORMAT_BAYER12_UNPACKED_RGGB, VTL_FORMAT_BAYER16_BGGR);
-}
+int32_t vtl_Image_isBayerUnpacked(int32_t format) { return kBayerUnpacked.has(format); }
 
 vtl_Status vtl_ImageUint8888_getUint8888Index(int32_t* b, int32_t* g, int32_t* r, int32_t* a, vtl_ImageFormat format) {
   if (!vtl_Image_isUint8888(format)) return VTL_STATUS_UNSUPPORTED;

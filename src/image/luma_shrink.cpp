@@ -4,10 +4,13 @@
 
 #include "base/simd.h"
 #include "base/try.h"
+#include "image/format_set.h"
 #include "image/luma_cells.h"
 
 namespace vtl {
 namespace {
+
+using namespace families;
 
 // ---- Where the samples are
 
@@ -91,7 +94,7 @@ vtl_Status prepare(Cells& cells, vtl_Image* dst, const vtl_Image& src, vtl_Image
   if (factor < 1) return VTL_STATUS_BAD_ARGUMENT;
   const int64_t width = (int64_t{rect.right} - rect.left) / factor;
   const int64_t height = (int64_t{rect.bottom} - rect.top) / factor;
-  const int left = vtl_Image_isYuv422Interleaved(format) ? rect.left & ~1 : rect.left;
+  const int left = kYuv422Interleaved.has(format) ? rect.left & ~1 : rect.left;
   if (width > 0 && height > 0 && !canAccess(src, format, left, rect.top, width * factor, height * factor)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
@@ -176,31 +179,31 @@ vtl_Status sampleGreens(const Cells& cells, Samples samples, Mosaic mosaic) {
   return VTL_STATUS_OK;
 }
 
-vtl_Status shrinkUnpacked(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect, int factor,
-                          int32_t (*isOfFamily)(int32_t), int bits) {
-  if (!dst || !src || !isOfFamily(src->format)) return VTL_STATUS_BAD_ARGUMENT;
+vtl_Status shrinkUnpacked(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect, int factor, FormatSet family,
+                          int bits) {
+  if (!dst || !src || !family.has(src->format)) return VTL_STATUS_BAD_ARGUMENT;
   return vtl_ImageBayerUnpacked_toYUint8Shrink(dst, src, rect, factor, phaseOf(*src), bits - 8);
 }
 
 /// `prepare` for a source that must be of one family.
-vtl_Status prepareFamily(Cells& cells, vtl_Image* dst, const vtl_Image& src, int32_t (*isOfFamily)(int32_t),
-                         const vtl_Rect& rect, int factor) {
+vtl_Status prepareFamily(Cells& cells, vtl_Image* dst, const vtl_Image& src, FormatSet family, const vtl_Rect& rect,
+                         int factor) {
   VTL_TRY(prepare(cells, dst, src, src.format, rect, factor));
-  return isOfFamily(src.format) ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+  return family.has(src.format) ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
 }
 
 decltype(&vtl_Image_toYUint8Shrink) shrinkerFor(vtl_ImageFormat format) {
   if (hasLumaPlane(format)) return vtl_ImageUint8_toYUint8Shrink;
-  if (format == VTL_FORMAT_RGB565) return vtl_ImageRgb565_toYUint8Shrink;
-  if (format == VTL_FORMAT_RGB888) return vtl_ImageRgb888_toYUint8Shrink;
-  if (vtl_Image_isUint8888(format)) return vtl_ImageUint8888_toYUint8Shrink;
-  if (vtl_Image_isYuv422Interleaved(format)) return vtl_ImageYuv422Interleaved_toYUint8Shrink;
-  if (vtl_Image_isYuv444Interleaved(format)) return vtl_ImageYuv444Interleaved_toYUint8Shrink;
-  if (vtl_Image_isBayer8(format)) return vtl_ImageBayer8_toYUint8Shrink;
-  if (vtl_Image_isBayer10Unpacked(format)) return vtl_ImageBayer10Unpacked_toYUint8Shrink;
-  if (vtl_Image_isBayer10M8L2Packed(format)) return vtl_ImageBayer10M8L2Packed_toYUint8Shrink;
-  if (vtl_Image_isBayer12Unpacked(format)) return vtl_ImageBayer12Unpacked_toYUint8Shrink;
-  if (vtl_Image_isBayer16(format)) return vtl_ImageBayer16_toYUint8Shrink;
+  if (kRgb565.has(format)) return vtl_ImageRgb565_toYUint8Shrink;
+  if (kRgb888.has(format)) return vtl_ImageRgb888_toYUint8Shrink;
+  if (kUint8888.has(format)) return vtl_ImageUint8888_toYUint8Shrink;
+  if (kYuv422Interleaved.has(format)) return vtl_ImageYuv422Interleaved_toYUint8Shrink;
+  if (kYuv444Interleaved.has(format)) return vtl_ImageYuv444Interleaved_toYUint8Shrink;
+  if (kBayer8.has(format)) return vtl_ImageBayer8_toYUint8Shrink;
+  if (kBayer10Unpacked.has(format)) return vtl_ImageBayer10Unpacked_toYUint8Shrink;
+  if (kBayer10Packed.has(format)) return vtl_ImageBayer10M8L2Packed_toYUint8Shrink;
+  if (kBayer12Unpacked.has(format)) return vtl_ImageBayer12Unpacked_toYUint8Shrink;
+  if (kBayer16.has(format)) return vtl_ImageBayer16_toYUint8Shrink;
   return nullptr;
 }
 
@@ -219,6 +222,7 @@ void sampleCells(Plane<uint8_t> out, Plane<const uint8_t> in, int factor) {
 }  // namespace vtl
 
 using namespace vtl;
+using namespace vtl::families;
 
 vtl_Status vtl_Image_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect, int32_t factor) {
   if (factor < 1) return VTL_STATUS_BAD_ARGUMENT;
@@ -264,7 +268,7 @@ vtl_Status vtl_ImageUint8888_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src
 vtl_Status vtl_ImageYuv422Interleaved_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect,
                                                      int32_t factor) {
   Cells cells;
-  VTL_TRY(prepareFamily(cells, dst, *src, vtl_Image_isYuv422Interleaved, *rect, factor));
+  VTL_TRY(prepareFamily(cells, dst, *src, kYuv422Interleaved, *rect, factor));
   const int even = formatInfo(src->format).indexOf('Y'), odd = formatInfo(src->format).lastIndexOf('Y');
   return samplePlain(cells, ByteSamples{plane<const uint8_t>(*src), 8, {even, odd, 4 + even, 4 + odd}});
 }
@@ -272,13 +276,13 @@ vtl_Status vtl_ImageYuv422Interleaved_toYUint8Shrink(vtl_Image* dst, const vtl_I
 vtl_Status vtl_ImageYuv444Interleaved_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect,
                                                      int32_t factor) {
   Cells cells;
-  VTL_TRY(prepareFamily(cells, dst, *src, vtl_Image_isYuv444Interleaved, *rect, factor));
+  VTL_TRY(prepareFamily(cells, dst, *src, kYuv444Interleaved, *rect, factor));
   return samplePlain(cells, everyNthByte(*src, 3, formatInfo(src->format).indexOf('Y')));
 }
 
 vtl_Status vtl_ImageBayer8_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect, int32_t factor) {
   Cells cells;
-  VTL_TRY(prepareFamily(cells, dst, *src, vtl_Image_isBayer8, *rect, factor));
+  VTL_TRY(prepareFamily(cells, dst, *src, kBayer8, *rect, factor));
   return sampleGreens(cells, everyNthByte(*src, 1),
                       {.phase = phaseOf(*src), .width = src->width, .lastPatternFactor = 5});
 }
@@ -286,23 +290,23 @@ vtl_Status vtl_ImageBayer8_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, 
 vtl_Status vtl_ImageBayer10M8L2Packed_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect,
                                                      int32_t factor) {
   Cells cells;
-  VTL_TRY(prepareFamily(cells, dst, *src, vtl_Image_isBayer10M8L2Packed, *rect, factor));
+  VTL_TRY(prepareFamily(cells, dst, *src, kBayer10Packed, *rect, factor));
   const ByteSamples highBytes = {plane<const uint8_t>(*src), 5, {0, 1, 2, 3}};
   return sampleGreens(cells, highBytes, {.phase = phaseOf(*src), .width = src->width, .pairsShareGreen = false});
 }
 
 vtl_Status vtl_ImageBayer10Unpacked_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect,
                                                    int32_t factor) {
-  return shrinkUnpacked(dst, src, rect, factor, vtl_Image_isBayer10Unpacked, 10);
+  return shrinkUnpacked(dst, src, rect, factor, kBayer10Unpacked, 10);
 }
 
 vtl_Status vtl_ImageBayer12Unpacked_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect,
                                                    int32_t factor) {
-  return shrinkUnpacked(dst, src, rect, factor, vtl_Image_isBayer12Unpacked, 12);
+  return shrinkUnpacked(dst, src, rect, factor, kBayer12Unpacked, 12);
 }
 
 vtl_Status vtl_ImageBayer16_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect, int32_t factor) {
-  return shrinkUnpacked(dst, src, rect, factor, vtl_Image_isBayer16, 16);
+  return shrinkUnpacked(dst, src, rect, factor, kBayer16, 16);
 }
 
 vtl_Status vtl_ImageBayerUnpacked_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect,

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "color_reference.h"
+#include "image/color_reference.h"
 #include "image/scoped_image.h"
 #include "support/test_heap.h"
 #include "vantil/image/to_rgb.h"

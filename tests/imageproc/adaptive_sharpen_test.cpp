@@ -1,7 +1,7 @@
 #include "vantil/imageproc/adaptive_sharpen.h"
 
 #include "imageproc/gauss_reference.h"
-#include "support/operation_harness.h"
+#include "imageproc/operations.h"
 
 namespace vtl::test {
 namespace {
@@ -10,9 +10,7 @@ constexpr double kSigma1 = 0.5, kSigma2 = 1.5;
 
 Operation sharpen(double amount,
                   decltype(&vtl_ImageProc_filterAdaSharp7x7_uint8) filter = vtl_ImageProc_filterAdaSharp7x7_uint8) {
-  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-    return filter(on.proc, dst, src, kSigma1, kSigma2, amount);
-  };
+  return with(filter, kSigma1, kSigma2, amount);
 }
 
 /// One pixel step by step. Columns [4, flooredEnd) floor their row terms; those below `groupedEnd` blend in 16 bits.
@@ -67,8 +65,9 @@ TEST(AdaptiveSharpen, WritesOnlyTheLumaOfEveryLayout) {
       luma.generate([&](int x, int y) { return src.at(byteOf(x), y); });
       const int grouped = alternates ? row.groupedEnd : hasLumaPlane(format) ? row.width / 8 * 8 : 0;
       for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < row.width; ++x)
+        for (int x = 0; x < row.width; ++x) {
           expected.at(byteOf(x), y) = sharpenedAt(luma, x, y, -512, alternates ? row.flooredEnd : 0, grouped);
+        }
       }
       EXPECT_TRUE(samePixels(runEveryWay(sharpen(-2), src, src, InPlace::kYes), expected));
     }
@@ -88,8 +87,9 @@ TEST(AdaptiveSharpen, RefusesOtherAndMismatchedLayouts) {
                                                                {VTL_FORMAT_YUV444_PLANAR, VTL_FORMAT_UINT8},
                                                                {VTL_FORMAT_YUV422_YUYV, VTL_FORMAT_YUV422_UYVY},
                                                                {VTL_FORMAT_UINT8, VTL_FORMAT_YUV422_YYUV}};
-  for (const auto& [to, from] : pairs)
+  for (const auto& [to, from] : pairs) {
     expectRefusal(VTL_STATUS_UNSUPPORTED, sharpen(1), TestImage(8, 4, to), randomImage(8, 4, from));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "vantil/imageproc/arithmetic.h"
 
-#include "samples.h"
+#include "imageproc/samples.h"
 
 namespace vtl::test {
 namespace {
@@ -36,34 +36,34 @@ struct Case {
 };
 
 Pairs usualAnd(Pairs more) {
-  more.insert({0x3939, 0x3A39, 0x3A3A, 0x3F3F});
+  more.insert({{kU8, kU8}, {kI32, kU8}, {kI32, kI32}, {kF32, kF32}});
   return more;
 }
 
 TEST(Arithmetic, EveryOperationAndPair) {
   const Case cases[] = {
       {absOfFirst,
-       {0x393A, 0x3A39, 0x3A3A, 0x3F3F},
+       {{kU8, kI32}, {kI32, kU8}, {kI32, kI32}, {kF32, kF32}},
        [](auto a, auto, auto) { return std::abs(a); },
        [](float a, float) { return std::abs(a); }},
-      {vtl_ImageProc_add, usualAnd({0x391B, 0x391D, 0x1B1B, 0x1D1D}), [](auto a, auto b, auto) { return a + b; },
-       [](float a, float b) { return a + b; }},
-      {vtl_ImageProc_sub, usualAnd({0x391B, 0x391D, 0x1B1B, 0x1D1D, 0x3D3D}),
+      {vtl_ImageProc_add, usualAnd({{kU8, kNv12}, {kU8, kNv21}, {kNv12, kNv12}, {kNv21, kNv21}}),
+       [](auto a, auto b, auto) { return a + b; }, [](float a, float b) { return a + b; }},
+      {vtl_ImageProc_sub, usualAnd({{kU8, kNv12}, {kU8, kNv21}, {kNv12, kNv12}, {kNv21, kNv21}, {kU16, kU16}}),
        [](auto a, auto b, auto from) { return from == kI32 || a > b ? a - b : 0; },
        [](float a, float b) { return a - b; }},
-      {vtl_ImageProc_abssub, usualAnd({0x391B, 0x391D, 0x1B1B, 0x1D1D, 0x3D3D}),
+      {vtl_ImageProc_abssub, usualAnd({{kU8, kNv12}, {kU8, kNv21}, {kNv12, kNv12}, {kNv21, kNv21}, {kU16, kU16}}),
        [](auto a, auto b, auto) { return std::abs(int64_t{static_cast<int32_t>(a - b)}); },
        [](float a, float b) { return std::abs(a - b); }},
-      {vtl_ImageProc_mul, usualAnd({0x3D3D}),
+      {vtl_ImageProc_mul, usualAnd({{kU16, kU16}}),
        [](auto a, auto b, auto from) { return from == kU16 && a * b > 65535 ? 65535 : a * b; },
        [](float a, float b) { return a * b; }},
       {vtl_ImageProc_div,
-       {0x3A3A, 0x3F3F},
+       {{kI32, kI32}, {kF32, kF32}},
        [](auto a, auto b, auto) { return b ? a / b : 0; },
        [](float a, float b) { return a / b; }},
       {vtl_ImageProc_max, usualAnd({}), [](auto a, auto b, auto) { return std::max(a, b); },
        [](float a, float b) { return a >= b ? a : b; }},
-      {vtl_ImageProc_min, usualAnd({0x3D3D}), [](auto a, auto b, auto) { return std::min(a, b); },
+      {vtl_ImageProc_min, usualAnd({{kU16, kU16}}), [](auto a, auto b, auto) { return std::min(a, b); },
        [](float a, float b) { return a <= b ? a : b; }},
   };
   for (const Case& c : cases) {
@@ -82,7 +82,7 @@ TEST(Arithmetic, EveryOperationAndPair) {
 }
 
 TEST(Arithmetic, MultiplyAccumulateRoundsOnce) {
-  forEachPair({0x3F3F}, withSecond(vtl_ImageProc_mla), [](auto, auto) {
+  forEachPair({{kF32, kF32}}, withSecond(vtl_ImageProc_mla), [](auto, auto) {
     const TestImage sum = randomImage(kWidth, kHeight, kF32, 0, 3), a = sampleImage(kF32), b = sampleImage(kF32, 2);
     EXPECT_TRUE(hasValues(runEveryWay(withSecond(vtl_ImageProc_mla), sum, a), [&](int x, int y) {
       return std::fma(a.at<float>(x, y), b.at<float>(x, y), sum.at<float>(x, y));

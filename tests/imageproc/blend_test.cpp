@@ -1,6 +1,6 @@
 #include "vantil/imageproc/blend.h"
 
-#include "samples.h"
+#include "imageproc/samples.h"
 
 namespace vtl::test {
 namespace {
@@ -20,10 +20,10 @@ TEST(Blend, OneWeightAPixel) {
     const TestImage b = randomImage(kLongRow, kHeight, a->format, 1, 2);
     return vtl_ImageProc_blend(on.proc, dst, a, &b, &alpha);
   };
-  forEachPair({0x3939, 0x0202, 0x1B1B, 0x1D1D}, blend, [&](vtl_ImageFormat format, auto) {
+  forEachPair({{kU8, kU8}, {kRgb, kRgb}, {kNv12, kNv12}, {kNv21, kNv21}}, blend, [&](vtl_ImageFormat format, auto) {
     const TestImage a = randomImage(kLongRow, kHeight, format), b = randomImage(kLongRow, kHeight, format, 1, 2);
     const TestImage dst = runEveryWay(blend, a, InPlace::kYes);
-    const int step = format == VTL_FORMAT_RGB888 ? 3 : 1, rounding = isSemiplanar(format) ? 64 : 0;
+    const int step = format == kRgb ? 3 : 1, rounding = isSemiplanar(format) ? 64 : 0;
     for (int i = 0; i < planeCount(dst); ++i) {
       const auto expected = [&](int x, int y) {
         return mix(a.at(x, y, i), b.at(x, y, i), alpha.clampedAt(x / step, y << i), rounding);
@@ -34,7 +34,7 @@ TEST(Blend, OneWeightAPixel) {
 }
 
 TEST(Blend, TheBandedFormTakesAWeightForEachChannel) {
-  const TestImage a = sampleImage(VTL_FORMAT_RGB888), b = sampleImage(VTL_FORMAT_RGB888, 2);
+  const TestImage a = sampleImage(kRgb), b = sampleImage(kRgb, 2);
   const TestImage alpha = weights(3 * kWidth), narrowAlpha = weights(kWidth);
   const auto by = [&](const vtl_Image* weightImage) {
     return [&b, weightImage](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {

@@ -1,15 +1,10 @@
 #include "vantil/imageproc/box_filter.h"
 
+#include "imageproc/operations.h"
 #include "support/naive_windows.h"
-#include "support/operation_harness.h"
 
 namespace vtl::test {
 namespace {
-
-template <class Function, class... Sizes>
-Operation with(Function function, Sizes... sizes) {
-  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return function(on.proc, dst, src, sizes...); };
-}
 
 /// Even windows, windows beyond the image, and the sizes at which the arithmetic changes.
 constexpr struct Case {
@@ -100,8 +95,8 @@ template <class Sum, class In>
 void expectSums(const Operation& sum, const TestImage& src, vtl_ImageFormat format, int radiusX, int radiusY) {
   const Grid sums =
       gridOf<In>(src).lineSums(format == VTL_FORMAT_RGB161616 ? 3 : 1, 0, radiusX).lineSums(0, 1, radiusY);
-  const TestImage dst = runEveryWay(sum, TestImage(src.width, src.height, format), src,
-                                    format == src.format ? InPlace::kYes : InPlace::kNo);
+  const TestImage dst =
+      runEveryWay(sum, TestImage(src.width, src.height, format), src, inPlaceIfSame(format, src.format));
   EXPECT_TRUE(matches<Sum>(dst, [&](int x, int y) { return static_cast<Sum>(sums(x, y)); }));
 }
 
@@ -111,12 +106,12 @@ TEST(BoxSum, EqualsNaiveWindowsModuloTheType) {
     const TestImage shorts = randomImage(c.width, c.height, VTL_FORMAT_UINT16);
     const TestImage ints = randomImage(c.width, c.height, VTL_FORMAT_INT32);
     const TestImage rgb = randomImage(c.width, c.height, VTL_FORMAT_RGB888);
-    const int r = c.k / 2, kRgb = std::min(c.k, 15), rRgb = (kRgb - 1) >> 1;
+    const int r = c.k / 2, sizeForRgb = std::min(c.k, 15), rRgb = (sizeForRgb - 1) >> 1;
     expectSums<uint16_t, uint16_t>(with(vtl_ImageProc_boxSum, c.k), shorts, VTL_FORMAT_UINT16, r, r);
     expectSums<uint32_t, uint32_t>(with(vtl_ImageProc_boxSum, c.k), ints, VTL_FORMAT_INT32, r, r);
     expectSums<uint32_t, uint32_t>(with(vtl_ImageProc_boxSum2, c.k, 0), ints, VTL_FORMAT_INT32, r, 0);
-    expectSums<uint16_t, uint8_t>(with(vtl_ImageProc_boxSum, kRgb), rgb, VTL_FORMAT_RGB161616, rRgb, rRgb);
-    expectSums<uint16_t, uint8_t>(with(vtl_ImageProc_boxSum2, 25, kRgb), rgb, VTL_FORMAT_RGB161616, 12, rRgb);
+    expectSums<uint16_t, uint8_t>(with(vtl_ImageProc_boxSum, sizeForRgb), rgb, VTL_FORMAT_RGB161616, rRgb, rRgb);
+    expectSums<uint16_t, uint8_t>(with(vtl_ImageProc_boxSum2, 25, sizeForRgb), rgb, VTL_FORMAT_RGB161616, 12, rRgb);
   }
 }
 

@@ -1,6 +1,22 @@
 #include "vantil/imageproc/context.h"
 
-#include "support/test_heap.h"
+#include "imageproc/samples.h"
+#include "vantil/imageproc/adaptive_sharpen.h"
+#include "vantil/imageproc/arithmetic.h"
+#include "vantil/imageproc/blend.h"
+#include "vantil/imageproc/box_filter.h"
+#include "vantil/imageproc/convert.h"
+#include "vantil/imageproc/enhance.h"
+#include "vantil/imageproc/fill.h"
+#include "vantil/imageproc/gauss_blur.h"
+#include "vantil/imageproc/morphology.h"
+#include "vantil/imageproc/resize.h"
+#include "vantil/imageproc/scalar_arithmetic.h"
+#include "vantil/imageproc/sharpen.h"
+#include "vantil/imageproc/shrink.h"
+#include "vantil/imageproc/small_filters.h"
+#include "vantil/imageproc/value_map.h"
+#include "vantil/imageproc/warp.h"
 
 namespace vtl::test {
 namespace {
@@ -21,6 +37,50 @@ TEST(ImageProc, DestructForgetsOnlyThePool) {
   EXPECT_OK(vtl_destruct_ImageProc(&proc));
   EXPECT_EQ(proc.executor, nullptr);
   EXPECT_EQ(proc.heap, &env);
+}
+
+TEST(ImageProc, EveryBandedOperationReportsAPoolThatWasShutDown) {
+  static constexpr uint8_t kTable[256] = {};
+  static constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  static constexpr vtl_ImageProcEnhanceParam kEnhancement = {};
+  const TestImage other = randomImage(16, 16, kNv12);
+  const auto clear = [](const Runtime& on, vtl_Image* dst, auto) { return vtl_ImageProc_clearY(on.proc, dst, 1); };
+  const struct {
+    Operation operation;
+    vtl_ImageFormat to, from = to;
+    int dstSide = 16;
+  } cases[] = {
+      {with(vtl_ImageProc_gaussBlur2, 1.0), kU8},
+      {with(vtl_ImageProc_gaussBlur2, 3.0), kU8},
+      {with(vtl_ImageProc_pgaussBlur, 3.0), kNv12},
+      {with(vtl_ImageProc_filterGaussianBlur5x5_uint16, 1.0), kU16},
+      {with(vtl_ImageProc_filterAveraging3x3), kU8},
+      {with(vtl_ImageProc_filterAdaSharp7x7_uint8, 0.5, 1.5, -1.0), kU8},
+      {with(vtl_ImageProc_filterRankMax3x3), kU8},
+      {with(vtl_ImageProc_boxBlur2, 3), kNv12},
+      {with(vtl_ImageProc_boxSum, 3), kI32},
+      {with(vtl_ImageProc_resizeImage), kNv12, kNv12, 10},
+      {with(vtl_ImageProc_shrinkImage), kNv12, kNv12, 10},
+      {with(vtl_ImageProc_shrink2), kNv12, kNv12, 8},
+      {with(vtl_ImageProc_render, kIdentity), kU8},
+      {with(vtl_ImageProc_cvt), kU16, kU8},
+      {with(vtl_ImageProc_cvt), kRgb, kNv12},
+      {with(vtl_ImageProc_abssub, &other), kU8, kNv12},
+      {with(vtl_ImageProc_n_shift, 1), kU16},
+      {with(vtl_ImageProc_blend, &other, &other), kNv12},
+      {with(vtl_ImageProc_table, kTable, 256), kU8},
+      {with(vtl_ImageProc_enhanceImage_process, &kEnhancement), kNv12},
+      {clear, kU8},
+  };
+  TestHeap heap;
+  TestPool pool(heap.env(), 2);
+  ASSERT_OK(vtl_ParallelExecutor_shutdown(pool.get()));
+  vtl_ImageProc proc = {heap.env(), pool.get()};
+  for (const auto& c : cases) {
+    TestImage dst(c.dstSide, c.dstSide, c.to);
+    const TestImage src = randomImage(16, 16, c.from);
+    EXPECT_EQ(c.operation({.proc = &proc}, &dst, &src), VTL_STATUS_CANCELLED) << "case " << &c - cases;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "vantil/imageproc/convert.h"
 
-#include "samples.h"
+#include "imageproc/samples.h"
 
 namespace vtl::test {
 namespace {
 
-vtl_Status cvt(const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return vtl_ImageProc_cvt(on.proc, dst, src); }
+const Operation cvt = with(vtl_ImageProc_cvt);
 
 int toByte(int value) { return std::clamp(value, 0, 255); }
 
@@ -47,14 +47,20 @@ void expectFrameOfRgb(const TestImage& frame, const TestImage& rgb) {
 }
 
 TEST(Convert, EveryPair) {
-  Pairs pairs = {0x0239, 0x0339, 0x021B, 0x021D, 0x031B, 0x041B, 0x091B, 0x0F1B, 0x1B02, 0x1B1B, 0x1D1D, 0x393D,
-                 0x3A3A, 0x3A3D, 0x3A3F, 0x3D1B, 0x3D1D, 0x3D39, 0x3D3D, 0x3D3F, 0x3F3A, 0x3F3D, 0x3F3F};
-  for (const uint32_t luma : {0x18, 0x19, 0x1A, 0x1B, 0x1D, 0x39}) {
-    pairs.insert({luma << 8 | kI32, luma << 8 | kF32, kU8 << 8 | luma, kI32 << 8 | luma, kF32 << 8 | luma});
+  Pairs pairs = {{kRgb, kU8}, {VTL_FORMAT_BGR888, kU8}, {kRgb, kNv21}, {kNv12, kRgb}, {kNv12, kNv12}, {kNv21, kNv21}};
+  for (const vtl_ImageFormat rgb :
+       {VTL_FORMAT_RGB888, VTL_FORMAT_BGR888, VTL_FORMAT_BGRA8888, VTL_FORMAT_RGBA8888, VTL_FORMAT_ARGB8888}) {
+    pairs.insert({rgb, kNv12});
   }
+  for (const vtl_ImageFormat luma : {VTL_FORMAT_YUV422_PLANAR, VTL_FORMAT_YUV422_SEMIPLANAR, VTL_FORMAT_YUV420_PLANAR,
+                                     VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR, VTL_FORMAT_UINT8}) {
+    pairs.insert({{luma, kI32}, {luma, kF32}, {kU8, luma}, {kI32, luma}, {kF32, luma}});
+  }
+  for (const vtl_ImageFormat from : {kNv12, kNv21, kU8, kU16, kF32}) pairs.insert({kU16, from});
+  for (const vtl_ImageFormat from : {kU16, kI32, kF32}) pairs.insert({{kU8, from}, {kI32, from}, {kF32, from}});
   forEachPair(pairs, cvt, [](vtl_ImageFormat to, vtl_ImageFormat from) {
     const TestImage src = sampleImage(from);
-    const TestImage dst = runEveryWay(cvt, {kWidth, kHeight, to}, src, to == from ? InPlace::kYes : InPlace::kNo);
+    const TestImage dst = runEveryWay(cvt, {kWidth, kHeight, to}, src, inPlaceIfSame(to, from));
     const bool toRgb = to <= VTL_FORMAT_ARGB8888;
     if (to == from) {
       EXPECT_TRUE(samePixels(dst, src));
@@ -104,8 +110,7 @@ TEST(Convert, Refusals) {
   expectRefusal(VTL_STATUS_FAILURE, cvt, {4, 4, kU8}, {4, 0, kU8});
   for (const auto convert :
        {vtl_ImageProc_cvtImageYuv420, vtl_ImageProc_cvtImageYvu420, vtl_ImageProc_cvtImageRgb888}) {
-    const auto operation = [&](const Runtime& on, auto dst, auto src) { return convert(on.proc, dst, src); };
-    expectRefusal(VTL_STATUS_UNSUPPORTED, operation, {4, 4, VTL_FORMAT_ABGR8888}, {4, 4, kNv12});
+    expectRefusal(VTL_STATUS_UNSUPPORTED, with(convert), {4, 4, VTL_FORMAT_ABGR8888}, {4, 4, kNv12});
   }
 }
 

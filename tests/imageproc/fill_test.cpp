@@ -1,6 +1,6 @@
 #include "vantil/imageproc/fill.h"
 
-#include "samples.h"
+#include "imageproc/samples.h"
 
 namespace vtl::test {
 namespace {

@@ -1,24 +1,16 @@
 #include "vantil/imageproc/gauss_blur.h"
 
 #include "imageproc/gauss_reference.h"
+#include "imageproc/operations.h"
 #include "support/log_capture.h"
-#include "support/operation_harness.h"
 #include "vantil/imageproc/resize.h"
 
 namespace vtl::test {
 namespace {
 
-Operation blur(double sigma) {
-  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-    return vtl_ImageProc_gaussBlur2(on.proc, dst, src, sigma);
-  };
-}
+Operation blur(double sigma) { return with(vtl_ImageProc_gaussBlur2, sigma); }
 
-Operation pyramidBlur(double sigma) {
-  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-    return vtl_ImageProc_pgaussBlur(on.proc, dst, src, sigma);
-  };
-}
+Operation pyramidBlur(double sigma) { return with(vtl_ImageProc_pgaussBlur, sigma); }
 
 template <class T>
 void expectGaussian(vtl_ImageFormat format, int channels, double tolerance) {
@@ -46,10 +38,7 @@ TEST(GaussBlur, WideKernelsFollowTheCurve) {
 TEST(GaussBlur, SmallSigmasTakeSevenTaps) {
   const auto expectSame = [](vtl_ImageFormat format, auto filter) {
     const TestImage src = randomImage(21, 9, format);
-    const auto direct = [&](const Runtime& on, vtl_Image* to, const vtl_Image* from) {
-      return filter(on.proc, to, from, 1.8);
-    };
-    EXPECT_TRUE(samePixels(runEveryWay(blur(1.8), src), runEveryWay(direct, src)));
+    EXPECT_TRUE(samePixels(runEveryWay(blur(1.8), src), runEveryWay(with(filter, 1.8), src)));
   };
   expectSame(VTL_FORMAT_UINT8, vtl_ImageProc_filterGaussianBlur7x7_uint8);
   expectSame(VTL_FORMAT_UINT88, vtl_ImageProc_filterGaussianBlur7x7_uint88);
@@ -93,23 +82,14 @@ TEST(GaussBlur, NormalizesWeights) {
   EXPECT_EQ(zeros, (std::array<float, 3>{}));
 }
 
-TEST(GaussBlur, ReportsAPoolThatWasShutDown) {
-  TestHeap heap;
-  TestPool pool(heap.env(), 2);
-  ASSERT_OK(vtl_ParallelExecutor_shutdown(pool.get()));
-  vtl_ImageProc proc = {heap.env(), pool.get()};
-  TestImage image = randomImage(20, 20, VTL_FORMAT_UINT8);
-  for (const double sigma : {1.0, 3.0})
-    EXPECT_EQ(vtl_ImageProc_gaussBlur2(&proc, &image, &image, sigma), VTL_STATUS_CANCELLED);
-}
-
 TEST(GaussBlur, RefusesOtherPairs) {
   const std::pair<vtl_ImageFormat, vtl_ImageFormat> pairs[] = {
       {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR},
       {VTL_FORMAT_UINT8, VTL_FORMAT_UINT16},
       {VTL_FORMAT_INT32, VTL_FORMAT_INT32}};
-  for (const auto& [to, from] : pairs)
+  for (const auto& [to, from] : pairs) {
     expectRefusal(VTL_STATUS_BAD_ARGUMENT, blur(3), TestImage(8, 8, to), randomImage(8, 8, from));
+  }
   const TestImage small = randomImage(8, 8, VTL_FORMAT_UINT8);
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, blur(3), TestImage(8, 9, VTL_FORMAT_UINT8), small);
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, pyramidBlur(INFINITY), small, small);

@@ -1,29 +1,24 @@
 #include "vantil/imageproc/morphology.h"
 
-#include "support/operation_harness.h"
+#include "imageproc/operations.h"
 
 namespace vtl::test {
 namespace {
 
 const struct Filter {
-  decltype(&vtl_ImageProc_filterRankMax3x3) function;
+  Operation operation;
   int radius;
   bool maximum;
-
-  vtl_Status operator()(const Runtime& on, vtl_Image* dst, const vtl_Image* src) const {
-    return function(on.proc, dst, src);
-  }
-} kFilters[] = {{vtl_ImageProc_filterRankMax3x3, 1, true},
-                {vtl_ImageProc_filterRankMin3x3, 1, false},
-                {vtl_ImageProc_filterRankMax5x5, 2, true}};
+} kFilters[] = {{with(vtl_ImageProc_filterRankMax3x3), 1, true},
+                {with(vtl_ImageProc_filterRankMin3x3), 1, false},
+                {with(vtl_ImageProc_filterRankMax5x5), 2, true}};
 
 template <class T>
 void expectExtremes(vtl_ImageFormat to, vtl_ImageFormat from) {
   for (const Filter& filter : kFilters) {
     for (const auto& [width, height] : {std::pair{1, 1}, {3, 2}, {4, 10}, {41, 25}}) {
       const TestImage src = randomImage(width, height, from);
-      const TestImage out =
-          runEveryWay(filter, TestImage(width, height, to), src, to == from ? InPlace::kYes : InPlace::kNo);
+      const TestImage out = runEveryWay(filter.operation, TestImage(width, height, to), src, inPlaceIfSame(to, from));
       EXPECT_TRUE(matches<T>(out, [&](int x, int y) {
         std::vector<T> square;
         for (int j = -filter.radius; j <= filter.radius; ++j) {
@@ -45,7 +40,7 @@ TEST(Morphology, TakesTheExtremeOfTheSquare) {
 TEST(Morphology, RefusesOtherPairs) {
   for (const Filter& filter : kFilters) {
     for (const vtl_ImageFormat format : {VTL_FORMAT_UINT16, VTL_FORMAT_INT32, VTL_FORMAT_YUV420_SEMIPLANAR}) {
-      expectRefusal(VTL_STATUS_BAD_ARGUMENT, filter, TestImage(6, 6, format), randomImage(6, 6, format));
+      expectRefusal(VTL_STATUS_BAD_ARGUMENT, filter.operation, TestImage(6, 6, format), randomImage(6, 6, format));
     }
   }
   EXPECT_EQ(vtl_ImageProc_filterRank_getBufferSize(10, 10, VTL_FORMAT_FLOAT), 464u);

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "support/operation_harness.h"
+#include "imageproc/operations.h"
 #include "vantil/concurrent/thread.h"
 #include "vantil/imageproc/gauss_blur.h"
 #include "vantil/imageproc/queue_resize.h"
@@ -122,8 +122,9 @@ TEST(Resize, GroupsOfEightHaveTheirOwnArithmetic) {
             const auto row = [&](int j) {
               return exact.across([&](int i) { return src.clampedAt(2 * i + x % 2, j); }, exact.position(x / 2), 10);
             };
-            if (resize == onPool && x >= s.dstWidth / 4 * 8)
+            if (resize == onPool && x >= s.dstWidth / 4 * 8) {
               return roundShift(row(top) * (32768 - weight) + row(top + 1) * weight, 20);
+            }
             const int lower = (weight + (resize == onPool ? 2 : 1)) >> 1;
             return roundShift((row(top) * (16384 - lower) >> 15) + (row(top + 1) * lower >> 15), 4);
           }));
@@ -222,26 +223,17 @@ TEST(QueueContext, LifeCycleAndBufferSize) {
 }
 
 TEST(OddSides, HaveTheirLastChromaWritten) {
-  const Operation operations[] = {
-      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-        return vtl_ImageProc_resizeImage(on.proc, dst, src);
-      },
-      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-        return vtl_ImageProc_shrinkImage(on.proc, dst, src);
-      },
-      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-        return vtl_ImageProc_gaussBlur2(on.proc, dst, src, 1);
-      },
-      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-        vtl_ImageProc2 resizer = {on.env, on.queue};
-        return vtl_ImageProc2_resizeImage(&resizer, dst, src);
-      },
-  };
-  const auto colour = [](int x, int) { return x % 2 ? 40 : 90; };
+  const Operation operations[] = {onPool,
+                                  onQueue,
+                                  with(vtl_ImageProc_shrinkImage),
+                                  with(vtl_ImageProc_gaussBlur2, 1.0),
+                                  with(vtl_ImageProc_gaussBlur2, 3.0),
+                                  with(vtl_ImageProc_pgaussBlur, 5.0)};
+  const auto color = [](int x, int) { return x % 2 ? 40 : 90; };
   TestImage src(30, 20, VTL_FORMAT_YVU420_SEMIPLANAR);
-  src.generate(colour, 1);
+  src.generate(color, 1);
   for (const Operation& operation : operations) {
-    EXPECT_TRUE(matches(runEveryWay(operation, TestImage(19, 13, src.format), src), colour, 1, 1));
+    EXPECT_TRUE(matches(runEveryWay(operation, TestImage(19, 13, src.format), src), color, 1, 1));
   }
 }
 

@@ -4,13 +4,13 @@
 #include <cmath>
 #include <set>
 
-#include "support/operation_harness.h"
+#include "imageproc/operations.h"
 
 namespace vtl::test {
 
 constexpr vtl_ImageFormat kU8 = VTL_FORMAT_UINT8, kU16 = VTL_FORMAT_UINT16, kI32 = VTL_FORMAT_INT32,
                           kF32 = VTL_FORMAT_FLOAT, kNv12 = VTL_FORMAT_YUV420_SEMIPLANAR,
-                          kNv21 = VTL_FORMAT_YVU420_SEMIPLANAR;
+                          kNv21 = VTL_FORMAT_YVU420_SEMIPLANAR, kRgb = VTL_FORMAT_RGB888;
 
 /// Odd sides, with whole vectors and a remainder in each row.
 constexpr int kWidth = 43, kHeight = 11;
@@ -64,8 +64,12 @@ testing::AssertionResult hasValues(const TestImage& image, Expected expected) {
   return testing::AssertionSuccess();
 }
 
-/// Pairs of formats as `formatPair` makes them.
-using Pairs = std::set<uint32_t>;
+/// The format of a destination and that of its source.
+struct Pair {
+  vtl_ImageFormat to, from;
+  auto operator<=>(const Pair&) const = default;
+};
+using Pairs = std::set<Pair>;
 
 /// Calls `check(dstFormat, srcFormat)` for each of `accepted`, and expects BAD_ARGUMENT for a source that is too small
 /// and for all other pairs.
@@ -74,7 +78,7 @@ void forEachPair(const Pairs& accepted, const Operation& operation, Check check)
   vtl_ImageProc proc = {};
   for (vtl_ImageFormat to = 0; to <= VTL_FORMAT_COUNT; ++to) {
     for (vtl_ImageFormat from = 0; from <= VTL_FORMAT_COUNT; ++from) {
-      if (accepted.contains(to << 8 | from)) {
+      if (accepted.contains({to, from})) {
         SCOPED_TRACE(testing::Message() << formatInfo(to).name << " from " << formatInfo(from).name);
         expectRefusal(VTL_STATUS_BAD_ARGUMENT, operation, TestImage(4, 4, to), TestImage(4, 3, from));
         check(to, from);
@@ -88,7 +92,7 @@ void forEachPair(const Pairs& accepted, const Operation& operation, Check check)
 }
 
 inline InPlace inPlaceIfScalar(vtl_ImageFormat to, vtl_ImageFormat from) {
-  return to == from && layoutOf(to).planeCount() == 1 ? InPlace::kYes : InPlace::kNo;
+  return layoutOf(to).planeCount() == 1 ? inPlaceIfSame(to, from) : InPlace::kNo;
 }
 
 }  // namespace vtl::test

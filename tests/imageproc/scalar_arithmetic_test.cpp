@@ -1,6 +1,6 @@
 #include "vantil/imageproc/scalar_arithmetic.h"
 
-#include "samples.h"
+#include "imageproc/samples.h"
 
 namespace vtl::test {
 namespace {
@@ -15,10 +15,10 @@ struct Case {
 TEST(ScalarArithmetic, EveryOperationAndPair) {
   const auto make = [](auto function, auto rule, Pairs saturating) { return Case{function, rule, rule, saturating}; };
   const Case cases[] = {
-      make(vtl_ImageProc_n_sub, [](auto v, auto s) { return v - s; }, {0x3939, 0x3D3D}),
-      make(vtl_ImageProc_n_subr, [](auto v, auto s) { return s - v; }, {0x3939}),
-      make(vtl_ImageProc_n_add, [](auto v, auto s) { return v + s; }, {0x3939}),
-      make(vtl_ImageProc_n_mul, [](auto v, auto s) { return v * s; }, {0x3939, 0x3D3D}),
+      make(vtl_ImageProc_n_sub, [](auto v, auto s) { return v - s; }, {{kU8, kU8}, {kU16, kU16}}),
+      make(vtl_ImageProc_n_subr, [](auto v, auto s) { return s - v; }, {{kU8, kU8}}),
+      make(vtl_ImageProc_n_add, [](auto v, auto s) { return v + s; }, {{kU8, kU8}}),
+      make(vtl_ImageProc_n_mul, [](auto v, auto s) { return v * s; }, {{kU8, kU8}, {kU16, kU16}}),
       make(vtl_ImageProc_n_max, [](auto v, auto s) { return v >= s ? v : s; }, {}),
       make(vtl_ImageProc_n_min, [](auto v, auto s) { return v <= s ? v : s; }, {}),
   };
@@ -27,20 +27,17 @@ TEST(ScalarArithmetic, EveryOperationAndPair) {
 
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
-    const auto with = [&](float s) {
-      return [&c, s](const Runtime& on, auto dst, auto src) { return c.function(on.proc, dst, src, s); };
-    };
-    Pairs pairs = {0x3939, 0x3A39, 0x3A3A, 0x3F3F};
-    if (c.function != vtl_ImageProc_n_subr) pairs.insert(0x3D3D);
-    forEachPair(pairs, with(1), [&](vtl_ImageFormat to, vtl_ImageFormat from) {
+    Pairs pairs = {{kU8, kU8}, {kI32, kU8}, {kI32, kI32}, {kF32, kF32}};
+    if (c.function != vtl_ImageProc_n_subr) pairs.insert({kU16, kU16});
+    forEachPair(pairs, with(c.function, 1.f), [&](vtl_ImageFormat to, vtl_ImageFormat from) {
       const TestImage src = sampleImage(from);
       for (const auto& scalar : kScalars) {
-        const TestImage dst = runEveryWay(with(scalar.first), {kWidth, kHeight, to}, src, inPlaceIfScalar(to, from));
+        const TestImage dst =
+            runEveryWay(with(c.function, scalar.first), {kWidth, kHeight, to}, src, inPlaceIfScalar(to, from));
         EXPECT_TRUE(hasValues(dst, [&](int x, int y) -> double {
           if (to == kF32) return c.onFloats(src.at<float>(x, y), scalar.first);
           const int64_t exact = c.onIntegers(static_cast<int64_t>(valueAt(src, x, y)), scalar.second);
-          return c.saturating.contains(to << 8 | from) ? std::clamp<double>(exact, 0, wrapTo(to, -1))
-                                                       : wrapTo(to, exact);
+          return c.saturating.contains({to, from}) ? std::clamp<double>(exact, 0, wrapTo(to, -1)) : wrapTo(to, exact);
         })) << scalar.first;
       }
     });
@@ -58,14 +55,13 @@ TEST(ScalarArithmetic, AFloatJustShortOfAWholeNumberReachesIt) {
 }
 
 TEST(ScalarArithmetic, Shifts) {
-  const auto by = [](int count) {
-    return [count](const Runtime& on, auto dst, auto src) { return vtl_ImageProc_n_shift(on.proc, dst, src, count); };
-  };
-  const Pairs pairs = {0x3A39, 0x3A1B, 0x3A1D, 0x3A3A, 0x3939, 0x393A, 0x393D, 0x3D39, 0x3D1B, 0x3D1D, 0x3D3D, 0x3D3A};
-  forEachPair(pairs, by(1), [&](vtl_ImageFormat to, vtl_ImageFormat from) {
+  const Pairs pairs = {{kI32, kU8}, {kI32, kNv12}, {kI32, kNv21}, {kI32, kI32},  {kU8, kU8},   {kU8, kI32},
+                       {kU8, kU16}, {kU16, kU8},   {kU16, kNv12}, {kU16, kNv21}, {kU16, kU16}, {kU16, kI32}};
+  forEachPair(pairs, with(vtl_ImageProc_n_shift, 1), [&](vtl_ImageFormat to, vtl_ImageFormat from) {
     const TestImage src = sampleImage(from);
     for (const int count : {0, 4, -4, 17, -17, 33, -33, INT32_MIN}) {
-      const TestImage dst = runEveryWay(by(count), {kWidth, kHeight, to}, src, inPlaceIfScalar(to, from));
+      const TestImage dst =
+          runEveryWay(with(vtl_ImageProc_n_shift, count), {kWidth, kHeight, to}, src, inPlaceIfScalar(to, from));
       EXPECT_TRUE(hasValues(dst, [&](int x, int y) {
         const auto v = static_cast<int64_t>(valueAt(src, x, y));
         return wrapTo(to, count < 0 ? v << -(count % 32) : v >> count % 32);

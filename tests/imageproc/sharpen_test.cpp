@@ -7,8 +7,7 @@ namespace {
 
 constexpr std::pair<int, int> kSizes[] = {{1, 1}, {1, 4}, {2, 2}, {18, 1}, {43, 27}};
 
-const Pairs kLumaPairs = {formatPair(kU8, kU8), formatPair(kU8, kNv12), formatPair(kU8, kNv21),
-                          formatPair(kNv12, kNv12), formatPair(kNv21, kNv21)};
+const Pairs kLumaPairs = {{kU8, kU8}, {kU8, kNv12}, {kU8, kNv21}, {kNv12, kNv12}, {kNv21, kNv21}};
 
 double neighbour(const TestImage& image, int x, int y) {
   return valueAt(image, clampIndex(x, image.width), clampIndex(y, image.height));
@@ -21,15 +20,9 @@ int64_t detailAt(const TestImage& image, int x, int y) {
   return static_cast<int64_t>(detail);
 }
 
-Operation sharpenBy(int amount) {
-  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-    return vtl_ImageProc_filterSharpen(on.proc, dst, src, amount);
-  };
-}
+Operation sharpenBy(int amount) { return with(vtl_ImageProc_filterSharpen, amount); }
 
-vtl_Status laplacian(const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-  return vtl_ImageProc_filterLaplacian(on.proc, dst, src);
-}
+const Operation laplacian = with(vtl_ImageProc_filterLaplacian);
 
 void expectSharpened(vtl_ImageFormat to, const TestImage& src, int amount) {
   const TestImage result = runEveryWay(sharpenBy(amount), TestImage(src.width, src.height, to), src,
@@ -45,7 +38,7 @@ void expectSharpened(vtl_ImageFormat to, const TestImage& src, int amount) {
 
 TEST(Sharpen, EveryPairAndSize) {
   Pairs pairs = kLumaPairs;
-  pairs.insert(formatPair(VTL_FORMAT_YUV420_PLANAR, VTL_FORMAT_YUV420_PLANAR));
+  pairs.insert({VTL_FORMAT_YUV420_PLANAR, VTL_FORMAT_YUV420_PLANAR});
   forEachPair(pairs, sharpenBy(1), [](vtl_ImageFormat to, vtl_ImageFormat from) {
     for (const auto& [width, height] : kSizes) expectSharpened(to, randomImage(width, height, from), 700);
   });
@@ -66,12 +59,13 @@ TEST(Sharpen, NoAmountChangesNothing) {
 
 TEST(Laplacian, EveryPairAndSize) {
   Pairs pairs = kLumaPairs;
-  pairs.insert({formatPair(kU16, kU16), formatPair(kF32, kF32)});
+  pairs.insert({{kU16, kU16}, {kF32, kF32}});
   forEachPair(pairs, laplacian, [](vtl_ImageFormat to, vtl_ImageFormat from) {
     for (const auto& [width, height] : kSizes) {
       TestImage src = randomImage(width, height, from);
-      if (from == kF32)
+      if (from == kF32) {
         src.generate<float>([&](int x, int y) { return src.at<float>(x, y) / 7; });  // so that sums round
+      }
       const TestImage result =
           runEveryWay(laplacian, TestImage(width, height, to), src, isSemiplanar(from) ? InPlace::kNo : InPlace::kYes);
       EXPECT_TRUE(hasValues(result, [&](int x, int y) -> double {

@@ -1,16 +1,12 @@
 #include "vantil/imageproc/shrink.h"
 
-#include "support/operation_harness.h"
+#include "imageproc/operations.h"
 
 namespace vtl::test {
 namespace {
 
-vtl_Status shrink(const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-  return vtl_ImageProc_shrinkImage(on.proc, dst, src);
-}
-vtl_Status halve(const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-  return vtl_ImageProc_shrink2(on.proc, dst, src);
-}
+const Operation shrink = with(vtl_ImageProc_shrinkImage);
+const Operation halve = with(vtl_ImageProc_shrink2);
 
 /// The mean in doubles of what an output sample covers, in a plane of `channels` interleaved channels.
 template <class T>
@@ -23,8 +19,9 @@ auto areaMean(const TestImage& src, const TestImage& dst, int channels = 1, int 
     double sum = 0;
     for (int j = 0; j < in.height; ++j) {
       if (overlap(j, y, height) == 0) continue;
-      for (int i = x % channels; i < in.width; i += channels)
+      for (int i = x % channels; i < in.width; i += channels) {
         sum += in.at(i, j) * overlap(i / channels, x / channels, width) * overlap(j, y, height);
+      }
     }
     return sum / (width * height);
   };
@@ -68,8 +65,9 @@ TEST(Shrink, WhiteStaysWhiteAtLargeFactors) {
   for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_RGB888}) {
     TestImage src(144, 144, format);
     src.generate([](int, int) { return 255; });
-    for (const int side : {12, 1})
+    for (const int side : {12, 1}) {
       EXPECT_TRUE(matches(runEveryWay(shrink, TestImage(side, side, format), src), [](int, int) { return 255; }));
+    }
   }
 }
 

@@ -4,8 +4,8 @@
 
 #include "imageproc/filter/row_ring.h"
 #include "imageproc/gauss_reference.h"
+#include "imageproc/operations.h"
 #include "support/log_capture.h"
-#include "support/operation_harness.h"
 
 namespace vtl::test {
 namespace {
@@ -14,10 +14,6 @@ constexpr std::pair<int, int> kSizes[] = {{1, 1},  {2, 9},  {5, 2},  {13, 1}, {1
                                           {17, 7}, {24, 4}, {25, 3}, {53, 27}};
 
 using Filter = decltype(&vtl_ImageProc_filterGaussianBlur7x7_uint8);
-
-Operation withSigma(Filter filter, double sigma) {
-  return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) { return filter(on.proc, dst, src, sigma); };
-}
 
 TEST(RowRing, EveryWindowHoldsTheRowsFromBeforeTheWriting) {
   TestHeap heap;
@@ -48,8 +44,9 @@ TEST(GaussKernel, FollowsTheCurveAndSumsToOne) {
       EXPECT_EQ(std::accumulate(taps.begin(), taps.end(), 0), 32768);
     }
   }
-  for (const int count : {-1, 0, 4, 9})
+  for (const int count : {-1, 0, 4, 9}) {
     EXPECT_EQ(vtl_ImageProc_makeGaussKernel(nullptr, count, 1), VTL_STATUS_BAD_ARGUMENT);
+  }
 }
 
 TEST(SmallGaussians, SigmaZeroIsTheIdentity) {
@@ -61,8 +58,8 @@ TEST(SmallGaussians, SigmaZeroIsTheIdentity) {
       {vtl_ImageProc_filterGaussianBlur3x3_uint16, VTL_FORMAT_UINT16}};
   for (const auto& [filter, format] : filters) {
     const TestImage src = randomImage(43, 5, format);
-    for (const double sigma : {0.0, 0.1}) EXPECT_TRUE(samePixels(runEveryWay(withSigma(filter, sigma), src), src));
-    expectRefusal(VTL_STATUS_BAD_ARGUMENT, withSigma(filter, 1), TestImage(44, 5, format), src);
+    for (const double sigma : {0.0, 0.1}) EXPECT_TRUE(samePixels(runEveryWay(with(filter, sigma), src), src));
+    expectRefusal(VTL_STATUS_BAD_ARGUMENT, with(filter, 1), TestImage(44, 5, format), src);
   }
 }
 
@@ -70,7 +67,7 @@ TEST(SmallGaussians, Bytes) {
   const Taps taps(3, 1.3);
   for (const auto& [width, height] : kSizes) {
     const TestImage src = randomImage(width, height, VTL_FORMAT_UINT8);
-    const TestImage out = runEveryWay(withSigma(vtl_ImageProc_filterGaussianBlur7x7_uint8, 1.3), src, InPlace::kYes);
+    const TestImage out = runEveryWay(with(vtl_ImageProc_filterGaussianBlur7x7_uint8, 1.3), src, InPlace::kYes);
     EXPECT_TRUE(matches(
         out, [&](int x, int y) { return gaussAt(src, x, y, 1.3, 3); }, 0.55));
     EXPECT_TRUE(matches(out, [&](int x, int y) {
@@ -84,7 +81,7 @@ TEST(SmallGaussians, PairsOfBytes) {
   const Taps taps(3, 0.9);
   for (const auto& [width, height] : kSizes) {
     const TestImage src = randomImage(width, height, VTL_FORMAT_UINT88);
-    const TestImage out = runEveryWay(withSigma(vtl_ImageProc_filterGaussianBlur7x7_uint88, 0.9), src, InPlace::kYes);
+    const TestImage out = runEveryWay(with(vtl_ImageProc_filterGaussianBlur7x7_uint88, 0.9), src, InPlace::kYes);
     EXPECT_TRUE(matches(
         out, [&](int x, int y) { return gaussAt(src, x, y, 0.9, 3, 2); }, 0.75));
     EXPECT_TRUE(matches(out, [&](int x, int y) {
@@ -106,7 +103,7 @@ TEST(SmallGaussians, WordsOverTheirWholeRange) {
     const Taps taps(radius, 1.1);
     for (const auto& [width, height] : kSizes) {
       const TestImage src = randomImage(width, height, VTL_FORMAT_UINT16);
-      const TestImage out = runEveryWay(withSigma(filters[radius - 1], 1.1), src, InPlace::kYes);
+      const TestImage out = runEveryWay(with(filters[radius - 1], 1.1), src, InPlace::kYes);
       EXPECT_TRUE(matches<uint16_t>(
           out, [&](int x, int y) { return gaussAt<uint16_t>(src, x, y, 1.1, radius); }, 12));
       EXPECT_TRUE(matches<uint16_t>(out, [&](int x, int y) {
@@ -141,9 +138,7 @@ TEST(SmallGaussians, TraceTheirPhasesAndSurviveAnyPool) {
 }
 
 TEST(Averaging, IsTheMeanOfNineOnLumaOnly) {
-  const Operation average = [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
-    return vtl_ImageProc_filterAveraging3x3(on.proc, dst, src);
-  };
+  const Operation average = with(vtl_ImageProc_filterAveraging3x3);
   for (const auto& [width, height] : kSizes) {
     const TestImage src = randomImage(width, height, VTL_FORMAT_YVU420_SEMIPLANAR);
     const auto mean = [&](int x, int y) {

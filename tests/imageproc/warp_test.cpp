@@ -128,8 +128,9 @@ TEST(Warp, GroupsOfEightHaveTheirOwnArithmetic) {
                 4) >>
                3;
       };
-      for (int i = 0; i < (four ? 8 : 2); ++i)
+      for (int i = 0; i < (four ? 8 : 2); ++i) {
         chroma.push_back(done < 20 ? (column(i) * ax + column(i + 2) * (32 - ax) + 64) >> 7 : plain(cx, cy, 2, i));
+      }
     }
     EXPECT_TRUE(matches(
         out, [&](int x, int) { return chroma[x]; }, 0, 1));
@@ -164,10 +165,21 @@ TEST(Warp, WhatCannotBeMappedStaysUntouched) {
   const TestImage src = randomImage(20, 10, VTL_FORMAT_UINT8), rgb = randomImage(20, 10, VTL_FORMAT_RGB888);
   const auto untouched = [](int, int) { return kUntouched; };
   const Map behind = {1, 0, 0, 0, 1, 0, -0.1, 0, 1}, mirrored = {-1, 0, 19, 0, 1, 0, 0, 0, 1};
-  for (const Map& m : {behind, mirrored, shifted(40000, 0), shifted(0, NAN)})
+  for (const Map& m : {behind, mirrored, shifted(40000, 0), shifted(0, NAN)}) {
     EXPECT_TRUE(matches(runEveryWay(render(m), src), untouched));
-  for (const Map& m : {Map{}, shifted(1e300, 0), shifted(NAN, 0)})
+  }
+  for (const Map& m : {Map{}, shifted(1e300, 0), shifted(NAN, 0)}) {
     EXPECT_TRUE(matches(runEveryWay(render(m, kDefaults), rgb), untouched));
+  }
+}
+
+TEST(Warp, TilesStartWithTheirBand) {
+  // The horizon is at row 40, so only the first of the four bands is drawn: a quarter of 140 rows, cut to 32 or to 2.
+  const Map m = {1, 0, 0, 0, 1, 0, 0, -1.0 / 40, 1};
+  const TestImage black = TestImage(8, 140, VTL_FORMAT_UINT8).generate([](int, int) { return 0; });
+  const auto drawnTo = [](int end) { return [end](int, int y) { return y < end ? 0 : kUntouched; }; };
+  EXPECT_TRUE(matches(runEveryWay(render(m), black), drawnTo(32)));
+  EXPECT_TRUE(matches(runEveryWay(render(m, kDefaults), black), drawnTo(34)));
 }
 
 TEST(Warp, FillingStaysWithinItsTile) {
@@ -177,9 +189,10 @@ TEST(Warp, FillingStaysWithinItsTile) {
     const int right = left + 6 * 32768;
     const TestImage out =
         runEveryWay(render({4, 0, 10, 2}, {left, left, right, right}, {}), TestImage(16, 2, src.format), src);
-    for (const int index : {0, 1})
+    for (const int index : {0, 1}) {
       EXPECT_TRUE(matches(
           out, [&](int x, int) { return x >= 4 && x < 10 ? 128 * index : kUntouched; }, 0, index));
+    }
   }
 }
 

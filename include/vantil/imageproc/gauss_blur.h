@@ -1,6 +1,7 @@
 // Gaussian blurs of any sigma. They repeat the image's edge and may run in place.
 //
-// Semiplanar chroma counts as half of each side, rounded down: an odd side's last chroma repeats its neighbour.
+// The chroma of 4:2:0 is taken as half of each side, rounded down; the last chroma column and row of an odd size then
+// repeat those before them. With a side of 1, no chroma is written.
 #pragma once
 
 #include "vantil/imageproc/context.h"

@@ -9,8 +9,9 @@
 /// The heap bytes to set aside for these filters; 0xFFFFFFFF if 32 bits cannot count them.
 VTL_API uint32_t vtl_ImageProc_filterRank_getBufferSize(int32_t width, int32_t height, vtl_ImageFormat format);
 
+/// The maximum and the minimum of 3 x 3 samples.
 VTL_API vtl_Status vtl_ImageProc_filterRankMax3x3(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
 VTL_API vtl_Status vtl_ImageProc_filterRankMin3x3(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
 
-/// Runs on the calling thread.
+/// The maximum of 5 x 5 samples, on the calling thread.
 VTL_API vtl_Status vtl_ImageProc_filterRankMax5x5(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);

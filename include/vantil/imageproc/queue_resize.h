@@ -29,7 +29,8 @@ VTL_API vtl_Status vtl_ImageProc2_recycle(vtl_ImageProc2* self);
 VTL_API vtl_Status vtl_destruct_ImageProc2(vtl_ImageProc2* self);
 
 /// Scales like vtl_ImageProc_resizeImage, into UINT8, UINT16, UINT88, INT32 or a 4:2:0 format. A UINT8 or 4:2:0
-/// destination of half the size, rounded down, gets the rounded means of 2 x 2 blocks instead.
+/// destination of half the size, rounded down, gets the rounded means of 2 x 2 blocks instead. Either way, the last
+/// chroma column and row of an odd size repeat those before them.
 ///
 /// Between images of one size it copies, and different formats are UNSUPPORTED. FAILURE if a plane is empty, but
 /// BAD_ARGUMENT for halving into no rows.

@@ -1,4 +1,7 @@
 // Bilinear resize on the worker pool.
+//
+// The chroma of 4:2:0 is taken as half of each side, rounded down; the last chroma column and row of an odd size then
+// repeat those before them.
 #pragma once
 
 #include "vantil/imageproc/context.h"
@@ -6,9 +9,9 @@
 /// Scales `src` to the size of `dst`, with pixel centres at half-pixel positions and the edges repeated. Between images
 /// of one size it copies, or converts as vtl_ImageProc_cvt does.
 ///
-/// `dst` is UINT8, UINT16, UINT88, INT32, FLOAT, RGB888 or semiplanar 4:2:0, whose chroma has half of each side,
-/// rounded down. The source is read in that format. UNSUPPORTED for another format, or a source that lacks the bytes
-/// for it; FAILURE if a plane is empty.
+/// `dst` is UINT8, UINT16, UINT88, INT32, FLOAT, RGB888 or semiplanar 4:2:0, and the source is read in that format.
+/// UNSUPPORTED for another format, or a source that lacks the bytes for it; FAILURE if a plane is empty, as the chroma
+/// is with a side of 1.
 VTL_API vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
 
 /// Describes one band of a resize.

@@ -5,7 +5,7 @@
 namespace vtl {
 namespace {
 
-vtl_Status convertInto(Family family, vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect = nullptr) {
+vtl_Status convertInto(FormatSet family, vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect = nullptr) {
   return family.has(dst->format) ? convertByFormat(dst, src, rect) : VTL_STATUS_BAD_ARGUMENT;
 }
 
@@ -133,12 +133,10 @@ vtl_Status vtl_Image_conv_toRgb161616(vtl_Image* dst, const vtl_Image* src) {
   return convertInto(kRgb161616, dst, src);
 }
 
-vtl_Status vtl_Image_conv_toBayer8(vtl_Image* dst, const vtl_Image* src) {
-  return vtl_Image_isBayer8(dst->format) ? convertByFormat(dst, src, nullptr) : VTL_STATUS_BAD_ARGUMENT;
-}
+vtl_Status vtl_Image_conv_toBayer8(vtl_Image* dst, const vtl_Image* src) { return convertInto(kBayer8, dst, src); }
 
 vtl_Status vtl_Image_conv_toBayer16(vtl_Image* dst, const vtl_Image* src) {
-  return vtl_Image_isBayerUnpacked(dst->format) ? convertByFormat(dst, src, nullptr) : VTL_STATUS_BAD_ARGUMENT;
+  return convertInto(kBayerUnpacked, dst, src);
 }
 
 vtl_Status vtl_Image_conv_toUint8(vtl_Image* dst, const vtl_Image* src) { return convertInto(kUint8, dst, src); }

@@ -1,10 +1,11 @@
+#include "vantil/image/bayer.h"
+
 #include <cstdlib>
 
 #include "base/scratch.h"
 #include "base/simd.h"
 #include "base/try.h"
 #include "image/convert/pixel_run.h"
-#include "vantil/image/bayer.h"
 
 static_assert(sizeof(vtl_ImageBayer16ConvParam) == 18 * sizeof(int32_t));
 

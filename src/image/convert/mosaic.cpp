@@ -1,8 +1,9 @@
+#include "vantil/image/bayer.h"
+
 #include <algorithm>
 
 #include "base/try.h"
 #include "image/plane.h"
-#include "vantil/image/bayer.h"
 
 namespace vtl {
 namespace {

@@ -27,15 +27,11 @@ enum Extent : uint8_t {
 enum Offer : uint8_t { kWholeImage, kWithRect, kNotOffered };
 
 struct Route {
-  Family dst, src;
+  FormatSet dst, src;
   Extent extent = kSource;
   Offer offer = kWholeImage;
   vtl_Status (*converter)(vtl_Image*, const vtl_Image*) = nullptr;  // one that does not fit the common scheme
 };
-
-constexpr Family kBayer8 = {VTL_FORMAT_BAYER8_RGGB, VTL_FORMAT_BAYER8_BGGR};
-constexpr Family kBayer16 = {VTL_FORMAT_BAYER16_RGGB, VTL_FORMAT_BAYER16_BGGR};
-constexpr Family kBayerAbove8 = {VTL_FORMAT_BAYER10_UNPACKED_RGGB, VTL_FORMAT_BAYER16_BGGR};
 
 constexpr Route kRoutes[] = {
     {kRgb565, kRgb888, kRect, kWithRect},
@@ -89,7 +85,7 @@ constexpr Route kRoutes[] = {
     {kYuv444Planar, kUint8888, kSource, kNotOffered},
 
     {.dst = kBayer8, .src = kRgb888, .converter = vtl_ImageRgb888_toBayer8},
-    {.dst = kBayerAbove8, .src = kRgb888, .converter = vtl_ImageRgb888_toBayer16},
+    {.dst = kBayerUnpacked, .src = kRgb888, .converter = vtl_ImageRgb888_toBayer16},
     {kRgb161616, kRgb888, kDestination},
     {kUint8, kUint16, kDestination},
     {kUint16, kUint8, kDestination},
@@ -98,7 +94,7 @@ constexpr Route kRoutes[] = {
 bool isOffered(const Route& route, vtl_ImageFormat dst, vtl_ImageFormat src) {
   const bool onlyFirstOrder = route.src == kRgbOrBgr888 || route.src == kYuv444Interleaved;
   return route.offer != kNotOffered && route.dst.has(dst) &&
-         (onlyFirstOrder ? src == route.src.first : route.src.has(src));
+         (onlyFirstOrder ? src == route.src.first() : route.src.has(src));
 }
 
 // ---- The arithmetic, which follows from the formats
@@ -115,17 +111,17 @@ void changeDepth(const vtl_Image& dst, const vtl_Image& src) {
   }
 }
 
-bool hasWords(const vtl_Image& image) { return kUint16.has(image.format) || kRgb161616.has(image.format); }
+bool hasWords(const vtl_Image& image) { return (kUint16 | kRgb161616).has(image.format); }
 
 bool is420(const vtl_Image& image) { return layoutOf(image.format).alignY() == 2; }
 
 void convertWindow(const vtl_Image& dst, const vtl_Image& src) {
   if (hasWords(dst)) return changeDepth<uint16_t, uint8_t>(dst, src);
   if (hasWords(src)) return changeDepth<uint8_t, uint16_t>(dst, src);
-  if (vtl_Image_isYuv(src.format)) {
+  if (kYuv.has(src.format)) {
     return convertYuvToRgb(dst, src, is420(src) ? kYuvToRgbRoundingQ7 : kYuvToRgbTruncating);
   }
-  if (vtl_Image_isYuv(dst.format)) {
+  if (kYuv.has(dst.format)) {
     return convertRgbToYuv(dst, src, is420(dst) && kRgb888.has(src.format) ? kRgbToYuvRoundingQ8 : kRgbToYuvTruncating);
   }
   convertRgbToRgb(dst, src);
@@ -138,8 +134,8 @@ struct Side {
   const vtl_Image& image;
   vtl_ImageFormat format;
 
-  Side(const vtl_Image& of, Family family)
-      : image(of), format(family.first == family.last ? family.first : of.format) {}
+  Side(const vtl_Image& of, FormatSet family)
+      : image(of), format(family == FormatSet(family.first()) ? family.first() : of.format) {}
 
   bool holds(int x, int y, int64_t width, int64_t height) const {
     return canAccess(image, format, x, y, width, height);
@@ -213,7 +209,7 @@ vtl_Status run(const Route& route, vtl_Image* dstImage, const vtl_Image* srcImag
 
 }  // namespace
 
-vtl_Status convertAs(Family to, Family from, vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
+vtl_Status convertAs(FormatSet to, FormatSet from, vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
   for (const Route& route : kRoutes) {
     if (route.dst == to && route.src == from) return run(route, dst, src, rect);
   }
@@ -223,8 +219,9 @@ vtl_Status convertAs(Family to, Family from, vtl_Image* dst, const vtl_Image* sr
 vtl_Status convertByFormat(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
   if (dst->format == src->format) return VTL_STATUS_OK;
   for (const Route& route : kRoutes) {
-    if (isOffered(route, dst->format, src->format))
+    if (isOffered(route, dst->format, src->format)) {
       return run(route, dst, src, route.offer == kWithRect ? rect : nullptr);
+    }
   }
   return VTL_STATUS_UNSUPPORTED;
 }

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "imageproc/filter/gauss_rows.h"
-#include "imageproc/filter_operands.h"
+#include "imageproc/operands.h"
 
 namespace vtl {
 namespace {
@@ -22,7 +22,7 @@ struct LumaLayout {
 
   /// The pixels at the start of a row that are blended in 16 bits.
   int groupedPixels(int width) const {
-    return isPlane() ? width / 8 * 8 : alternates() ? ceilDiv(width / 8, 2) * 8 : 0;
+    return isPlane() ? groupedColumns(width) : alternates() ? ceilDiv(width / 8, 2) * 8 : 0;
   }
 };
 
@@ -78,8 +78,9 @@ void blendRow(uint8_t* out, LumaLayout layout, RowWindow<int16_t, 3> window, Ble
 
 vtl_Status sharpen(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, LumaLayout layout, double sigma1,
                    double sigma2, double amount) {
-  if (!canFilter(*dst, *src, layout.isPlane() ? vtl_ImageFormat{VTL_FORMAT_UINT8} : dst->format))
+  if (!canFilter(*dst, *src, layout.isPlane() ? vtl_ImageFormat{VTL_FORMAT_UINT8} : dst->format)) {
     return VTL_STATUS_BAD_ARGUMENT;
+  }
   const auto out = plane<uint8_t>(*dst);
   const auto in = plane<const uint8_t>(*src);
   const int width = dst->width;
@@ -94,8 +95,9 @@ vtl_Status sharpen(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, Lu
       for (int x = 0; x < width; ++x) gathered[x] = luma[layout.byteOf(x)];
       luma = gathered;
     }
-    for (int kernel : {0, 1})
+    for (int kernel : {0, 1}) {
       gaussRow7<1>(row + kernel * width, luma, width, blend.taps[kernel], layout.flooredPixels(width));
+    }
   };
   return filterThroughRings<int16_t, 3>(
       self->heap, self->executor, ringBands(dst->height, workerCount(self->executor)), rowLength, filterRow,

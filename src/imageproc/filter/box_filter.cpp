@@ -7,6 +7,7 @@
 #include "base/try.h"
 #include "concurrent/bands.h"
 #include "imageproc/filter/box_mean.h"
+#include "imageproc/operands.h"
 
 namespace vtl {
 namespace {
@@ -73,8 +74,6 @@ vtl_Status blurWideSamples(const vtl_ImageProc& proc, const vtl_Image& dst, cons
   }
 }
 
-bool isBlurrableLuma(vtl_ImageFormat format) { return format == VTL_FORMAT_UINT8 || isSemiplanar420(format); }
-
 // ---- Sums
 
 template <class Sum, class In>
@@ -116,7 +115,7 @@ vtl_Status vtl_ImageProc_boxBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_
   if (k < 1 || !sameSize(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   const vtl_ImageProc withoutPool = {self->heap, nullptr};
   const BoxMean mean((k - 1) / 2, 15, Rounding::kDown);
-  if (dst->format == src->format && isBlurrableLuma(src->format)) {
+  if (dst->format == src->format && isLumaPair(dst->format, src->format)) {
     return blur(withoutPool, planesOf<uint8_t>(*dst, *src), mean, mean);
   }
   return blurWideSamples(withoutPool, *dst, *src, mean);
@@ -129,13 +128,12 @@ vtl_Status vtl_ImageProc_boxBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl
     return blur(*self, planesOf<uint8_t>(*dst, *src, channels), {radius, 10}, {radius, 20});
   };
   if (dst->format == VTL_FORMAT_RGB888 && src->format == VTL_FORMAT_RGB888) return blurBytes(kRgbChannels);
-  if (dst->format == VTL_FORMAT_UINT8 && isBlurrableLuma(src->format)) return blurBytes(1);
-  if (dst->format == src->format && isSemiplanar420(src->format)) {
-    VTL_TRY(blurBytes(1));
-    const BoxMean chromaMean((k / 2 + 1) / 2, 15);
-    return blur(*self, planesOf<uint8_t>(*dst, *src, 2, 1), chromaMean, chromaMean);
-  }
-  return blurWideSamples(*self, *dst, *src, {radius, 15});
+  if (!isLumaPair(dst->format, src->format)) return blurWideSamples(*self, *dst, *src, {radius, 15});
+
+  VTL_TRY(blurBytes(1));
+  if (dst->format == VTL_FORMAT_UINT8) return VTL_STATUS_OK;
+  const BoxMean chromaMean((k / 2 + 1) / 2, 15);
+  return blur(*self, planesOf<uint8_t>(*dst, *src, 2, 1), chromaMean, chromaMean);
 }
 
 vtl_Status vtl_ImageProc_boxSum(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, int32_t k) {

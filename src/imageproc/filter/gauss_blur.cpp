@@ -7,7 +7,7 @@
 #include "base/try.h"
 #include "concurrent/bands.h"
 #include "image/scoped_image.h"
-#include "imageproc/filter_operands.h"
+#include "imageproc/operands.h"
 #include "platform/log.h"
 #include "vantil/base/raw_double.h"
 #include "vantil/image/view.h"
@@ -152,8 +152,13 @@ template <class Blur>
 vtl_Status onViews(ViewMaker makeView, const vtl_Image* dst, const vtl_Image* src, Blur blur) {
   vtl_Image to = {}, from = {};
   VTL_TRY(makeView(&to, dst, 0, 0, dst->width, dst->height) | makeView(&from, src, 0, 0, dst->width, dst->height));
-  VTL_TRY(blur(&to, &from));
-  if (to.format == VTL_FORMAT_UINT88) completeOddChroma(*dst);
+  return blur(&to, &from);
+}
+
+template <class Blur>
+vtl_Status onChroma(const vtl_Image* dst, const vtl_Image* src, Blur blur) {
+  VTL_TRY(onViews(vtl_Image_initSubImageUV, dst, src, blur));
+  completeOddChroma(*dst);
   return VTL_STATUS_OK;
 }
 
@@ -162,7 +167,7 @@ vtl_Status blurLumaAndChroma(vtl_ImageProc* self, vtl_Image* dst, const vtl_Imag
   VTL_TRY(small ? vtl_ImageProc_filterGaussianBlur7x7_uint8(self, dst, src, sigma)
                 : blurBytes(self, *dst, *src, 1, sigma));
   if (dst->format == VTL_FORMAT_UINT8 || isEmpty(*dst)) return VTL_STATUS_OK;
-  return onViews(vtl_Image_initSubImageUV, dst, src, [&](vtl_Image* to, const vtl_Image* from) {
+  return onChroma(dst, src, [&](vtl_Image* to, const vtl_Image* from) {
     if (small) return vtl_ImageProc_filterGaussianBlur7x7_uint88(self, to, from, sigma / 2);
     return blurPlane<uint8_t, uint16_t>(self, *to, *from, 2, halvedInQ15(gaussKernel(sigma, *dst)));
   });
@@ -252,7 +257,7 @@ vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const v
     return vtl_ImageProc_pgaussBlur(self, to, from, sigma);
   });
   trace(502);
-  status |= onViews(vtl_Image_initSubImageUV, dst, src, [&](vtl_Image* to, const vtl_Image* from) {
+  status |= onChroma(dst, src, [&](vtl_Image* to, const vtl_Image* from) {
     return vtl_ImageProc_pgaussBlur(self, to, from, sigma * 0.5);
   });
   trace(506);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "imageproc/filter/gauss_rows.h"
+#include "imageproc/operands.h"
 
 namespace vtl {
 
@@ -18,6 +19,19 @@ VTL_INLINE auto sumOfNine(auto lanes, const RowWindow<int16_t, 1>& sums, int x) 
 VTL_INLINE auto ninthOf(auto sum) {
   constexpr int16_t kNinthQ15 = 3640;
   return simd::mulRoundQ15(sum, kNinthQ15);
+}
+
+/// Calls `writeRow(out, in, sums)` for each row of the luma of `dst`, with the same row of `src` and the three rows of
+/// `sumRow3` around it. BAD_ARGUMENT if an image is too small.
+template <class WriteRow>
+vtl_Status filterWithSumsOfNine(vtl_ImageProc* self, const vtl_Image& dst, const vtl_Image& src, WriteRow writeRow) {
+  if (!canFilter(dst, src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
+  const auto out = plane<uint8_t>(dst);
+  const auto in = plane<const uint8_t>(src);
+  return filterThroughRings<int16_t, 1>(
+      self->heap, self->executor, ringBands(dst.height, workerCount(self->executor)), dst.width,
+      [&](int16_t* row, int y) { sumRow3(row, in.row(y), dst.width); },
+      [&](int y, const auto& sums) { writeRow(out.row(y), in.row(y), sums); });
 }
 
 }  // namespace vtl

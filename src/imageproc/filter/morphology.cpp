@@ -4,7 +4,7 @@
 
 #include "base/simd.h"
 #include "imageproc/filter/row_ring.h"
-#include "imageproc/filter_operands.h"
+#include "imageproc/operands.h"
 
 namespace vtl {
 namespace {
@@ -24,8 +24,9 @@ VTL_INLINE auto extremeOf(SampleAt sampleAt) {
 template <class Keeps, int Radius, class T>
 void extremeAlongRow(T* out, const T* in, int width) {
   const auto nearEdge = [&](int begin, int end) {
-    for (int x = begin; x < end; ++x)
+    for (int x = begin; x < end; ++x) {
       out[x] = extremeOf<Keeps, Radius>([&](int k) { return in[clampIndex(x + k, width)]; });
+    }
   };
   const int innerBegin = std::min(Radius, width), innerEnd = std::max(width - Radius, innerBegin);
   nearEdge(0, innerBegin);

@@ -1,7 +1,7 @@
 #include "vantil/imageproc/sharpen.h"
 
 #include "imageproc/filter/mean_of_nine.h"
-#include "imageproc/filter_operands.h"
+#include "imageproc/operands.h"
 
 namespace vtl {
 namespace {
@@ -35,9 +35,7 @@ void laplacianRow(T* out, RowWindow<T, 1> rows, int width) {
 
 template <class Lane, class T>
 vtl_Status laplacian(vtl_Env* heap, const vtl_Image& dst, const vtl_Image& src) {
-  const vtl_ImageFormat layout =
-      sizeof(T) == 1 ? vtl_ImageFormat{VTL_FORMAT_UINT8} : dst.format;  // chroma is not needed
-  if (!canFilter(dst, src, layout)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!canFilter(dst, src, firstPlaneFormat(dst))) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(dst)) return VTL_STATUS_OK;
   const auto out = plane<T>(dst);
   const auto in = plane<const T>(src);
@@ -59,13 +57,9 @@ using namespace vtl;
 vtl_Status vtl_ImageProc_filterSharpen(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, int32_t amount) {
   const bool planar = dst->format == VTL_FORMAT_YUV420_PLANAR && src->format == dst->format;
   if (!planar && !isLumaPair(dst->format, src->format)) return VTL_STATUS_BAD_ARGUMENT;
-  if (!canFilter(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
-  const auto out = plane<uint8_t>(*dst);
-  const auto in = plane<const uint8_t>(*src);
-  return filterThroughRings<int16_t, 1>(
-      self->heap, self->executor, ringBands(dst->height, workerCount(self->executor)), dst->width,
-      [&](int16_t* row, int y) { sumRow3(row, in.row(y), dst->width); },
-      [&](int y, const auto& sums) { sharpenRow(out.row(y), in.row(y), sums, dst->width, saturate<int16_t>(amount)); });
+  return filterWithSumsOfNine(self, *dst, *src, [&](uint8_t* out, const uint8_t* in, const auto& sums) {
+    sharpenRow(out, in, sums, dst->width, saturate<int16_t>(amount));
+  });
 }
 
 vtl_Status vtl_ImageProc_filterLaplacian(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {

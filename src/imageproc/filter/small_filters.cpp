@@ -4,7 +4,7 @@
 
 #include "imageproc/filter/gauss_rows.h"
 #include "imageproc/filter/mean_of_nine.h"
-#include "imageproc/filter_operands.h"
+#include "imageproc/operands.h"
 #include "platform/log.h"
 #include "vantil/base/raw_double.h"
 
@@ -144,11 +144,6 @@ vtl_Status vtl_ImageProc_filterGaussianBlur3x3_uint16(vtl_ImageProc* self, vtl_I
 
 vtl_Status vtl_ImageProc_filterAveraging3x3(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
   if (!isLumaPair(dst->format, src->format)) return VTL_STATUS_UNSUPPORTED;
-  if (!canFilter(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
-  const auto out = plane<uint8_t>(*dst);
-  const auto in = plane<const uint8_t>(*src);
-  return filterThroughRings<int16_t, 1>(
-      self->heap, self->executor, ringBands(dst->height, workerCount(self->executor)), dst->width,
-      [&](int16_t* row, int y) { sumRow3(row, in.row(y), dst->width); },
-      [&](int y, const auto& window) { meanColumns3(out.row(y), window, dst->width); });
+  return filterWithSumsOfNine(
+      self, *dst, *src, [&](uint8_t* out, const uint8_t*, const auto& sums) { meanColumns3(out, sums, dst->width); });
 }

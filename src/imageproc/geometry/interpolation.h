@@ -30,14 +30,14 @@ T interpolateAt(Plane<const T> in, int x, int y, int gap, int fractionX, int fra
 constexpr simd::Lanes<8> kGroup;
 using GroupLanes = simd::Vec<int16_t, kGroup>;
 
-struct Neighbours {
+struct NeighbourLanes {
   GroupLanes left, right;
 };
 
 /// For each lane, the byte at `first + offset` in a row of `length` and the one `Gap` further on; 0 beyond the row.
 /// `first` lies in the row, and `offset + Gap` is at most 15.
 template <int Gap = 1>
-VTL_INLINE Neighbours pickNeighbours(const uint8_t* row, int length, int first, GroupLanes offsets) {
+VTL_INLINE NeighbourLanes pickNeighbours(const uint8_t* row, int length, int first, GroupLanes offsets) {
   constexpr simd::Lanes<16> kWindow;
   simd::Vec<uint8_t, kWindow> window;
   if (first <= length - kWindow) [[likely]] {

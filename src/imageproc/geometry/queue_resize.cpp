@@ -3,8 +3,8 @@
 #include "base/scratch.h"
 #include "base/try.h"
 #include "concurrent/bands.h"
-#include "imageproc/filter_operands.h"
 #include "imageproc/geometry/resize_core.h"
+#include "imageproc/operands.h"
 #include "vantil/concurrent/thread.h"
 #include "vantil/image/view.h"
 

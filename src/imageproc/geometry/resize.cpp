@@ -3,8 +3,8 @@
 #include "base/scratch.h"
 #include "base/try.h"
 #include "concurrent/bands.h"
-#include "imageproc/filter_operands.h"
 #include "imageproc/geometry/resize_core.h"
+#include "imageproc/operands.h"
 #include "vantil/image/view.h"
 #include "vantil/imageproc/convert.h"
 
@@ -29,8 +29,9 @@ vtl_Status resizePlane(vtl_ImageProc* self, const ResizeJob& job) {
 using namespace vtl;
 
 vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
-  if (sameSize(*dst, *src))
+  if (sameSize(*dst, *src)) {
     return dst->format == src->format ? vtl_Image_copy(dst, src) : vtl_ImageProc_cvt(self, dst, src);
+  }
   if (!isReadableAs(*src, dst->format)) return VTL_STATUS_UNSUPPORTED;
 
   const auto resize = [&](ResizeKind kind, int index = 0) {

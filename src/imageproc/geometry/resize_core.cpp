@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "imageproc/filter_operands.h"
 #include "imageproc/geometry/interpolation.h"
+#include "imageproc/operands.h"
 
 namespace vtl {
 namespace {
@@ -112,7 +112,7 @@ struct Integers {
 
 struct Bytes : Integers<uint8_t> {
   static int leadingGroups(uint8_t* out, const uint8_t* in, const Columns& columns) {
-    const auto form = [](uint8_t* to, Neighbours pair, GroupLanes weights) {
+    const auto form = [](uint8_t* to, NeighbourLanes pair, GroupLanes weights) {
       simd::storeSaturated(to, pair.left + simd::mulRoundQ15(pair.right - pair.left, weights));
     };
     const int x = interpolateGroups<1>(
@@ -168,7 +168,7 @@ struct Pairs {
     return static_cast<int16_t>(roundShift(mix(left, right, weight), 10));
   }
   static int leadingGroups(int16_t* out, const uint8_t* in, const Columns& columns) {
-    const auto form = [](int16_t* to, Neighbours pair, GroupLanes weights) {
+    const auto form = [](int16_t* to, NeighbourLanes pair, GroupLanes weights) {
       simd::store(to, (pair.left << 5) + simd::mulRoundQ15((pair.right - pair.left) * 32, weights));
     };
     return interpolateExactGroups<2>(out, in, columns, columns.innerBegin, form);

@@ -2,8 +2,8 @@
 
 #include "base/try.h"
 #include "concurrent/bands.h"
-#include "imageproc/filter_operands.h"
 #include "imageproc/geometry/resize_core.h"
+#include "imageproc/operands.h"
 
 static_assert(sizeof(vtl_ImageProcShrinkTask) == 40);
 

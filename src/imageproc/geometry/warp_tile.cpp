@@ -1,5 +1,6 @@
 #include "imageproc/geometry/warp_tile.h"
 
+#include "image/convert/color_matrix.h"
 #include "image/plane.h"
 #include "imageproc/geometry/interpolation.h"
 
@@ -118,8 +119,9 @@ int sampleNearestGroups(uint8_t* out, Plane<const uint8_t> in, const Line line, 
       continue;
     }
     const uint8_t* row = in.row(wholePart(p.y));
-    for (int k = 0; k < kGroup; ++k)
+    for (int k = 0; k < kGroup; ++k) {
       out[x + k] = row[std::min<int64_t>(((p.x >> 8) + coarseOffset(k, line.dx)) >> 7, in.width - 1)];
+    }
   }
   return x;
 }
@@ -161,10 +163,9 @@ void blendPairs(simd::Lanes<N> lanes, uint8_t* out, const uint8_t* top, ptrdiff_
 }
 
 void drawChromaRow(uint8_t* out, Plane<const uint8_t> in, const Line line, Runs runs, bool fill) {
-  constexpr uint8_t kGrey = 128;
   if (fill) {
-    std::fill(out + runs.begin, out + runs.nearestBegin, kGrey);
-    std::fill(out + runs.nearestEnd, out + runs.end, kGrey);
+    std::fill(out + runs.begin, out + runs.nearestBegin, kNeutralChroma);
+    std::fill(out + runs.nearestEnd, out + runs.end, kNeutralChroma);
   }
   const auto positionOf = [&](int x) { return WarpPoint{line.at(x).x >> 1, line.at(x).y >> 1}; };
   const auto pairAt = [&](WarpPoint p) { return &in.at(2 * wholePart(p.x), wholePart(p.y)); };

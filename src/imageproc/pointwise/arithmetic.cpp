@@ -8,6 +8,8 @@
 namespace vtl {
 namespace {
 
+using namespace families;
+
 // ---- Sample by sample. INT32 samples that may wrap, and the bits of floats, are in uint32_t lanes.
 
 constexpr auto kMagnitude = [](auto a) { return (a >> 31) != 0 ? -a : a; };
@@ -42,15 +44,18 @@ constexpr SampleRoute kAbsRoutes[] = {
 };
 
 constexpr SampleRoute kAddRoutes[] = {
-    {kUint8, kUint8 | kFrames, within<uint8_t, kSum>}, {kYuv420, kYuv420, within<uint8_t, kSum>},
-    {kYvu420, kYvu420, within<uint8_t, kSum>},         {kInt32, kUint8, widening<kSum>},
-    {kInt32, kInt32, within<uint32_t, kSum>},          {kFloat, kFloat, within<float, kSum>, kBanded},
+    {kUint8, kUint8 | kFrames, within<uint8_t, kSum>},
+    {kYuv420Semiplanar, kYuv420Semiplanar, within<uint8_t, kSum>},
+    {kYvu420Semiplanar, kYvu420Semiplanar, within<uint8_t, kSum>},
+    {kInt32, kUint8, widening<kSum>},
+    {kInt32, kInt32, within<uint32_t, kSum>},
+    {kFloat, kFloat, within<float, kSum>, kBanded},
 };
 
 constexpr SampleRoute kSubRoutes[] = {
     {kUint8, kUint8 | kFrames, within<uint8_t, kFlooredDifference>},
-    {kYuv420, kYuv420, within<uint8_t, kFlooredDifference>},
-    {kYvu420, kYvu420, within<uint8_t, kFlooredDifference>},
+    {kYuv420Semiplanar, kYuv420Semiplanar, within<uint8_t, kFlooredDifference>},
+    {kYvu420Semiplanar, kYvu420Semiplanar, within<uint8_t, kFlooredDifference>},
     {kUint16, kUint16, within<uint16_t, kFlooredDifference>},
     {kInt32, kUint8, widening<kFlooredDifference>},
     {kInt32, kInt32, within<uint32_t, kDifference>},
@@ -58,9 +63,12 @@ constexpr SampleRoute kSubRoutes[] = {
 };
 
 constexpr SampleRoute kAbsSubRoutes[] = {
-    {kUint8, kUint8, within<uint8_t, kDistance>},    {kYuv420, kYuv420, within<uint8_t, kDistance>},
-    {kYvu420, kYvu420, within<uint8_t, kDistance>},  {kUint16, kUint16, within<uint16_t, kDistance>},
-    {kInt32, kUint8, widening<kDistance>},           {kInt32, kInt32, within<uint32_t, kWrappedDistance>},
+    {kUint8, kUint8, within<uint8_t, kDistance>},
+    {kYuv420Semiplanar, kYuv420Semiplanar, within<uint8_t, kDistance>},
+    {kYvu420Semiplanar, kYvu420Semiplanar, within<uint8_t, kDistance>},
+    {kUint16, kUint16, within<uint16_t, kDistance>},
+    {kInt32, kUint8, widening<kDistance>},
+    {kInt32, kInt32, within<uint32_t, kWrappedDistance>},
     {kFloat, kFloat, within<float, kFloatDistance>},
 };
 
@@ -135,8 +143,8 @@ vtl_Status colorDifference(vtl_ImageProc* self, const vtl_Image& dst, const vtl_
     return FrameRow{plane<uint8_t>(frame).row(y), plane<uint8_t>(frame, 1).row(y / 2)};
   };
   const bool vFirst = a.format == VTL_FORMAT_YVU420_SEMIPLANAR;
-  return forEachBand(self->executor, pointwiseBands(self->executor, dst.height), [&](Rows rows) {
-    for (int y : rows) colorDifferenceRow(plane<uint8_t>(dst).row(y), rowOf(a, y), rowOf(b, y), dst.width, vFirst);
+  return forEachRow(self->executor, dst.height, [&](int y) {
+    colorDifferenceRow(plane<uint8_t>(dst).row(y), rowOf(a, y), rowOf(b, y), dst.width, vFirst);
   });
 }
 

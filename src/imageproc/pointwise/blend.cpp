@@ -1,12 +1,15 @@
 #include "vantil/imageproc/blend.h"
 
+#include "base/simd.h"
+#include "concurrent/bands.h"
 #include "image/convert/pixel_run.h"
-#include "imageproc/pointwise/sample_map.h"
+#include "imageproc/operands.h"
 
 namespace vtl {
 namespace {
 
-enum Rounding : uint16_t { kDown = 0, kToNearest = kOneQ7 / 2 };
+/// What is added to a sum in Q7 before its fraction is dropped.
+constexpr uint16_t kRoundDown = 0, kRoundToNearest = kOneQ7 / 2;
 
 /// One row of one plane of the three images.
 struct BlendRow {
@@ -20,11 +23,11 @@ struct BlendRow {
 };
 
 /// Blends `count` bytes from `first` on, by one weight each.
-void blendBytes(BlendRow row, int first, int count, const uint8_t* weights, Rounding rounding) {
+void blendBytes(BlendRow row, int first, int count, const uint8_t* weights, uint16_t bias) {
   simd::forEachVector<uint16_t>(0, count, [=](int i, auto lanes) {
     const auto at = [&](const uint8_t* bytes) { return simd::loadAs<uint16_t>(lanes, bytes + i); };
     const auto ofA = at(weights), ofB = simd::subSaturated(simd::splat<uint16_t>(lanes, kOneQ7), ofA);
-    const auto sum = at(row.a + first) * ofA + at(row.b + first) * ofB + simd::splat<uint16_t>(lanes, rounding);
+    const auto sum = at(row.a + first) * ofA + at(row.b + first) * ofB + simd::splat<uint16_t>(lanes, bias);
     simd::storeSaturated(row.out + first + i, simd::reinterpret<int16_t>(sum >> 7));
   });
 }
@@ -35,13 +38,13 @@ void blendRgbPixels(BlendRow row, int width, const uint8_t* weights) {
   for (int x = 0; x < width; x += kChunk) {
     const int count = std::min(width - x, kChunk);
     triplicate(tripled, weights + x, count);
-    blendBytes(row, 3 * x, 3 * count, tripled, kDown);
+    blendBytes(row, 3 * x, 3 * count, tripled, kRoundDown);
   }
 }
 
 void blendChroma(BlendRow row, int width, const uint8_t* weights) {
-  blendBytes(row, 0, width, weights, kToNearest);
-  if (width % 2 != 0) blendBytes(row, width, 1, weights + width - 1, kToNearest);
+  blendBytes(row, 0, width, weights, kRoundToNearest);
+  if (width % 2 != 0) blendBytes(row, width, 1, weights + width - 1, kRoundToNearest);
 }
 
 const uint8_t* weightsOf(const vtl_ImageProcBlendTask& task, int y) { return plane<uint8_t>(*task.alpha).row(y); }
@@ -72,7 +75,7 @@ vtl_Status vtl_ImageProc_blend(vtl_ImageProc* self, vtl_Image* dst, const vtl_Im
     if (isRgb) {
       blendRgbPixels({task, y}, dst->width, weightsOf(task, y));
     } else {
-      blendBytes({task, y}, 0, dst->width, weightsOf(task, y), kDown);
+      blendBytes({task, y}, 0, dst->width, weightsOf(task, y), kRoundDown);
     }
   }
   return VTL_STATUS_OK;
@@ -92,7 +95,7 @@ vtl_Status vtl_ImageProc_blendImageWrapper(vtl_ImageProcBlendTask* task) {
   return forEachBand(task->self->executor, bands, [&](Rows rows) {
     for (int y : rows) {
       if (!isRgb && y % 2 == 0) blendChroma({*task, y / 2, 1}, dst.width, weightsOf(*task, y));
-      blendBytes({*task, y}, 0, dst.width * bytesPerPixel, weightsOf(*task, y), kToNearest);
+      blendBytes({*task, y}, 0, dst.width * bytesPerPixel, weightsOf(*task, y), kRoundToNearest);
     }
   });
 }

@@ -9,6 +9,8 @@
 namespace vtl {
 namespace {
 
+using namespace families;
+
 // ---- Samples
 
 template <class T>
@@ -26,12 +28,10 @@ constexpr auto kToByte = []<class V>(V a) { return simd::convert<int32_t>(simd::
 template <class T>
 constexpr auto kTruncated = [](auto a) { return laneByLane<T>(a, [&](int i) { return truncateTo<T>(a[i]); }); };
 
-constexpr FormatSet kLuma = kUint8 | kFrames | only(VTL_FORMAT_YUV420_PLANAR) | only(VTL_FORMAT_YUV422_PLANAR) |
-                            only(VTL_FORMAT_YUV422_SEMIPLANAR);
-constexpr FormatSet kRgb888 = only(VTL_FORMAT_RGB888) | only(VTL_FORMAT_BGR888);
+constexpr FormatSet kLuma = kUint8 | kFrames | kYuv420Planar | kYuv422Planar | kYuv422Semiplanar;
 
 constexpr SampleRoute kRoutes[] = {
-    {kRgb888, kUint8, greyToRgbRow, kBanded},
+    {kRgbOrBgr888, kUint8, greyToRgbRow, kBanded},
     {kUint8, kLuma, copyRow<uint8_t>, kBanded},
     {kUint8, kUint16, sampleRow<uint8_t, uint16_t, uint16_t, kSame>, kBanded},
     {kLuma, kInt32, sampleRow<uint8_t, int32_t, int32_t, kToByte>},
@@ -55,7 +55,7 @@ constexpr YuvToRgb kToRgb = yuvToRgbQ15(kHalfQ15, 17664);  // green's bias is a 
 constexpr RgbToYuv kToYuv = rgbToYuvQ15(kHalfQ15, ChromaSource::kFirstPixel);
 
 constexpr FormatSet kRgbFromYuv =
-    kRgb888 | only(VTL_FORMAT_BGRA8888) | only(VTL_FORMAT_RGBA8888) | only(VTL_FORMAT_ARGB8888);
+    kRgbOrBgr888 | FormatSet(VTL_FORMAT_BGRA8888) | FormatSet(VTL_FORMAT_RGBA8888) | FormatSet(VTL_FORMAT_ARGB8888);
 
 void toRgb(const vtl_Image& dst, const vtl_Image& src) { convertYuvToRgb(dst, src, kToRgb); }
 
@@ -72,7 +72,7 @@ vtl_Status convertInBands(vtl_ImageProc* self, const vtl_Image& dst, const vtl_I
                           void (*convert)(const vtl_Image&, const vtl_Image&)) {
   if (isEmpty(dst)) return VTL_STATUS_OK;
   if (!covers(src, srcFormat, dst)) return VTL_STATUS_BAD_ARGUMENT;
-  return forEachBand(self->executor, pointwiseBands(self->executor, dst.height), [&](Rows rows) {
+  return forEachWholeBand(self->executor, dst.height, [&](Rows rows) {
     convert(bandOf(dst, dst.width, rows), bandOf(withFormat(src, srcFormat), dst.width, rows));
   });
 }
@@ -118,10 +118,11 @@ void splitRow(RgbRows out, const uint8_t* luma, const uint8_t* chroma, int width
 }  // namespace vtl
 
 using namespace vtl;
+using namespace vtl::families;
 
 vtl_Status vtl_ImageProc_cvt(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
   if (src->width == 0 || src->height == 0 || dst->width == 0 || dst->height == 0) return VTL_STATUS_FAILURE;
-  if (src->format == VTL_FORMAT_YUV420_SEMIPLANAR && (only(dst->format) & kRgbFromYuv)) {
+  if (src->format == VTL_FORMAT_YUV420_SEMIPLANAR && kRgbFromYuv.has(dst->format)) {
     return vtl_ImageProc_cvtImageYuv420(self, dst, src);
   }
   switch (formatPair(dst->format, src->format)) {
@@ -137,7 +138,7 @@ vtl_Status vtl_ImageProc_cvt(vtl_ImageProc* self, vtl_Image* dst, const vtl_Imag
 }
 
 vtl_Status vtl_ImageProc_cvtImageYuv420(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
-  if (!(only(dst->format) & kRgbFromYuv)) return VTL_STATUS_UNSUPPORTED;
+  if (!kRgbFromYuv.has(dst->format)) return VTL_STATUS_UNSUPPORTED;
   return convertInBands(self, *dst, *src, VTL_FORMAT_YUV420_SEMIPLANAR, toRgb);
 }
 
@@ -161,12 +162,12 @@ vtl_Status vtl_ImageProc_split2rgb888_yuv420semiplanar(vtl_ImageProc* self, vtl_
                                                        const vtl_Image* src) {
   if (isEmpty(*src)) return VTL_STATUS_OK;
   const auto fits = [&](const vtl_Image* out) { return covers(*out, VTL_FORMAT_UINT8, *src); };
-  if (!fits(r) || !fits(g) || !fits(b) || !covers(*src, VTL_FORMAT_YUV420_SEMIPLANAR, *src)) {
+  if (!fits(r) || !fits(g) || !fits(b) || !isReadableAs(*src, VTL_FORMAT_YUV420_SEMIPLANAR)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   const auto red = plane<uint8_t>(*r), green = plane<uint8_t>(*g), blue = plane<uint8_t>(*b);
   const auto luma = plane<const uint8_t>(*src), chroma = plane<const uint8_t>(*src, 1);
-  return forEachBand(self->executor, pointwiseBands(self->executor, src->height), [&](Rows rows) {
-    for (int y : rows) splitRow({red.row(y), green.row(y), blue.row(y)}, luma.row(y), chroma.row(y / 2), src->width);
+  return forEachRow(self->executor, src->height, [&](int y) {
+    splitRow({red.row(y), green.row(y), blue.row(y)}, luma.row(y), chroma.row(y / 2), src->width);
   });
 }

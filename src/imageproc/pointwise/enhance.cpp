@@ -6,6 +6,8 @@
 #include "base/scratch.h"
 #include "base/try.h"
 #include "concurrent/bands.h"
+#include "image/convert/color_matrix.h"
+#include "image/format_set.h"
 #include "image/plane.h"
 #include "image/scoped_image.h"
 #include "vantil/base/raw_double.h"
@@ -16,7 +18,8 @@ static_assert(sizeof(vtl_ImageProcEnhanceParam) == 32 && offsetof(vtl_ImageProcE
 namespace vtl {
 namespace {
 
-constexpr int kGrey = 128;
+using namespace families;
+
 constexpr int kGainBits = 28;
 
 // ---- Applying the tables
@@ -64,7 +67,7 @@ void followLuma(YuvRow<uint8_t> out, YuvRow<const uint8_t> in, int pairs, Mappin
   for (int i = 0; i < pairs; ++i) {
     const int64_t gain = int64_t{mapping.y[in.evenY[i]]} * mapping.reciprocals[in.evenY[i]];
     const auto scaled = [gain](int chroma) {
-      return saturate<uint8_t>(kGrey + roundShift((chroma - kGrey) * gain, kGainBits));
+      return saturate<uint8_t>(kNeutralChroma + roundShift((chroma - kNeutralChroma) * gain, kGainBits));
     };
     out.u[i] = scaled(mapping.u[in.u[i]]);
     out.v[i] = scaled(mapping.v[in.v[i]]);
@@ -115,12 +118,9 @@ vtl_Status enhanceRows(const vtl_Image& dst, const vtl_Image& src, Rows rows, co
   return VTL_STATUS_OK;
 }
 
-enum class Family { kOther, kInterleaved422, kPlanar420, kSemiplanar420 };
-
-Family familyOf(vtl_ImageFormat format) {
-  if (format >= VTL_FORMAT_YUV422_YUYV && format <= VTL_FORMAT_YUV422_UVYY) return Family::kInterleaved422;
-  if (format == VTL_FORMAT_YUV420_PLANAR) return Family::kPlanar420;
-  return isSemiplanar420(format) ? Family::kSemiplanar420 : Family::kOther;
+bool areOfOneFamily(const vtl_Image& dst, const vtl_Image& src) {
+  const auto both = [&](FormatSet family) { return family.has(dst.format) && family.has(src.format); };
+  return both(kYuv422Interleaved) || both(kYuv420Planar) || both(kFrames);
 }
 
 // ---- Making the tables
@@ -193,8 +193,8 @@ vtl_Status findLevels(vtl_Env* heap, Levels& levels, const vtl_Image& src, const
 vtl_Status makeTables(vtl_Env* heap, Tables& tables, const vtl_Image& src, const vtl_ImageProcEnhanceParam& param) {
   tables.reciprocals[0] = 0;
   for (uint32_t i = 1; i < 256; ++i) tables.reciprocals[i] = ((2u << kGainBits) + i) / (2 * i);
-  tables.u = gainTable(kGrey, param.uSlope);
-  tables.v = gainTable(kGrey, param.vSlope);
+  tables.u = gainTable(kNeutralChroma, param.uSlope);
+  tables.v = gainTable(kNeutralChroma, param.vSlope);
   if (param.gamma < 1) {
     tables.y = gainTable(0, param.ySlope);
   } else {
@@ -209,11 +209,11 @@ vtl_Status makeTables(vtl_Env* heap, Tables& tables, const vtl_Image& src, const
 }  // namespace vtl
 
 using namespace vtl;
+using namespace vtl::families;
 
 vtl_Status vtl_ImageProc_enhanceImage_process(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
                                               const vtl_ImageProcEnhanceParam* param) {
-  const Family family = familyOf(src->format);
-  if (family == Family::kOther || familyOf(dst->format) != family) return VTL_STATUS_UNSUPPORTED;
+  if (!areOfOneFamily(*dst, *src)) return VTL_STATUS_UNSUPPORTED;
   if (!sameSize(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
 
   const Scratch<Tables> block(self->heap, 1);
@@ -231,20 +231,20 @@ vtl_Status vtl_ImageProc_enhanceImage_process(vtl_ImageProc* self, vtl_Image* ds
 vtl_Status vtl_enhaceImage_Yuv422I(vtl_Image* dst, const vtl_Image* src, const uint8_t* lutY, const uint8_t* lutU,
                                    const uint8_t* lutV, const uint32_t* recip, const vtl_Rect* rect,
                                    vtl_EnhanceMode mode) {
-  if (familyOf(dst->format) != Family::kInterleaved422) return VTL_STATUS_UNSUPPORTED;
+  if (!kYuv422Interleaved.has(dst->format)) return VTL_STATUS_UNSUPPORTED;
   return enhanceRows(*dst, *src, {rect->top, rect->bottom}, {lutY, lutU, lutV, recip, mode});
 }
 
 vtl_Status vtl_enhaceImage_Yuv420P(vtl_Image* dst, const vtl_Image* src, const uint8_t* lutY, const uint8_t* lutU,
                                    const uint8_t* lutV, const uint32_t* recip, const vtl_Rect* rect,
                                    vtl_EnhanceMode mode) {
-  if (familyOf(dst->format) != Family::kPlanar420) return VTL_STATUS_UNSUPPORTED;
+  if (!kYuv420Planar.has(dst->format)) return VTL_STATUS_UNSUPPORTED;
   return enhanceRows(*dst, *src, {rect->top, rect->bottom}, {lutY, lutU, lutV, recip, mode});
 }
 
 vtl_Status vtl_enhaceImage_Yuv420SP(vtl_Image* dst, const vtl_Image* src, const uint8_t* lutY, const uint8_t* lutU,
                                     const uint8_t* lutV, const uint32_t* recip, const vtl_Rect* rect,
                                     vtl_EnhanceMode mode) {
-  if (familyOf(dst->format) != Family::kSemiplanar420) return VTL_STATUS_UNSUPPORTED;
+  if (!kFrames.has(dst->format)) return VTL_STATUS_UNSUPPORTED;
   return enhanceRows(*dst, *src, {rect->top, rect->bottom}, {lutY, lutU, lutV, recip, mode});
 }

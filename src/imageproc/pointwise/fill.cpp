@@ -7,6 +7,8 @@
 namespace vtl {
 namespace {
 
+using namespace families;
+
 constexpr FormatSet kScalars = kUint8 | kUint16 | kInt32 | kFloat;
 
 struct Color {
@@ -31,29 +33,30 @@ vtl_Status fillBand(vtl_Image band, Color color) {
 
 vtl_Status fill(vtl_ParallelExecutor* executor, const vtl_Image& image, Color color) {
   if (isEmpty(image)) return VTL_STATUS_OK;
-  return forEachBand(executor, pointwiseBands(executor, image.height),
-                     [&](Rows rows) { return fillBand(bandOf(image, image.width, rows), color); });
+  return forEachWholeBand(executor, image.height,
+                          [&](Rows rows) { return fillBand(bandOf(image, image.width, rows), color); });
 }
 
 }  // namespace
 }  // namespace vtl
 
 using namespace vtl;
+using namespace vtl::families;
 
 vtl_Status vtl_ImageProc_clear(vtl_ImageProc* self, vtl_Image* image, int32_t y, int32_t u, int32_t v) {
-  const bool isYuv = only(image->format) & (kFrames | only(VTL_FORMAT_YUV420_PLANAR));
-  if (!isYuv && !(only(image->format) & kScalars)) return VTL_STATUS_BAD_ARGUMENT;
+  const bool isYuv = (kFrames | kYuv420Planar).has(image->format);
+  if (!isYuv && !kScalars.has(image->format)) return VTL_STATUS_BAD_ARGUMENT;
   const bool toBlack = isYuv && y == 0 && u == kNeutralChroma && v == kNeutralChroma;
   return fill(toBlack ? self->executor : nullptr, *image, {scalarOf(y), u, v});
 }
 
 vtl_Status vtl_ImageProc_clearY(vtl_ImageProc* self, vtl_Image* image, int32_t value) {
-  if (!(only(image->format) & (kScalars | kFrames))) return VTL_STATUS_BAD_ARGUMENT;
+  if (!(kScalars | kFrames).has(image->format)) return VTL_STATUS_BAD_ARGUMENT;
   return fill(isSemiplanar420(image->format) ? nullptr : self->executor, *image, {scalarOf(value)});
 }
 
 vtl_Status vtl_ImageProc_ImageFloat_clearY(vtl_ImageProc* self, vtl_Image* image, float value) {
-  if (!covers(*image, VTL_FORMAT_FLOAT, *image)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!isReadableAs(*image, VTL_FORMAT_FLOAT)) return VTL_STATUS_BAD_ARGUMENT;
   return fill(self->executor, withFormat(*image, VTL_FORMAT_FLOAT), {{.real = value}});
 }
 

@@ -1,30 +1,24 @@
 #include "imageproc/pointwise/sample_map.h"
 
 namespace vtl {
-namespace {
-
-/// The format of plane 0 on its own.
-vtl_ImageFormat sampleFormat(const vtl_Image& image) {
-  return hasLumaPlane(image.format) ? vtl_ImageFormat{VTL_FORMAT_UINT8} : image.format;
-}
-
-}  // namespace
 
 vtl_Status mapSamples(vtl_ImageProc* self, std::span<const SampleRoute> routes, vtl_Image* dst, const vtl_Image* a,
                       const vtl_Image* b, Scalar scalar) {
   const auto route = std::find_if(routes.begin(), routes.end(), [&](const SampleRoute& candidate) {
-    return (candidate.dst & only(dst->format)) && (candidate.src & only(a->format));
+    return candidate.dst.has(dst->format) && candidate.src.has(a->format);
   });
   if (route == routes.end()) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(*dst)) return VTL_STATUS_OK;
   if (!b) b = a;
-  if (!covers(*a, sampleFormat(*a), *dst) || !covers(*b, sampleFormat(*a), *dst)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!covers(*a, firstPlaneFormat(*a), *dst) || !covers(*b, firstPlaneFormat(*a), *dst)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
 
   const auto out = plane<uint8_t>(*dst);
   const auto first = plane<const uint8_t>(*a), second = plane<const uint8_t>(*b);
   vtl_ParallelExecutor* executor = route->threading == kBanded ? self->executor : nullptr;
-  return forEachBand(executor, pointwiseBands(executor, dst->height), [&](Rows rows) {
-    for (int y : rows) route->kernel({out.row(y), first.row(y), second.row(y), dst->width, scalar});
+  return forEachRow(executor, dst->height, [&](int y) {
+    route->kernel({out.row(y), first.row(y), second.row(y), dst->width, scalar});
   });
 }
 

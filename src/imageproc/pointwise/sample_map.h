@@ -9,37 +9,21 @@
 
 #include "base/simd.h"
 #include "concurrent/bands.h"
-#include "image/plane.h"
+#include "image/format_set.h"
+#include "imageproc/operands.h"
 #include "vantil/imageproc/context.h"
 
 namespace vtl {
 
-/// The bands of an operation whose pixels do not depend on them. They start on whole chroma rows.
-inline Bands pointwiseBands(const vtl_ParallelExecutor* executor, int height) {
-  return evenBands(height, bandCount(executor), 4);
+/// Runs `body(rows)` in bands that start on whole chroma rows. `bandOf` gives an image's part of one.
+template <class Body>
+vtl_Status forEachWholeBand(vtl_ParallelExecutor* executor, int height, const Body& body) {
+  return forEachBand(executor, evenBands(height, bandCount(executor), 4), body);
 }
 
 inline vtl_Image bandOf(const vtl_Image& image, int width, Rows rows) {
   return windowOf(image, 0, rows.first, width, rows.size());
 }
-
-/// Whether `image`, read in the layout of `format`, has a pixel for each one of `extent`.
-inline bool covers(const vtl_Image& image, vtl_ImageFormat format, const vtl_Image& extent) {
-  return canAccess(image, format, 0, 0, extent.width, extent.height);
-}
-
-/// One bit for each format up to FLOAT.
-using FormatSet = uint64_t;
-
-constexpr FormatSet only(vtl_ImageFormat format) { return format <= VTL_FORMAT_FLOAT ? FormatSet{1} << format : 0; }
-
-constexpr FormatSet kUint8 = only(VTL_FORMAT_UINT8);
-constexpr FormatSet kUint16 = only(VTL_FORMAT_UINT16);
-constexpr FormatSet kInt32 = only(VTL_FORMAT_INT32);
-constexpr FormatSet kFloat = only(VTL_FORMAT_FLOAT);
-constexpr FormatSet kYuv420 = only(VTL_FORMAT_YUV420_SEMIPLANAR);
-constexpr FormatSet kYvu420 = only(VTL_FORMAT_YVU420_SEMIPLANAR);
-constexpr FormatSet kFrames = kYuv420 | kYvu420;
 
 /// An operation's number, in the form for integer samples and in that for floats.
 struct Scalar {

@@ -7,6 +7,8 @@
 namespace vtl {
 namespace {
 
+using namespace families;
+
 /// `slack` lets a float that falls just short of a whole number reach it.
 Scalar scalarOf(float s, double slack = 1e-5) { return {truncateTo(s + std::copysign(slack, s)), s}; }
 
@@ -57,7 +59,7 @@ template <const auto& kRule, class Lane>
 constexpr std::array<SampleRoute, 5> routesOf(Kernel forUint8, Kernel forUint16) {
   return {{
       {kUint8, kUint8, forUint8},
-      {forUint16 ? kUint16 : 0, kUint16, forUint16},
+      {forUint16 ? kUint16 : FormatSet(), kUint16, forUint16},
       {kInt32, kUint8, sampleRow<Lane, uint8_t, Lane, kWithScalar<kRule>>},
       {kInt32, kInt32, within<Lane, kWithScalar<kRule>>},
       {kFloat, kFloat, within<float, kWithScalar<kRule>>},

@@ -1,6 +1,9 @@
 #include "vantil/imageproc/value_map.h"
 
-#include "imageproc/pointwise/sample_map.h"
+#include <span>
+
+#include "concurrent/bands.h"
+#include "imageproc/operands.h"
 
 namespace vtl {
 namespace {
@@ -11,16 +14,14 @@ constexpr int kLongestIgnoredTable = 32;
 /// dst = rule(src) for each pixel of `dst`.
 template <class T, class Rule>
 vtl_Status mapToBytes(vtl_ParallelExecutor* executor, const vtl_Image& dst, const vtl_Image& src, Rule rule) {
-  return forEachBand(executor, pointwiseBands(executor, dst.height), [&](Rows rows) {
-    for (int y : rows) {
-      const T* in = plane<const T>(src).row(y);
-      std::transform(in, in + dst.width, plane<uint8_t>(dst).row(y), rule);
-    }
+  return forEachRow(executor, dst.height, [&](int y) {
+    const T* in = plane<const T>(src).row(y);
+    std::transform(in, in + dst.width, plane<uint8_t>(dst).row(y), rule);
   });
 }
 
 bool canMap(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat srcFormat) {
-  return covers(dst, VTL_FORMAT_UINT8, dst) && covers(src, srcFormat, dst);
+  return isReadableAs(dst, VTL_FORMAT_UINT8) && covers(src, srcFormat, dst);
 }
 
 template <class T>

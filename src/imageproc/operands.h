@@ -1,5 +1,7 @@
-// What the filters and resamplers ask of their two images.
+// What the operations ask of their images.
 #pragma once
+
+#include <cstring>
 
 #include "image/plane.h"
 
@@ -10,14 +12,22 @@ constexpr bool isLumaPair(vtl_ImageFormat dst, vtl_ImageFormat src) {
   return (src == VTL_FORMAT_UINT8 || isSemiplanar420(src)) && (dst == VTL_FORMAT_UINT8 || dst == src);
 }
 
-/// Whether all of the image is there when it is read in the layout of `format`.
-inline bool isReadableAs(const vtl_Image& image, vtl_ImageFormat format) {
-  return canAccess(image, format, 0, 0, image.width, image.height);
+/// Whether `image`, read in the layout of `format`, has a pixel for each one of `extent`.
+inline bool covers(const vtl_Image& image, vtl_ImageFormat format, const vtl_Image& extent) {
+  return canAccess(image, format, 0, 0, extent.width, extent.height);
 }
+
+/// Whether all of the image is there when it is read in the layout of `format`.
+inline bool isReadableAs(const vtl_Image& image, vtl_ImageFormat format) { return covers(image, format, image); }
 
 /// Whether both images have the pixels of `dst`, read in the layout of `format`.
 inline bool canFilter(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
-  return isReadableAs(dst, format) && canAccess(src, format, 0, 0, dst.width, dst.height);
+  return isReadableAs(dst, format) && covers(src, format, dst);
+}
+
+/// The format of plane 0 on its own.
+inline vtl_ImageFormat firstPlaneFormat(const vtl_Image& image) {
+  return hasLumaPlane(image.format) ? vtl_ImageFormat{VTL_FORMAT_UINT8} : image.format;
 }
 
 /// The first `width` x `height` elements of a plane, whatever the image's format says of its size.
@@ -26,8 +36,8 @@ Plane<T> planeOfSize(const vtl_Image& image, int width, int height, int index = 
   return plane<T>(image, index).crop(0, 0, width, height);
 }
 
-/// The filters halve each side for the chroma, rounding down. This gives the last chroma of an odd side its
-/// neighbour's.
+/// The blurs and resamplers halve each side of a 4:2:0 image for its chroma, rounding down. This makes the last chroma
+/// column and row of an odd size repeat those before them.
 inline void completeOddChroma(const vtl_Image& image) {
   for (int index = 1; index < planeCount(image); ++index) {
     const auto chroma = plane<uint8_t>(image, index);
