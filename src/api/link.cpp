@@ -8,7 +8,7 @@
 #include "api/debug_dump.h"
 #include "base/spin_lock.h"
 #include "base/try.h"
-#include "engine/frames.h"
+#include "image/plane.h"
 #include "platform/clock.h"
 #include "platform/log.h"
 

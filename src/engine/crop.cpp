@@ -50,12 +50,6 @@ double centreCrop(vtl_ImageStab4& engine) {
   return share;
 }
 
-vtl_Status viewCrop(const vtl_ImageStab4& engine, vtl_Image& view, const vtl_Image& image) {
-  const vtl_Rect& crop = engine.cropRect;
-  return vtl_Image_initSubImage(&view, &image, crop.left, crop.top, wrappingSub(crop.right, crop.left),
-                                wrappingSub(crop.bottom, crop.top));
-}
-
 }  // namespace vtl
 
 using namespace vtl;
@@ -93,6 +87,6 @@ vtl_Status vtl_ImageStab4_autoscale(vtl_ImageStab4* engine) {
   vtl_Image* finished = engine->autoscaleTarget->plane0 == engine->output->plane0 ? &spare : engine->autoscaleTarget;
   VTL_TRY(vtl_Image_copy(finished, engine->output));
   vtl_Image crop = {};
-  VTL_TRY(viewCrop(*engine, crop, *finished));
+  VTL_TRY(viewAt(crop, *finished, engine->cropRect));
   return vtl_ImageProc_resizeImage(&engine->imageProc, engine->output, &crop);
 }

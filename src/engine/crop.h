@@ -14,7 +14,4 @@ void limitCrop(vtl_ImageStab4& engine, const vtl_Rect& covered);
 /// Gives the crop the frame's aspect ratio, about its centre. Returns its size as a share of the frame's.
 double centreCrop(vtl_ImageStab4& engine);
 
-/// Makes `view` the crop of a full-size image.
-vtl_Status viewCrop(const vtl_ImageStab4& engine, vtl_Image& view, const vtl_Image& image);
-
 }  // namespace vtl

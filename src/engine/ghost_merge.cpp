@@ -5,7 +5,6 @@
 
 #include "base/simd.h"
 #include "base/try.h"
-#include "engine/crop.h"
 #include "engine/frames.h"
 #include "engine/ops/shrink_steps.h"
 #include "image/scoped_image.h"
@@ -14,7 +13,6 @@
 #include "vantil/engine/ops/difference.h"
 #include "vantil/engine/ops/warp.h"
 #include "vantil/engine/steps.h"
-#include "vantil/image/view.h"
 #include "vantil/imageproc/convert.h"
 #include "vantil/imageproc/fill.h"
 #include "vantil/imageproc/gauss_blur.h"
@@ -55,7 +53,7 @@ vtl_Status seedWithBase(vtl_ImageStab4& engine, const Record& record) {
   if (!record.target || record.target == record.frame) return VTL_STATUS_OK;
 
   vtl_Image crop = {};
-  VTL_TRY(viewCrop(engine, crop, *record.frame));
+  VTL_TRY(viewAt(crop, *record.frame, engine.cropRect));
   return sameSize(crop, *record.target) ? vtl_ImageProc_cvt(&engine.imageProc, record.target, &crop)
                                         : vtl_ImageProc_resizeImage(&engine.imageProc, record.target, &crop);
 }

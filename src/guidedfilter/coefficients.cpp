@@ -4,8 +4,9 @@
 
 #include "base/try.h"
 #include "concurrent/bands.h"
+#include "guidedfilter/image_bytes.h"
 #include "guidedfilter/stages.h"
-#include "guidedfilter/working_images.h"
+#include "image/member_image.h"
 #include "imageproc/filter/running_sum.h"
 #include "vantil/guidedfilter/box_blur.h"
 #include "vantil/guidedfilter/window_sums.h"
@@ -194,16 +195,16 @@ vtl_Status vtl_GuidedFilterCoeff_init(vtl_GuidedFilterCoeff* coeff, int32_t widt
   coeff->width = width;
   coeff->height = height;
   for (const auto& [member, format] : kGridImages) {
-    VTL_TRY(vtl_Image_init(&(coeff->*member), width, height, nullptr, format));
+    VTL_TRY(allocateImage(coeff->*member, width, height, format));
   }
   for (int i = 0; i < 2 * kDirectionCount; ++i) VTL_TRY(vtl_ImageUint8_clear(&(coeff->*kGridImages[i].member), 0));
-  return vtl_Image_init(&coeff->colSumRow, width, 1, nullptr, VTL_FORMAT_UINT16);
+  return allocateImage(coeff->colSumRow, width, 1, VTL_FORMAT_UINT16);
 }
 
 vtl_Status vtl_GuidedFilterCoeff_recycle(vtl_GuidedFilterCoeff* coeff) {
   if (!coeff) return VTL_STATUS_BAD_ARGUMENT;
-  for (const WorkingImage& image : kGridImages) VTL_TRY(makeEmpty(coeff->*image.member));
-  VTL_TRY(makeEmpty(coeff->colSumRow));
+  for (const WorkingImage& image : kGridImages) VTL_TRY(emptyImage(coeff->*image.member));
+  VTL_TRY(emptyImage(coeff->colSumRow));
   coeff->width = coeff->height = 0;
   coeff->rect = coeff->viewRect = {};
   coeff->numShrink = 0;

@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "base/try.h"
+#include "guidedfilter/image_bytes.h"
 #include "guidedfilter/stages.h"
-#include "guidedfilter/working_images.h"
+#include "image/member_image.h"
 
 namespace vtl::guided {
 namespace {
@@ -27,7 +28,7 @@ vtl_ImageFormat formatOfSquares(const vtl_GuidedFilterParam& param) {
 }
 
 vtl_Status setUpViews(vtl_GuidedFilter& gf, const vtl_Image& dst, const vtl_Image& src) {
-  VTL_TRY(makeEmpty(gf.sumI2View));  // so that no second step works on half of a set-up
+  VTL_TRY(emptyImage(gf.sumI2View));  // so that no second step works on half of a set-up
   VTL_TRY(vtl_Image_initSubImageY(&gf.srcPlane, &src, 0, 0, src.width, src.height));
   VTL_TRY(vtl_Image_initSubImageY(&gf.dstPlane, &dst, 0, 0, dst.width, dst.height));
   VTL_TRY(viewAt(gf.srcView, gf.srcPlane, gf.rect));
@@ -140,10 +141,10 @@ vtl_Status vtl_GuidedFilter_init(vtl_GuidedFilter* gf, int32_t width, int32_t he
 
   const int columns = gridSide(width, wanted), rows = gridSide(height, wanted);
   VTL_TRY(vtl_GuidedFilterCoeff_init(&gf->coeff, columns, rows));
-  if (wanted.numShrink > 0) VTL_TRY(vtl_Image_init(&gf->sumI, columns, rows, nullptr, VTL_FORMAT_UINT16));
-  VTL_TRY(vtl_Image_init(&gf->sumI2, columns, rows, nullptr, formatOfSquares(wanted)));
-  VTL_TRY(vtl_Image_init(&gf->coefA, columns, rows, nullptr, VTL_FORMAT_UINT8));
-  VTL_TRY(vtl_Image_init(&gf->coefB, columns, rows, nullptr, VTL_FORMAT_UINT8));
+  if (wanted.numShrink > 0) VTL_TRY(allocateImage(gf->sumI, columns, rows, VTL_FORMAT_UINT16));
+  VTL_TRY(allocateImage(gf->sumI2, columns, rows, formatOfSquares(wanted)));
+  VTL_TRY(allocateImage(gf->coefA, columns, rows, VTL_FORMAT_UINT8));
+  VTL_TRY(allocateImage(gf->coefB, columns, rows, VTL_FORMAT_UINT8));
   VTL_TRY(vtl_ImageProc2_init(&gf->imageProc2));
 
   gf->param = wanted;
@@ -155,7 +156,7 @@ vtl_Status vtl_GuidedFilter_init(vtl_GuidedFilter* gf, int32_t width, int32_t he
 vtl_Status vtl_GuidedFilter_recycle(vtl_GuidedFilter* gf) {
   if (!gf) return VTL_STATUS_BAD_ARGUMENT;
   VTL_TRY(vtl_GuidedFilterCoeff_recycle(&gf->coeff));
-  for (vtl_Image* image : imagesOf(*gf)) VTL_TRY(makeEmpty(*image));
+  for (vtl_Image* image : imagesOf(*gf)) VTL_TRY(emptyImage(*image));
   VTL_TRY(vtl_ImageProc2_recycle(&gf->imageProc2));
   gf->width = gf->height = 0;
   gf->rect = gf->shrunkRect = {};
@@ -197,15 +198,15 @@ vtl_Status vtl_GuidedFilter_execute_with_epsilon_map(vtl_GuidedFilter* gf, vtl_I
   VTL_TRY(call.begin());
   if (call.onlyCopies(eps)) return call.copy();
 
-  VTL_TRY(vtl_Image_init(&gf->epsMap, gf->coefA.width, gf->coefA.height, nullptr, VTL_FORMAT_UINT8));
+  VTL_TRY(allocateImage(gf->epsMap, gf->coefA.width, gf->coefA.height, VTL_FORMAT_UINT8));
   VTL_TRY(vtl_ImageProc2_resizeImage(&gf->imageProc2, &gf->epsMap, map));
   VTL_TRY(viewAt(gf->epsMapView, gf->epsMap, gf->shrunkRect));
   VTL_TRY(call.sumGuide());
   VTL_TRY(vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(&gf->coeff, &gf->coefAView, &gf->coefBView, &gf->sumIView,
                                                            &gf->sumI2View, &gf->epsMapView, call.gridWindow(), eps));
   VTL_TRY(call.writeOutput());
-  VTL_TRY(makeEmpty(gf->epsMapView));
-  return makeEmpty(gf->epsMap);
+  VTL_TRY(emptyImage(gf->epsMapView));
+  return emptyImage(gf->epsMap);
 }
 
 vtl_Status vtl_GuidedFilter_execute_square(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src, int32_t window,

@@ -76,6 +76,15 @@ inline bool hasPlanes(const vtl_Image& image) {
   return image.plane0 && (planeCount(image) < 2 || image.plane1) && (planeCount(image) < 3 || image.plane2);
 }
 
+/// The same, and whether each has a pitch that holds a row.
+inline bool hasWholeRows(const vtl_Image& image) {
+  for (int i = 0; i < planeCount(image); ++i) {
+    const auto bytes = plane<const uint8_t>(image, i);
+    if (!bytes.data || bytes.pitch < layoutOf(image.format).planes[i].rowBytes(image.width)) return false;
+  }
+  return true;
+}
+
 inline bool isEmpty(const vtl_Image& image) { return image.width <= 0 || image.height <= 0; }
 
 inline bool sameSize(const vtl_Image& a, const vtl_Image& b) { return a.width == b.width && a.height == b.height; }

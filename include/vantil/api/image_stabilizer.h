@@ -64,8 +64,8 @@ VTL_API vtl_Status vantil_ImageStabilizer4_getResult(vantil_ImageStabilizer4* ha
 /// The first half of getResult: merges, and logs a line about each frame.
 VTL_API vtl_Status vantil_ImageStabilizer4_merge(vantil_ImageStabilizer4* handle);
 
-/// The second half: finishes the merge into the output of the handle's last getResult, which must still exist.
-/// BAD_STATE if there has been none.
+/// The second half: finishes the merge into the output of the handle's last getResult, which must still exist, as must
+/// the base frame without automatic scaling. BAD_STATE if there has been no getResult.
 VTL_API vtl_Status vantil_ImageStabilizer4_enhance(vantil_ImageStabilizer4* handle);
 
 // ---- Frame by frame: the first frame is the base. A burst takes either these calls or those of a batch
@@ -73,7 +73,7 @@ VTL_API vtl_Status vantil_ImageStabilizer4_enhance(vantil_ImageStabilizer4* hand
 /// Merges a frame at once; its pixels are not needed afterwards. With a gain set they are changed in place.
 VTL_API vtl_Status vantil_ImageStabilizer4_addImageEx_s(vantil_ImageStabilizer4* handle, const vantil_ImageEx* frame);
 
-/// Writes the finished picture to `out`.
+/// Writes the finished picture to `out`. As with getResult, a success may carry the blur condition's flag.
 VTL_API vtl_Status vantil_ImageStabilizer4_getResult_s(vantil_ImageStabilizer4* handle, const vantil_ImageEx* out);
 
 // ---- Beside a burst
@@ -89,7 +89,8 @@ VTL_API vtl_Status vantil_ImageStabilizer4_resizeImage(vantil_ImageStabilizer4* 
 
 // ---- Settings, with their defaults in brackets
 
-/// Makes the settings count for the next reset. Start does this by itself.
+/// Makes the settings count for the next reset; the input curve and the noise levels count at once. Start does this by
+/// itself. The format, the number of frames to merge and the blur condition need no such call.
 VTL_API vtl_Status vantil_ImageStabilizer4_setInternalParameter(vantil_ImageStabilizer4* handle);
 
 /// "YUV420_SEMIPLANAR" (NV12) or ["YVU420_SEMIPLANAR"] (NV21); any other name is UNSUPPORTED. The getter writes at
@@ -98,13 +99,15 @@ VTL_API vtl_Status vantil_ImageStabilizer4_setImageFormat(vantil_ImageStabilizer
 VTL_API vtl_Status vantil_ImageStabilizer4_getImageFormat(vantil_ImageStabilizer4* handle, char* formatName,
                                                           uint32_t size);
 
-/// The threads [8], of which start accepts 1 to 17, and the CPUs that they are pinned to [0: the first ones].
+/// The threads [8], of which start accepts 1 to 17, and the CPUs that they are pinned to [0: the first ones]. Only
+/// start reads them.
 VTL_API vtl_Status vantil_ImageStabilizer4_setCoreSetting(vantil_ImageStabilizer4* handle, uint32_t threads,
                                                           uint32_t cpuMask);
 VTL_API vtl_Status vantil_ImageStabilizer4_getCoreSetting(vantil_ImageStabilizer4* handle, uint32_t* threads,
                                                           uint32_t* cpuMask);
 
-/// How many of the sharpest frames a batch merges [21]. Start lowers it to the frame count.
+/// How many of the sharpest frames a batch merges [21]. Start lowers it to the frame count. Once a handle has been set
+/// up to merge a single frame, it sharpens thinly merged areas in full from then on.
 VTL_API vtl_Status vantil_ImageStabilizer4_setNumberOfMergeImages(vantil_ImageStabilizer4* handle, uint32_t count);
 VTL_API vtl_Status vantil_ImageStabilizer4_getNumberOfMergeImages(vantil_ImageStabilizer4* handle, uint32_t* count);
 
@@ -132,7 +135,7 @@ VTL_API vtl_Status vantil_ImageStabilizer4_setSaturationLevel(vantil_ImageStabil
 VTL_API vtl_Status vantil_ImageStabilizer4_getSaturationLevel(vantil_ImageStabilizer4* handle, uint32_t* saturation);
 
 /// A curve on every frame, both 0 to 1000 in hundredths [-390 and -130]. Set both. It is off while the gain is not
-/// above 0, or both are 100.
+/// above 0, or both are 100; but both 0 keeps whatever curve the handle has applied before.
 VTL_API vtl_Status vantil_ImageStabilizer4_setGain(vantil_ImageStabilizer4* handle, uint32_t gain);
 VTL_API vtl_Status vantil_ImageStabilizer4_getGain(vantil_ImageStabilizer4* handle, uint32_t* gain);
 VTL_API vtl_Status vantil_ImageStabilizer4_setGamma(vantil_ImageStabilizer4* handle, uint32_t gamma);

@@ -21,8 +21,8 @@ typedef struct LINK_vantiltervane_Params {
   int32_t y_nr_times;  ///< only reported
   int32_t c_nr_times;  ///< chroma passes
   int32_t reserved1[2];
-  int32_t gain;       ///< of the input curve, 0 to 1000 in hundredths; 0 for none
-  int32_t gamma;      ///< likewise
+  int32_t gain;       ///< of the input curve, 0 to 1000 in hundredths
+  int32_t gamma;      ///< likewise; both 100 for no curve, both 0 to keep the present one, which at first is none
   int32_t contrast;   ///< 0 to 2000
   int32_t sharpness;  ///< 0 to 10000
   int32_t reserved2;
@@ -49,13 +49,14 @@ VTL_API const char* LINK_vantiltervane_getVersion(void);
 VTL_API vtl_Status LINK_vantiltervane_initialize(vantil_ImageStabilizer4* handle,
                                                  const LINK_vantiltervane_Params* params);
 
-/// Takes the mode, the geometry and the settings from the record, and starts the burst.
+/// Takes the mode, the geometry and the settings from the record, and starts the burst. BAD_ARGUMENT for a frame count
+/// outside 1 to 20 or a size under 640 x 480.
 VTL_API vtl_Status LINK_vantiltervane_start(vantil_ImageStabilizer4* handle, const LINK_vantiltervane_Params* params);
 
 /// Hands in a frame. In a batch it must stay until the result is made. Its pixels may be changed.
 VTL_API vtl_Status LINK_vantiltervane_addImage(vantil_ImageStabilizer4* handle, uint8_t* frame);
 
-/// Writes the finished picture. The two are the same.
+/// Writes the finished picture; a success may carry the blur condition's flag. The two are the same.
 VTL_API vtl_Status LINK_vantiltervane_getResult(vantil_ImageStabilizer4* handle, uint8_t* out);
 VTL_API vtl_Status LINK_vantiltervane_getMergedImage(vantil_ImageStabilizer4* handle, uint8_t* out);
 
@@ -78,8 +79,8 @@ VTL_API vtl_Status LINK_vantiltervane_resetParameter(vantil_ImageStabilizer4* ha
 /// Stops the threads, frees the work buffer and empties the handle. BAD_ARGUMENT without a context.
 VTL_API vtl_Status LINK_vantiltervane_finalize(vantil_ImageStabilizer4* handle);
 
-/// A whole burst in one call. Returns the OR of all its steps' statuses, and prints those that are not 0 to standard
-/// output. Despite the `const`, a gain, or a batch that merges one frame, writes to the frames.
+/// A whole burst in one call. Returns the OR of all its steps' statuses, and prints it to standard output after each
+/// step once it is not 0. Despite the `const`, a gain, or a batch that merges one frame, writes to the frames.
 VTL_API vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, uint8_t* out,
                                                  const LINK_vantiltervane_Params* params);
 

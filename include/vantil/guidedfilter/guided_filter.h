@@ -40,7 +40,8 @@ typedef struct vtl_GuidedFilter {
 /// Room for a map, and a grid of a quarter of the width and height.
 VTL_API vtl_Status vtl_GuidedFilterParam_setDefault(vtl_GuidedFilterParam* param);
 
-/// The heap bytes of a filter's images, or UINT32_MAX if 32 bits cannot count them. The format makes no difference.
+/// The heap bytes of a filter's images, or UINT32_MAX if 32 bits cannot count them. The format makes no difference,
+/// and `param` must not be null.
 VTL_API uint32_t vtl_GuidedFilter_getBufferSize(int32_t width, int32_t height, vtl_ImageFormat format,
                                                 const vtl_GuidedFilterParam* param);
 
@@ -70,7 +71,7 @@ VTL_API vtl_Status vtl_GuidedFilter_setRect(vtl_GuidedFilter* gf, const vtl_Rect
 ///
 /// A window up to 1, or an epsilon within +-1e-12, only copies. UNSUPPORTED for an image without a luma plane and for
 /// a `numShrink` above 2. BAD_ARGUMENT for a window above the maximum, and for a rectangle that is empty, leaves an
-/// image, or is lower than a line or than one and a half grid blocks.
+/// image, is lower than a line or, with shrinking, is narrower than a grid block or lower than one and two rows.
 VTL_API vtl_Status vtl_GuidedFilter_execute(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src, int32_t window,
                                             float eps);
 
