@@ -37,6 +37,15 @@ TEST(Calls, InitializeChecksTheSizeAndTheBuffer) {
   EXPECT_STREQ(vantil_ImageStabilizer4_getVersion(), "Vantil Tervane forQVD Ver.4.5.5 2019/01/28 log");
 }
 
+TEST(Calls, TheBufferHoldsTheEngineAndMoreForLargeFrames) {
+  constexpr vtl_ImageFormat kFormat = VTL_FORMAT_YVU420_SEMIPLANAR;
+  for (const auto& [height, extra] : {std::pair(3000, 0), {4000, 16'000'000 - 15'872'256}}) {
+    EXPECT_EQ(vantil_ImageStabilizer4_getBufferSize(4000, height, 5, "YVU420_SEMIPLANAR"),
+              vtl_ImageStab4_getBufferSize(4000, height, 5, kFormat, nullptr) +
+                  vtl_ImageProc_getBufferSize(4000, height, kFormat) + 2 * 4000 * height + extra);
+  }
+}
+
 TEST(Calls, TheGateAdmitsEachCallInItsStatesOnly) {
   const BurstRecipe recipe = {.frames = 2};
   const TestImage frame = recipe.clean(0), output = recipe.blank();

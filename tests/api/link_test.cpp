@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <thread>
 
 #include "api/debug_dump.h"
 #include "api/stabilizer.h"
@@ -125,7 +126,10 @@ TEST_F(Link, FrameByFrameWithSettingsChangedOnTheWay) {
   start();
   params.sharpness = 100;
   EXPECT_OK(LINK_vantiltervane_resetParameter(&handle, &params));
+  const LogCapture log;
   runBurst();
+  EXPECT_EQ(log.lines("vantil_tervane_1"), (Lines{"2138", "2140", "2143"}));
+  EXPECT_EQ(log.lines("vantil_tervane_2"), (Lines{"284", "286"}));
   const TestImage wanted = expected(Mode::kFrameByFrame, 100);
   EXPECT_TRUE(samePixels(out.image, wanted));
 
@@ -276,6 +280,20 @@ TEST_F(Dumps, FrameByFrameInputsCountOnAcrossBursts) {
   ASSERT_OK(LINK_vantiltervane_reset(&handle, &params));
   ASSERT_OK(LINK_vantiltervane_addImage(&handle, frames[0].bytes.data()));
   EXPECT_EQ(collect(), (Lines{"640x480_input_0.yuv", "640x480_input_1.yuv", "640x480_input_2.yuv"}));
+}
+
+TEST_F(Dumps, OfTwoHandlesOnTwoThreadsShareOneCount) {
+  params.add_mode = 1;
+  start();
+  vantil_ImageStabilizer4 second = {};
+  ASSERT_OK(LINK_vantiltervane_initialize(&second, &params));
+  EXPECT_OK(LINK_vantiltervane_start(&second, &params));
+  {
+    const std::jthread other([&] { EXPECT_OK(LINK_vantiltervane_addImage(&second, frames[1].bytes.data())); });
+    EXPECT_OK(LINK_vantiltervane_addImage(&handle, frames[0].bytes.data()));
+  }
+  EXPECT_OK(LINK_vantiltervane_finalize(&second));
+  EXPECT_EQ(collect(), (Lines{"640x480_input_0.yuv", "640x480_input_1.yuv"}));
 }
 
 TEST_F(Dumps, OfTheOneCallDriverSayEnhance) {

@@ -25,6 +25,15 @@ class Finishing : public EngineTest {
     mergeFrame();
     return finish();
   }
+
+  TestImage finishWithSecondDenoiser(const vtl_ImageStab4Denoiser2Params* passes) {
+    frames.clear();
+    mergeFrame();
+    TestImage output = recipe.blank();
+    EXPECT_OK(vtl_ImageStab4_setOutput(&engine, &output));
+    EXPECT_OK(vtl_ImageStab4_noiseReduction2(&engine, passes));
+    return output;
+  }
 };
 
 TEST_F(Finishing, WithEverythingOffCopiesTheMerge) {
@@ -33,6 +42,17 @@ TEST_F(Finishing, WithEverythingOffCopiesTheMerge) {
   EXPECT_TRUE(samePixels(output, recipe.shoot()[0]));
   EXPECT_EQ(log.lines("vantil_tervane_3"), (std::vector<std::string>{"2143", "2157", "2250", "1990", "2253", "2333",
                                                                      "2335", "3200", "3202", "3165", "3191", "3204"}));
+}
+
+TEST_F(Finishing, SharpeningAndContrastLogTheirTracePoints) {
+  params.sharpness = params.contrast = 500;
+  mergeFrame();
+  const LogCapture log;
+  finish();
+  EXPECT_EQ(log.lines("vantil_tervane_3"),
+            (std::vector<std::string>{"2333", "2335", "3200", "3202", "3083", "3105", "3109", "3140", "3151", "3177",
+                                      "2933", "2950", "2957 s=3000", "2959", "3024", "3026", "3033", "3179", "3191",
+                                      "3204"}));
 }
 
 TEST_F(Finishing, TheNoiseTableInterpolatesTheLevels) {
@@ -141,16 +161,41 @@ TEST_F(Finishing, TheSecondDenoiserRunsAtMostTenPasses) {
   params.nr_mode = 7;
   params.y_nr_strength = params.c_nr_level = 3;
   std::fill_n(params.y_nr_modes, 3, 2);
-  std::vector<TestImage> outputs(2, recipe.blank());
-  for (const int i : {0, 1}) {
-    params.y_nr_times = params.c_nr_times = i == 0 ? 10 : 1000;
-    frames.clear();
-    mergeFrame();
-    ASSERT_OK(vtl_ImageStab4_setOutput(&engine, &outputs[i]));
-    ASSERT_OK(vtl_ImageStab4_noiseReduction2(&engine, nullptr));
-  }
-  EXPECT_TRUE(samePixels(outputs[1], outputs[0]));
-  EXPECT_LT(rmsError(outputs[0], recipe.clean(0)), 0.8 * recipe.sigma);
+  params.y_nr_times = params.c_nr_times = 10;
+  const TestImage afterTen = finishWithSecondDenoiser(nullptr);
+  params.y_nr_times = params.c_nr_times = 1000;
+  EXPECT_TRUE(samePixels(finishWithSecondDenoiser(nullptr), afterTen));
+  EXPECT_LT(rmsError(afterTen, recipe.clean(0)), 0.8 * recipe.sigma);
+}
+
+TEST_F(Finishing, TheSecondDenoisersPassesFadeByAFifthEach) {
+  recipe = {.frames = 1, .width = 96, .height = 64, .scene = {.edge = 64, .zoom = 2}};
+  params.nr_mode = 7;
+  params.y_nr_times = 4;
+  params.c_nr_times = 2;
+  params.spike_noise_level = 3;
+  params.sharpness = 300;
+  params.saturation = 1100;
+  std::iota(params.y_nr_modes, params.y_nr_modes + 3, 1);
+  const vtl_ImageStab4Denoiser2Params byHand = {
+      .spike_noise_level = 3,
+      .y_nr_times = 4,
+      .c_nr_times = 2,
+      .y_radius = {1, 2, 3, 3},
+      .y_points = {16, 16, 16, 16},
+      .y_center_weight = {3, 3, 3, 3},
+      .y_level = {4, 3.2, 2.56, 2.048},
+      .y_strength = {128, 102, 81, 65},
+      .c_radius = {8, 8},
+      .c_points = {16, 16},
+      .c_center_weight = {4, 4},
+      .c_level = {2, 1.6},
+      .sharpness = 300,
+      .sharpness_sigma1 = 0.2,
+      .sharpness_sigma2 = 0.6,
+      .saturation = 1100,
+  };
+  EXPECT_TRUE(samePixels(finishWithSecondDenoiser(nullptr), finishWithSecondDenoiser(&byHand)));
 }
 
 TEST_F(Finishing, DeconvolutionUndoesABlur) {

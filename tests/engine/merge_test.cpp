@@ -2,6 +2,7 @@
 #include <numeric>
 
 #include "engine/engine_fixture.h"
+#include "support/log_capture.h"
 
 namespace vtl::test {
 namespace {
@@ -60,6 +61,16 @@ TEST_F(Merge, WeightsFallWithTheDifferenceAndLargeGhostsAreLeftOut) {
     EXPECT_EQ(engine.mergedCount, c.status ? 1 : 2);
     EXPECT_EQ(engine.ghost[1], c.status ? 100 : 0);
   }
+}
+
+TEST_F(Merge, LogsItsTracePoints) {
+  params.luma_correction_mode = 2;
+  beginFlat({100, 100});
+  const LogCapture log;
+  merge(2);
+  EXPECT_EQ(log.lines("vantil_tervane_3"),
+            (std::vector<std::string>{"2143", "2157", "2250", "1990", "2253", "2250", "2022", "1766", "1774", "1777",
+                                      "1791", "1802", "2253"}));
 }
 
 TEST_F(Merge, ScoresWeighTheFrames) {
