@@ -51,12 +51,9 @@ vtl_Status addFrame(Context& context, const vantil_ImageEx& record, Intake intak
   });
 }
 
-/// Whether frames have been merged as they came; that rules out the batch's calls.
-bool isFrameByFrame(const Context& context) { return context.engine.composeCount > 0; }
-
 vtl_Status admitBatchResult(const Handle* handle) {
   VTL_TRY(admit(handle, kFrameAdded, kResultMade));
-  if (isFrameByFrame(*handle->context)) return VTL_STATUS_BAD_STATE;
+  if (hasMergedFrames(*handle->context)) return VTL_STATUS_BAD_STATE;
   return handle->context->settings.mergeNumber < 1 ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
 }
 
@@ -119,7 +116,7 @@ vtl_Status vantil_ImageStabilizer4_addImageEx(Handle* handle, const vantil_Image
   if (!frame) return VTL_STATUS_BAD_ARGUMENT;
   VTL_TRY(admit(handle, kStarted, kResultMade));
   Context& context = *handle->context;
-  if (isFrameByFrame(context)) return VTL_STATUS_BAD_STATE;
+  if (hasMergedFrames(context)) return VTL_STATUS_BAD_STATE;
   return addFrame(context, *frame, [&](const vtl_Image* image, int slot) {
     return vtl_ImageStab4_setImage(&context.engine, image, slot);
   });
@@ -130,7 +127,7 @@ vtl_Status vantil_ImageStabilizer4_addImageEx_s(Handle* handle, const vantil_Ima
   VTL_TRY(admit(handle, kStarted, kResultMade));
   Context& context = *handle->context;
   vtl_ImageStab4* engine = &context.engine;
-  if (engine->setCount > 0 && !isFrameByFrame(context)) return VTL_STATUS_BAD_STATE;
+  if (engine->setCount > 0 && !hasMergedFrames(context)) return VTL_STATUS_BAD_STATE;
   return addFrame(context, *frame, [&](const vtl_Image* image, int slot) {
     VTL_TRY(vtl_ImageStab4_setImage_s(engine, image, slot));
     VTL_TRY(vtl_ImageStab4_solve_s(engine, 0));

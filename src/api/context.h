@@ -89,6 +89,9 @@ constexpr bool isFrameSize(int width, int height) {
   return width >= 480 && height >= 480 && (width >= 640 || height >= 640);
 }
 
+/// Whether the merge has begun. Before a result that means frame by frame, and rules out the batch's calls.
+inline bool hasMergedFrames(const Context& context) { return context.engine.composeCount > 0; }
+
 /// The gate of every call: a context whose state has all `required` bits and no `forbidden` one.
 inline vtl_Status admit(const Handle* handle, uint32_t required = 0, uint32_t forbidden = 0) {
   if (!handle || !handle->context) return VTL_STATUS_BAD_ARGUMENT;

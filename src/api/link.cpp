@@ -230,7 +230,7 @@ vtl_Status _LINK_vantiltervane_getResult(Handle* handle, uint8_t* out) {
   const Context& context = *handle->context;
   const timespec now = wallClock();
   // Frames that have been merged may be gone.
-  const int waiting = context.engine.composeCount == 0 && !(context.state & kResultMade) ? context.engine.setCount : 0;
+  const int waiting = hasMergedFrames(context) || (context.state & kResultMade) ? 0 : context.engine.setCount;
   for (int slot = 0; slot < waiting; ++slot) dumpInput(context, context.inputImage[slot], now, slot);
   return deliver(__func__, handle, out, vantil_ImageStabilizer4_getResult, 247, now);
 }

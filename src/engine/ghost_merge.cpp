@@ -1,6 +1,10 @@
 // Merges one frame. All decisions are made on small, blurred analysis images; the full-size frame is read only once,
 // by the blend. The accumulator holds the weight merged so far at each analysis pixel, so a frame of weight t enters
 // with the share t / (accumulator + t) and the target stays a running weighted mean.
+#include "engine/ghost_merge.h"
+
+#include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "base/simd.h"
@@ -12,7 +16,6 @@
 #include "vantil/engine/ops/curves.h"
 #include "vantil/engine/ops/difference.h"
 #include "vantil/engine/ops/warp.h"
-#include "vantil/engine/steps.h"
 #include "vantil/imageproc/convert.h"
 #include "vantil/imageproc/fill.h"
 #include "vantil/imageproc/gauss_blur.h"
@@ -47,13 +50,13 @@ vtl_Status makeAnalysisImage(vtl_ImageStab4& engine, const Record& record, vtl_I
   return vtl_ImageStab4ImageFunc_blur_uint88(engine.executor, engine.env, &chroma, &chroma, 2 * sigma);
 }
 
-vtl_Status seedWithBase(vtl_ImageStab4& engine, const Record& record) {
+vtl_Status seedWithBase(vtl_ImageStab4& engine, const Record& record, const vtl_Rect& area) {
   trace(1990);
   VTL_TRY(vtl_ImageProc_clearY(&engine.imageProc, &engine.accumulator, truncateTo(record.weight * kOneQ7)));
   if (!record.target || record.target == record.frame) return VTL_STATUS_OK;
 
   vtl_Image crop = {};
-  VTL_TRY(viewAt(crop, *record.frame, engine.cropRect));
+  VTL_TRY(viewAt(crop, *record.frame, area));
   return sameSize(crop, *record.target) ? vtl_ImageProc_cvt(&engine.imageProc, record.target, &crop)
                                         : vtl_ImageProc_resizeImage(&engine.imageProc, record.target, &crop);
 }
@@ -161,24 +164,21 @@ vtl_Status makeRatioMap(vtl_ImageStab4& engine, const Record& record) {
 }
 
 }  // namespace
-}  // namespace vtl
 
-using namespace vtl;
-
-vtl_Status vtl_ImageStab4_compose(const vtl_ImageStab4MergeRecord* record) {
-  vtl_ImageStab4& engine = *record->engine;
-  const int slot = record->index;
-  if (record->motion) {
-    if (!isSlot(slot) || !fitsBurst(engine, record->frame)) return VTL_STATUS_BAD_ARGUMENT;
+vtl_Status composeFrame(const Record& record, const vtl_Rect& baseArea) {
+  vtl_ImageStab4& engine = *record.engine;
+  const int slot = record.index;
+  if (record.motion) {
+    if (!isSlot(slot) || !fitsBurst(engine, record.frame)) return VTL_STATUS_BAD_ARGUMENT;
     if (!isTakenIn(engine, slot) || !engine.curImage.plane0 || !engine.accumulator.plane0) return VTL_STATUS_BAD_STATE;
   }
   ++engine.composeCount;
-  if (!record->motion) return VTL_STATUS_OK;
+  if (!record.motion) return VTL_STATUS_OK;
 
   const bool isBase = engine.mergedCount == 0;
-  VTL_TRY(makeAnalysisImage(engine, *record, isBase ? engine.refImage : engine.curImage));
+  VTL_TRY(makeAnalysisImage(engine, record, isBase ? engine.refImage : engine.curImage));
   if (isBase) {
-    VTL_TRY(seedWithBase(engine, *record));
+    VTL_TRY(seedWithBase(engine, record, baseArea));
   } else {
     VTL_TRY(measureDifference(engine));
     bool leaveOut = false;
@@ -187,14 +187,22 @@ vtl_Status vtl_ImageStab4_compose(const vtl_ImageStab4MergeRecord* record) {
       engine.mergeStatus[slot] = VTL_MERGE_STATUS_GHOST;
       return VTL_STATUS_OK;
     }
-    VTL_TRY(makeRatioMap(engine, *record));
-    if (record->target) {
-      VTL_TRY(vtl_ImageStab4ImageFunc_renderAccum(engine.pel, engine.env, record->target, record->frame,
-                                                  record->motion->h, record->ratioMap));
+    VTL_TRY(makeRatioMap(engine, record));
+    if (record.target) {
+      VTL_TRY(vtl_ImageStab4ImageFunc_renderAccum(engine.pel, engine.env, record.target, record.frame,
+                                                  record.motion->h, record.ratioMap));
     }
   }
   ++engine.mergedCount;
   return VTL_STATUS_OK;
+}
+
+}  // namespace vtl
+
+using namespace vtl;
+
+vtl_Status vtl_ImageStab4_compose(const vtl_ImageStab4MergeRecord* record) {
+  return composeFrame(*record, record->engine->cropRect);
 }
 
 vtl_Status vtl_ImageStab4_shrinkPyramid(vtl_ImageStab4* engine, vtl_Image* dst, const vtl_Image* src) {

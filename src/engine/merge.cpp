@@ -4,6 +4,7 @@
 
 #include "base/try.h"
 #include "engine/frames.h"
+#include "engine/ghost_merge.h"
 #include "vantil/engine/steps.h"
 #include "vantil/image/view.h"
 
@@ -36,11 +37,12 @@ double frameWeight(const vtl_ImageStab4& engine, int slot, int bestScore) {
   return (static_cast<double>(engine.score[slot]) / bestScore - floor + 1e-9) * (1 / (1 - floor + 1e-9));
 }
 
-vtl_Status mergeFrame(vtl_ImageStab4& engine, vtl_Image* inputs, int slot, int position, double weight) {
+/// `zoomed`: whether the motions zoom onto the crop.
+vtl_Status mergeFrame(vtl_ImageStab4& engine, vtl_Image* inputs, int slot, int position, double weight, bool zoomed) {
   vtl_ImageStab4MergeRecord record = {&engine, &inputs[slot], &engine.ratioMap[position & 1], slot, weight,
                                       nullptr, engine.target};
   VTL_TRY(vtl_ImageStab4_getMotion(&engine, &record.motion, slot));
-  return vtl_ImageStab4_compose(&record);
+  return composeFrame(record, zoomed ? engine.cropRect : boundsOf(inputs[slot]));
 }
 
 }  // namespace
@@ -63,12 +65,13 @@ vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const
   trace(2157);
   VTL_TRY(viewTargetCrop(*engine));
 
+  const bool zoomed = engine->params.auto_scaling && !engine->params.zoom_separate;
   int bestScore = 0;
   for (const int slot : listed.first(count)) bestScore = std::max(bestScore, engine->score[slot]);
   for (int k = 0; k < count; ++k) {
     if (const double weight = frameWeight(*engine, order[k], bestScore); weight > 0) {
       trace(2250);
-      VTL_TRY(mergeFrame(*engine, inputs, order[k], k, weight));
+      VTL_TRY(mergeFrame(*engine, inputs, order[k], k, weight, zoomed));
       trace(2253);
     }
   }
@@ -86,7 +89,7 @@ vtl_Status vtl_ImageStab4_merge_s(vtl_ImageStab4* engine, vtl_Image* inputs, con
     VTL_TRY(ensureTarget(*engine, inputs[0].format));
     VTL_TRY(viewTargetCrop(*engine));
   }
-  VTL_TRY(mergeFrame(*engine, inputs, slot, slot, 1));
+  VTL_TRY(mergeFrame(*engine, inputs, slot, slot, 1, /*zoomed=*/false));
   ++engine->setCount;
   return VTL_STATUS_OK;
 }

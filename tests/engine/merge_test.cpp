@@ -108,6 +108,25 @@ TEST_F(Merge, ThePyramidShrinksByAnyRatio) {
   }
 }
 
+// A base that was stretched from the crop, which an odd size makes smaller, would not meet the later frames.
+TEST_F(EngineTest, MotionsWithoutAZoomStartFromTheWholeBase) {
+  recipe = {.frames = 1, .width = 171, .height = 129};
+  params.auto_scaling = 1;
+  begin();
+  ASSERT_OK(vtl_ImageStab4_setImage_s(&engine, &inputs[0], 0));
+  ASSERT_OK(vtl_ImageStab4_solve_s(&engine, 0));
+  ASSERT_OK(vtl_ImageStab4_merge_s(&engine, inputs.data(), nullptr, 1));
+  EXPECT_TRUE(samePixels(*engine.target, frames[0])) << "frame by frame";
+
+  params.zoom_separate = 1;
+  begin();
+  takeIn();
+  order[0] = 0;
+  ASSERT_OK(vtl_ImageStab4_solve(&engine, 0));
+  ASSERT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, 1));
+  EXPECT_TRUE(samePixels(*engine.target, frames[0])) << "with the zoom kept separate";
+}
+
 TEST_F(EngineTest, FrameByFrameScalesTheCropAlsoWhenTheOutputIsTheTarget) {
   params.auto_scaling = 1;
   std::vector<TestImage> outputs(2, recipe.blank());

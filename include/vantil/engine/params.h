@@ -34,7 +34,7 @@ typedef struct vtl_ImageStab4Params {
   int32_t luma_correction_mode;     ///< [0] 1 or 2 evens out brightness before comparing, locally or widely
   int32_t in_place_merge;           ///< [1] with `auto_scaling` off, the buffer size omits a merge target
   int32_t auto_scaling;             ///< [1] nonzero crops to what all frames cover; 0 merges into the base frame
-  int32_t zoom_separate;            ///< [0] nonzero keeps that crop's zoom out of the motions
+  int32_t zoom_separate;            ///< [0] nonzero keeps that crop's zoom out of the motions and the merge
   int32_t level;                    ///< [by size] the small frames are 2^level times smaller
   int32_t tracker_level;            ///< [level] likewise the tracker's working image
   int32_t scale;                    ///< [1 << level] the analysis images are this many times smaller

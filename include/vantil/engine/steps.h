@@ -64,8 +64,8 @@ typedef struct vtl_ImageStab4MergeRecord {
 /// with the merge, and its descriptor must stay alive until the finishing.
 VTL_API vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t* order, int32_t count);
 
-/// The merge's step for one frame. The first frame seeds the target; a later one is compared with it and either left
-/// out or blended in, with weights that fall where it differs.
+/// The merge's step for one frame. The first frame's `cropRect` fills the target; a later frame is compared with it and
+/// either left out or blended in, with weights that fall where it differs.
 VTL_API vtl_Status vtl_ImageStab4_compose(const vtl_ImageStab4MergeRecord* record);
 
 /// Reduces `src` to the size of `dst` by box steps of 4:1 and 2:1 and a last bilinear resize.
