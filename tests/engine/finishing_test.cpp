@@ -50,9 +50,9 @@ TEST_F(Finishing, SharpeningAndContrastLogTheirTracePoints) {
   const LogCapture log;
   finish();
   EXPECT_EQ(log.lines("vantil_tervane_3"),
-            (std::vector<std::string>{"2333", "2335", "3200", "3202", "3083", "3105", "3109", "3140", "3151", "3177",
-                                      "2933", "2950", "2957 s=3000", "2959", "3024", "3026", "3033", "3179", "3191",
-                                      "3204"}));
+            (std::vector<std::string>{"2333", "2335", "3200", "3202", "3083", "3105",        "3109",
+                                      "3140", "3151", "3177", "2933", "2950", "2957 s=3000", "2959",
+                                      "3024", "3026", "3033", "3179", "3191", "3204"}));
 }
 
 TEST_F(Finishing, TheNoiseTableInterpolatesTheLevels) {
