@@ -150,7 +150,7 @@ struct HomographyFitter : FitterCore<Model> {
     const Matrix3 motion = scalableInverse(toReference(self->params, image)).value_or(kIdentity3);
     *out = {};
     storeMatrix(out->h, divided(motion, motion[8]));
-    out->h[8] = motion[8] * (1 / motion[8]);
+    out->h[8] = motion[8] * (1 / motion[8]);  // 1, give or take the last bit
     return VTL_STATUS_OK;
   }
 
@@ -161,8 +161,9 @@ struct HomographyFitter : FitterCore<Model> {
     h[8] = 1;
 
     double* params = self->params + firstParam(image);
-    if (const auto inverse = scalableInverse(h))
+    if (const auto inverse = scalableInverse(h)) {
       std::copy_n(divided(*inverse, inverse->back()).begin(), kParams, params);
+    }
     if constexpr (requires { self->centres; }) std::copy_n(params, kParams, self->centres + firstParam(image));
     return VTL_STATUS_OK;
   }

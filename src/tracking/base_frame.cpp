@@ -76,22 +76,22 @@ uint32_t seedOf(Plane<const uint8_t> level) {
 
 using namespace vtl;
 
-vtl_Status vtl_FeatTracker_setBaseImage(vtl_FeatTracker* sg, const vtl_Image* image) {
-  if (!sg) return VTL_STATUS_BAD_ARGUMENT;
-  sg->failureCode = 0;
-  if (sg->state == VTL_FEAT_TRACKER_CONSTRUCTED || !sg->basePyramid[0].plane0) return VTL_STATUS_BAD_STATE;
+vtl_Status vtl_FeatTracker_setBaseImage(vtl_FeatTracker* self, const vtl_Image* image) {
+  if (!self) return VTL_STATUS_BAD_ARGUMENT;
+  self->failureCode = 0;
+  if (self->state == VTL_FEAT_TRACKER_CONSTRUCTED || !self->basePyramid[0].plane0) return VTL_STATUS_BAD_STATE;
 
-  if (image) VTL_TRY(reduceFrame(*sg, sg->basePyramid[0], *image));
-  if (image || sg->reprepareBase) {
-    VTL_TRY(preparePyramid(*sg, sg->basePyramid));
-  } else if (sg->useBrightnessTable) {
-    measureBrightnessTable(*sg, sg->basePyramid[0]);  // it may be the last frame's
+  if (image) VTL_TRY(reduceFrame(*self, self->basePyramid[0], *image));
+  if (image || self->reprepareBase) {
+    VTL_TRY(preparePyramid(*self, self->basePyramid));
+  } else if (self->useBrightnessTable) {
+    measureBrightnessTable(*self, self->basePyramid[0]);  // it may be the last frame's
   }
 
-  const vtl_Status status = findPoints(*sg, image);
-  vtl_Mvec8Real_setIdentity(&sg->estimate);
-  sg->fullResolutionValid = 0;
-  sg->sampleSeed = seedOf(plane<const uint8_t>(sg->basePyramid[0]));
-  sg->state = VTL_FEAT_TRACKER_HAS_BASE;
-  return status | vtl_Image_copy(&sg->previousCoarsest, &sg->basePyramid[coarsestLevel(*sg)]);
+  const vtl_Status status = findPoints(*self, image);
+  vtl_Mvec8Real_setIdentity(&self->estimate);
+  self->fullResolutionValid = 0;
+  self->sampleSeed = seedOf(plane<const uint8_t>(self->basePyramid[0]));
+  self->state = VTL_FEAT_TRACKER_HAS_BASE;
+  return status | vtl_Image_copy(&self->previousCoarsest, &self->basePyramid[coarsestLevel(*self)]);
 }

@@ -1,5 +1,6 @@
 #include "tracking/brightness.h"
 
+#include "base/tabulate.h"
 #include "base/try.h"
 #include "vantil/base/integer_math.h"
 #include "vantil/tracking/pyramid.h"
@@ -34,11 +35,8 @@ Brightness measureBrightness(Plane<const uint8_t> image) {
 
 BrightnessTable normalizingTable(Brightness brightness) {
   const int gain = kOneQ15 / 2 / brightness.deviation;  // Q15, of the 128 levels on either side of the mean
-  BrightnessTable table;
-  for (int64_t value = 0; uint8_t & entry : table) {
-    entry = saturate<uint8_t>(128 + ((value++ - brightness.mean) * 128 * gain >> 15));
-  }
-  return table;
+  return tabulate<uint8_t, 256>(
+      [&](int64_t value) { return saturate<uint8_t>(128 + ((value - brightness.mean) * 128 * gain >> 15)); });
 }
 
 }  // namespace vtl

@@ -115,7 +115,8 @@ vtl_Status readBlock(Reader reader, vtl_FeatTracker& tracker) {
     VTL_TRY(initFullResolutionFitter(tracker));
   }
 
-  if (const bool withImage = reader.readNumber(); withImage) {
+  const int32_t withImage = reader.readNumber();
+  if (withImage) {
     vtl_Image& coarsest = tracker.basePyramid[coarsestLevel(tracker)];
     VTL_TRY(reader.readLevel(coarsest));
     VTL_TRY(vtl_Image_copy(&tracker.previousCoarsest, &coarsest));
@@ -129,27 +130,27 @@ vtl_Status readBlock(Reader reader, vtl_FeatTracker& tracker) {
 
 using namespace vtl;
 
-vtl_Status vtl_FeatTracker_getFeatDataSize(const vtl_FeatTracker* sg, uint32_t* size, int32_t withImage) {
-  if (!sg || !size) return VTL_STATUS_BAD_ARGUMENT;
+vtl_Status vtl_FeatTracker_getFeatDataSize(const vtl_FeatTracker* self, uint32_t* size, int32_t withImage) {
+  if (!self || !size) return VTL_STATUS_BAD_ARGUMENT;
   Writer counter(nullptr);
-  VTL_TRY(writeBlock(counter, *sg, withImage));
+  VTL_TRY(writeBlock(counter, *self, withImage));
   *size = static_cast<uint32_t>(counter.size());  // less than the same data takes of the heap
   return VTL_STATUS_OK;
 }
 
-vtl_Status vtl_FeatTracker_dumpFeatData(const vtl_FeatTracker* sg, void* buffer, int32_t withImage) {
-  if (!sg || !buffer) return VTL_STATUS_BAD_ARGUMENT;
+vtl_Status vtl_FeatTracker_dumpFeatData(const vtl_FeatTracker* self, void* buffer, int32_t withImage) {
+  if (!self || !buffer) return VTL_STATUS_BAD_ARGUMENT;
   Writer writer(buffer);
-  return writeBlock(writer, *sg, withImage);
+  return writeBlock(writer, *self, withImage);
 }
 
-vtl_Status vtl_FeatTracker_loadFeatData(vtl_FeatTracker* sg, const void* buffer) {
-  if (!sg || !buffer) return VTL_STATUS_BAD_ARGUMENT;
-  if (sg->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
-  dropPoints(*sg);
-  sg->fullResolutionValid = 0;
-  const vtl_Status status = readBlock(Reader(buffer), *sg);
-  if (status != VTL_STATUS_OK) dropPoints(*sg);
-  sg->state = status == VTL_STATUS_OK ? VTL_FEAT_TRACKER_HAS_BASE : VTL_FEAT_TRACKER_INITIALIZED;
+vtl_Status vtl_FeatTracker_loadFeatData(vtl_FeatTracker* self, const void* buffer) {
+  if (!self || !buffer) return VTL_STATUS_BAD_ARGUMENT;
+  if (self->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
+  dropPoints(*self);
+  self->fullResolutionValid = 0;
+  const vtl_Status status = readBlock(Reader(buffer), *self);
+  if (status != VTL_STATUS_OK) dropPoints(*self);
+  self->state = status == VTL_STATUS_OK ? VTL_FEAT_TRACKER_HAS_BASE : VTL_FEAT_TRACKER_INITIALIZED;
   return status;
 }

@@ -13,7 +13,7 @@ constexpr int kMinImageSide = 24;
 constexpr int kMinCellSide = 4;
 
 /// Splits cell after cell, strongest first, for as long as that adds points.
-vtl_Status subdivide(vtl_FeatPntList& list, const vtl_Image& response, int step, const GridSettings& settings) {
+vtl_Status divideCells(vtl_FeatPntList& list, const vtl_Image& response, int step, const GridSettings& settings) {
   while (list.count < settings.maxPoints) {
     const int countBefore = list.count;
     for (int i = 0; i < countBefore && list.count < settings.maxPoints; ++i) {
@@ -45,7 +45,7 @@ vtl_Status detectGridFeatures(vtl_FeatPntList& list, const vtl_Image& image, con
     }
   }
   VTL_TRY(vtl_FeatPntList_strip(&list, settings.maxPoints));
-  return settings.subdivide ? subdivide(list, response, step, settings) : VTL_STATUS_OK;
+  return settings.subdivide ? divideCells(list, response, step, settings) : VTL_STATUS_OK;
 }
 
 int64_t maxUndividedCells(const vtl_Image& image) {
@@ -55,7 +55,8 @@ int64_t maxUndividedCells(const vtl_Image& image) {
 }  // namespace vtl
 
 vtl_Status vtl_FeatTrackerFeatPntList_calc(vtl_FeatPntList* list, const vtl_Image* src, int32_t max, int32_t border,
-                                           int32_t flag, int32_t scale, int32_t window, vtl_ParallelExecutor* exec) {
+                                           int32_t subdivide, int32_t scale, int32_t window,
+                                           vtl_ParallelExecutor* executor) {
   if (!list || !src) return VTL_STATUS_BAD_ARGUMENT;
-  return vtl::detectGridFeatures(*list, *src, {max, border, flag != 0, scale, window}, exec);
+  return vtl::detectGridFeatures(*list, *src, {max, border, subdivide != 0, scale, window}, executor);
 }

@@ -16,6 +16,11 @@ using Motion = vtl_Mvec8Real;
 constexpr int kBase = 0;
 constexpr int kFrame = 1;
 
+// A point is an inlier if its squared residual against the first pass is under these.
+constexpr int kTwoPassLimit = 3 * kSquarePixel;
+constexpr int kLensLimit = 6 * kSquarePixel;  // its tracked positions are whole pixels
+constexpr int kMultiLevelLimit = 2 * kSquarePixel;
+
 /// Calls `visit(i)` for the tracked points, from the last to the first. Sums of doubles depend on that order.
 template <class Visit>
 void forEachTracked(const List& list, Visit visit) {
@@ -174,10 +179,10 @@ bool fitTwice(Solver& solver, List& list, int limit, Motion& motion, MatchOf mat
 bool fitTwoPass(Solver& solver, List& list, const vtl_Image& image, Motion& motion) {
   if (!list.lensParam) {
     const auto asTracked = [&](int i) { return Match{basePoint(list, i), trackedPoint(list, i)}; };
-    return fitTwice(solver, list, 3 * kSquarePixel, motion, asTracked);
+    return fitTwice(solver, list, kTwoPassLimit, motion, asTracked);
   }
   const Lens lens(list, image);
-  return fitTwice(solver, list, 6 * kSquarePixel, motion, [&](int i) {
+  return fitTwice(solver, list, kLensLimit, motion, [&](int i) {
     const Match match = {truncateToQ15(lens.undistort(list.baseX[i], list.baseY[i])),
                          truncateToQ15(lens.undistort(list.trackedX[i] / kOneQ15, list.trackedY[i] / kOneQ15))};
     return isUsable(match.base, image) && isUsable(match.tracked, image) ? std::optional(match) : std::nullopt;
@@ -187,11 +192,11 @@ bool fitTwoPass(Solver& solver, List& list, const vtl_Image& image, Motion& moti
 bool fitMultiLevel(Solver& solver, std::span<List> levels, Motion& motion) {
   // Adds the points for which `accept(list, i, halvings)` holds, at the size of the first level.
   const auto addPoints = [&](auto accept) {
-    for (int halvings = 0; List & list : levels) {
+    for (int halvings = 0; halvings < std::ssize(levels); ++halvings) {
+      List& list = levels[halvings];
       forEachTracked(list, [&](int i) {
         if (accept(list, i, halvings)) solver.addSubpixel(list, i, list.strength[i], 1 << halvings);
       });
-      ++halvings;
     }
   };
   Motion rough = motion;
@@ -200,7 +205,7 @@ bool fitMultiLevel(Solver& solver, std::span<List> levels, Motion& motion) {
   const auto markIfClose = [&](List& list, int i, int halvings) {
     const auto enlarged = [&](PointQ15 point) { return PointQ15{point.x << halvings, point.y << halvings}; };
     const PointQ15 expected = mapPoint(rough, enlarged(basePoint(list, i)));
-    if (squaredResidual(enlarged(trackedPoint(list, i)), expected) >= 2 * kSquarePixel) return false;
+    if (squaredResidual(enlarged(trackedPoint(list, i)), expected) >= kMultiLevelLimit) return false;
     list.inlier[i] = 1;
     return true;
   };
@@ -252,11 +257,11 @@ vtl_Status initPairFitter(vtl_MILsm& fitter, vtl_MILsmType type, int width, int 
 
 using namespace vtl;
 
-vtl_Status vtl_FeatTracker_recalcMvec(vtl_FeatTracker* sg, vtl_Mvec8Real* out, vtl_MILsmType type) {
-  if (!sg || !out) return VTL_STATUS_BAD_ARGUMENT;
-  if (sg->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
+vtl_Status vtl_FeatTracker_recalcMvec(vtl_FeatTracker* self, vtl_Mvec8Real* out, vtl_MILsmType type) {
+  if (!self || !out) return VTL_STATUS_BAD_ARGUMENT;
+  if (self->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
   vtl_MILsm fitter;
-  vtl_construct_MILsm(&fitter, sg->env);
-  const vtl_Status status = refitInliers(*sg, fitter, type, *out);
+  vtl_construct_MILsm(&fitter, self->env);
+  const vtl_Status status = refitInliers(*self, fitter, type, *out);
   return status | vtl_destruct_MILsm(&fitter);
 }

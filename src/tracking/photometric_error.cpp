@@ -77,18 +77,18 @@ void addCell(Variance& variance, Plane<const uint8_t> base, Plane<const uint8_t>
 
 using namespace vtl;
 
-vtl_Status vtl_FeatTracker_calcYDiff(const vtl_FeatTracker* sg, int32_t* out, const vtl_Mvec8Real* mvec, int32_t level,
-                                     int32_t cell, int32_t shift) {
-  if (!sg || !out || !mvec) return VTL_STATUS_BAD_ARGUMENT;
-  if (sg->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
-  if (level < 0 || level >= sg->levelCount || shift < 0 || shift > kMaxShift || cell != 1 << shift ||
-      sg->basePyramid[level].format != VTL_FORMAT_UINT8 || sg->currentPyramid[level].format != VTL_FORMAT_UINT8) {
+vtl_Status vtl_FeatTracker_calcYDiff(const vtl_FeatTracker* self, int32_t* out, const vtl_Mvec8Real* mvec,
+                                     int32_t level, int32_t cell, int32_t shift) {
+  if (!self || !out || !mvec) return VTL_STATUS_BAD_ARGUMENT;
+  if (self->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
+  if (level < 0 || level >= self->levelCount || shift < 0 || shift > kMaxShift || cell != 1 << shift ||
+      self->basePyramid[level].format != VTL_FORMAT_UINT8 || self->currentPyramid[level].format != VTL_FORMAT_UINT8) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
-  const auto base = plane<const uint8_t>(sg->basePyramid[level]);
-  const auto current = plane<const uint8_t>(sg->currentPyramid[level]);
+  const auto base = plane<const uint8_t>(self->basePyramid[level]);
+  const auto current = plane<const uint8_t>(self->currentPyramid[level]);
   const int columns = base.width >> shift, rows = base.height >> shift;
-  const Scratch<PointQ15> corners(sg->env, 2 * (int64_t{columns} + 1));
+  const Scratch<PointQ15> corners(self->env, 2 * (int64_t{columns} + 1));
   if (!corners) return VTL_STATUS_OUT_OF_MEMORY;
 
   Variance variance;

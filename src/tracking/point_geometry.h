@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/fixed_point.h"
+#include "tracking/block_window.h"
 #include "vantil/base/raw_double.h"
 #include "vantil/tracking/tracked_points.h"
 
@@ -41,8 +42,7 @@ inline int64_t squaredResidual(PointQ15 tracked, PointQ15 expected) {
 
 /// Whether a matcher's window around the point lies inside the image.
 inline bool isUsable(PointQ15 point, const vtl_Image& image) {
-  const int x = point.x >> 15, y = point.y >> 15;
-  return x >= 3 && y >= 3 && x < image.width - 3 && y < image.height - 3;
+  return hasMargin(image, point.x >> 15, point.y >> 15, kWindowRadius);
 }
 
 /// A list's lens functions, for one image.

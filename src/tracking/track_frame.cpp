@@ -138,16 +138,16 @@ vtl_Status trackAtFullResolution(vtl_FeatTracker& tracker, const vtl_Image& fram
 
 using namespace vtl;
 
-vtl_Status vtl_FeatTracker_addImage(vtl_FeatTracker* sg, const vtl_Image* image) {
-  if (!sg) return VTL_STATUS_BAD_ARGUMENT;
-  if (sg->state != VTL_FEAT_TRACKER_HAS_BASE) return VTL_STATUS_BAD_STATE;
-  if (sg->lensParam && (!sg->undistort || !sg->distort)) return VTL_STATUS_BAD_ARGUMENT;
-  sg->failureCode = 0;
+vtl_Status vtl_FeatTracker_addImage(vtl_FeatTracker* self, const vtl_Image* image) {
+  if (!self) return VTL_STATUS_BAD_ARGUMENT;
+  if (self->state != VTL_FEAT_TRACKER_HAS_BASE) return VTL_STATUS_BAD_STATE;
+  if (self->lensParam && (!self->undistort || !self->distort)) return VTL_STATUS_BAD_ARGUMENT;
+  self->failureCode = 0;
   if (image) {
-    VTL_TRY(reduceFrameOrCopy(*sg, sg->currentPyramid[0], *image));
-    VTL_TRY(preparePyramid(*sg, sg->currentPyramid));
+    VTL_TRY(reduceFrameOrCopy(*self, self->currentPyramid[0], *image));
+    VTL_TRY(preparePyramid(*self, self->currentPyramid));
   }
-  const vtl_Status status = trackPyramid(*sg);
-  sg->fullResolutionValid = 0;
-  return image && sg->fullResolution ? status | trackAtFullResolution(*sg, *image) : status;
+  const vtl_Status status = trackPyramid(*self);
+  self->fullResolutionValid = 0;
+  return image && self->fullResolution ? status | trackAtFullResolution(*self, *image) : status;
 }

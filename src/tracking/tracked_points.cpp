@@ -76,8 +76,8 @@ vtl_Status vtl_FeatTrackerFPList_set(vtl_FeatTrackerFPList* list, const vtl_Feat
   for (const vtl_FeatPnt& feature : std::span(features->points, features->count)) {
     const int i = list->count;
     if (!hasMargin(*baseImage, feature.x, feature.y, kPointMargin)) continue;
-    if (list->funcs.init(&list->blocks[i], baseImage, feature.x, feature.y, feature.strength) != VTL_STATUS_OK)
-      continue;
+    const vtl_Status verdict = list->funcs.init(&list->blocks[i], baseImage, feature.x, feature.y, feature.strength);
+    if (verdict != VTL_STATUS_OK) continue;
     list->baseX[i] = feature.x;
     list->baseY[i] = feature.y;
     list->strength[i] = feature.strength;

@@ -90,93 +90,95 @@ vtl_Status buildLevels(vtl_FeatTracker& tracker) {
 
 using namespace vtl;
 
-vtl_Status vtl_construct_FeatTracker(vtl_FeatTracker* sg, vtl_Env* env) {
-  if (!sg) return VTL_STATUS_BAD_ARGUMENT;
-  *sg = {.targetArea = 320 * 240,
-         .minLevelArea = 600,
-         .pointsPerLevel = 256,
-         .globalSearch = 1,
-         .blockType = VTL_BLOCK_HYBRID2,
-         .searchPrevious = 1,
-         .searchRadiusRatio = kOneQ15 / 4,
-         .radii = {3, 3},
-         .fieldOfView = 61,
-         .searchScoreLimit = 0x40000000,
-         .reportFailure = 1,
-         .failureCode = VTL_TRACKING_NOT_INITIALIZED,
-         .fullResolutionFitterType = VTL_MILSM_ROTATION,
-         .fullResolutionRadii = {3, 1},
-         .normalizeLevel0 = 1,
-         .inlierScale = 1,
-         .env = env};
-  vtl_construct_Image(&sg->previousCoarsest, env);
-  vtl_construct_FeatTrackerFPList(&sg->fullResolutionList, env);
-  return vtl_construct_MILsm(&sg->fullResolutionFitter, env);
+vtl_Status vtl_construct_FeatTracker(vtl_FeatTracker* self, vtl_Env* env) {
+  if (!self) return VTL_STATUS_BAD_ARGUMENT;
+  *self = {.targetArea = 320 * 240,
+           .minLevelArea = 600,
+           .pointsPerLevel = 256,
+           .globalSearch = 1,
+           .blockType = VTL_BLOCK_HYBRID2,
+           .searchPrevious = 1,
+           .searchRadiusRatio = kOneQ15 / 4,
+           .radii = {3, 3},
+           .fieldOfView = 61,
+           .searchScoreLimit = 0x40000000,
+           .reportFailure = 1,
+           .failureCode = VTL_TRACKING_NOT_INITIALIZED,
+           .fullResolutionFitterType = VTL_MILSM_ROTATION,
+           .fullResolutionRadii = {3, 1},
+           .normalizeLevel0 = 1,
+           .inlierScale = 1,
+           .env = env};
+  vtl_construct_Image(&self->previousCoarsest, env);
+  vtl_construct_FeatTrackerFPList(&self->fullResolutionList, env);
+  return vtl_construct_MILsm(&self->fullResolutionFitter, env);
 }
 
-vtl_Status vtl_destruct_FeatTracker(vtl_FeatTracker* sg) {
-  VTL_TRY(vtl_FeatTracker_memClear(sg));
-  return vtl_destruct_Image(&sg->previousCoarsest);
+vtl_Status vtl_destruct_FeatTracker(vtl_FeatTracker* self) {
+  VTL_TRY(vtl_FeatTracker_memClear(self));
+  return vtl_destruct_Image(&self->previousCoarsest);
 }
 
-vtl_Status vtl_FeatTracker_memClear(vtl_FeatTracker* sg) {
-  if (!sg) return VTL_STATUS_BAD_ARGUMENT;
-  for (int i = 0; sg->basePyramid && i < sg->levelCount; ++i) {
-    vtl_destruct_Image(&sg->basePyramid[i]);
-    vtl_destruct_Image(&sg->currentPyramid[i]);
-    vtl_destruct_FeatTrackerFPList(&sg->pointLists[i]);
-    vtl_destruct_MILsm(&sg->fitters[i]);
+vtl_Status vtl_FeatTracker_memClear(vtl_FeatTracker* self) {
+  if (!self) return VTL_STATUS_BAD_ARGUMENT;
+  for (int i = 0; self->basePyramid && i < self->levelCount; ++i) {
+    vtl_destruct_Image(&self->basePyramid[i]);
+    vtl_destruct_Image(&self->currentPyramid[i]);
+    vtl_destruct_FeatTrackerFPList(&self->pointLists[i]);
+    vtl_destruct_MILsm(&self->fitters[i]);
   }
-  forEachLevelArray(*sg, [&](auto*& array) { release(sg->env, array); });
-  vtl_FeatTrackerFPList_clear(&sg->fullResolutionList);
-  vtl_MILsm_memClear(&sg->fullResolutionFitter);
-  sg->levelCount = 0;
-  sg->fullResolutionValid = 0;
-  sg->state = VTL_FEAT_TRACKER_CONSTRUCTED;
-  return vtl_Image_init(&sg->previousCoarsest, 0, 0, nullptr, VTL_FORMAT_NONE);
+  forEachLevelArray(*self, [&](auto*& array) { release(self->env, array); });
+  vtl_FeatTrackerFPList_clear(&self->fullResolutionList);
+  vtl_MILsm_memClear(&self->fullResolutionFitter);
+  self->levelCount = 0;
+  self->fullResolutionValid = 0;
+  self->state = VTL_FEAT_TRACKER_CONSTRUCTED;
+  return vtl_Image_init(&self->previousCoarsest, 0, 0, nullptr, VTL_FORMAT_NONE);
 }
 
-vtl_Status vtl_FeatTracker_init(vtl_FeatTracker* sg, int32_t width, int32_t height) {
-  VTL_TRY(vtl_FeatTracker_memClear(sg));
-  VTL_TRY(setFrameSize(*sg, width, height));
-  if (const vtl_Status status = buildLevels(*sg); status != VTL_STATUS_OK) return status | vtl_FeatTracker_memClear(sg);
+vtl_Status vtl_FeatTracker_init(vtl_FeatTracker* self, int32_t width, int32_t height) {
+  VTL_TRY(vtl_FeatTracker_memClear(self));
+  VTL_TRY(setFrameSize(*self, width, height));
+  if (const vtl_Status status = buildLevels(*self); status != VTL_STATUS_OK)
+    return status | vtl_FeatTracker_memClear(self);
 
-  sg->sampleSeed = kFirstSampleSeed;
-  sg->failureCode = 0;
-  sg->state = VTL_FEAT_TRACKER_INITIALIZED;
-  return vtl_Mvec8Real_setIdentity(&sg->estimate);
+  self->sampleSeed = kFirstSampleSeed;
+  self->failureCode = 0;
+  self->state = VTL_FEAT_TRACKER_INITIALIZED;
+  return vtl_Mvec8Real_setIdentity(&self->estimate);
 }
 
-vtl_Status vtl_FeatTracker_getFailureCode(const vtl_FeatTracker* sg, vtl_FeatTrackerFailureCode* code) {
-  if (!sg || !code) return VTL_STATUS_BAD_ARGUMENT;
-  *code = sg->reportFailure ? sg->failureCode : 0;
+vtl_Status vtl_FeatTracker_getFailureCode(const vtl_FeatTracker* self, vtl_FeatTrackerFailureCode* code) {
+  if (!self || !code) return VTL_STATUS_BAD_ARGUMENT;
+  *code = self->reportFailure ? self->failureCode : 0;
   return VTL_STATUS_OK;
 }
 
-vtl_Status vtl_FeatTracker_outputMvecReal(const vtl_FeatTracker* sg, vtl_Mvec8Real* out) {
-  if (!sg || !out) return VTL_STATUS_BAD_ARGUMENT;
-  if (sg->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
-  if (sg->fullResolutionValid) {
-    *out = sg->fullResolutionResult;
+vtl_Status vtl_FeatTracker_outputMvecReal(const vtl_FeatTracker* self, vtl_Mvec8Real* out) {
+  if (!self || !out) return VTL_STATUS_BAD_ARGUMENT;
+  if (self->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
+  if (self->fullResolutionValid) {
+    *out = self->fullResolutionResult;
     return VTL_STATUS_OK;
   }
-  if (sg->fitterType == VTL_MILSM_ROTATION || sg->fitterType == VTL_MILSM_ROTATION_FIXED_POINT) *out = sg->estimate;
-  return toFrameCoordinates(*sg, *out, sg->estimate);
+  if (self->fitterType == VTL_MILSM_ROTATION || self->fitterType == VTL_MILSM_ROTATION_FIXED_POINT)
+    *out = self->estimate;
+  return toFrameCoordinates(*self, *out, self->estimate);
 }
 
-vtl_Status vtl_FeatTracker_outputMvec(const vtl_FeatTracker* sg, vtl_Mvec8F32* out) {
-  if (!sg || !out) return VTL_STATUS_BAD_ARGUMENT;
-  if (sg->state != VTL_FEAT_TRACKER_HAS_BASE) return VTL_STATUS_BAD_STATE;
+vtl_Status vtl_FeatTracker_outputMvec(const vtl_FeatTracker* self, vtl_Mvec8F32* out) {
+  if (!self || !out) return VTL_STATUS_BAD_ARGUMENT;
+  if (self->state != VTL_FEAT_TRACKER_HAS_BASE) return VTL_STATUS_BAD_STATE;
   vtl_Mvec8Real motion;
-  VTL_TRY(toFrameCoordinates(*sg, motion, sg->estimate));
+  VTL_TRY(toFrameCoordinates(*self, motion, self->estimate));
   storeRounded(out->h, scaled(loadMatrix(motion.h), kOneQ15));
   return VTL_STATUS_OK;
 }
 
-vtl_Status vtl_FeatTracker_setState(vtl_FeatTracker* sg, const vtl_Image* image, const vtl_Mvec8Real* mvec) {
-  if (!sg || !mvec) return VTL_STATUS_BAD_ARGUMENT;
-  if (sg->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
-  const vtl_Status copied = image ? vtl_Image_copy(&sg->previousCoarsest, image) : VTL_STATUS_OK;
-  return copied | vtl_FeatTrackerUtil_similarTransform(&sg->estimate, mvec, &sg->roi, VTL_FEAT_TRACKER_TO_REDUCED,
-                                                       sg->shrinkRatio);
+vtl_Status vtl_FeatTracker_setState(vtl_FeatTracker* self, const vtl_Image* image, const vtl_Mvec8Real* mvec) {
+  if (!self || !mvec) return VTL_STATUS_BAD_ARGUMENT;
+  if (self->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
+  const vtl_Status copied = image ? vtl_Image_copy(&self->previousCoarsest, image) : VTL_STATUS_OK;
+  return copied | vtl_FeatTrackerUtil_similarTransform(&self->estimate, mvec, &self->roi, VTL_FEAT_TRACKER_TO_REDUCED,
+                                                       self->shrinkRatio);
 }

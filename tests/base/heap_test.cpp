@@ -142,6 +142,12 @@ TEST_F(Heap, SwappedEnvironmentsKeepWorking) {
   give(env, block);
 }
 
+TEST_F(Heap, TheTickCountsNanoseconds) {
+  const uint64_t before = vtl_Env_getTick(env);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_GT(vtl_Env_getTick(env), before + 1'000'000);
+}
+
 TEST_F(Heap, ThreadsNeverShareABlock) {
   std::vector<std::jthread> threads;
   for (uint8_t id = 0; id < 4; ++id) {

@@ -1,8 +1,10 @@
 #include <array>
 
 #include "known_motion.h"
+#include "motion/slot.h"
 #include "vantil/motion/homography_fitter.h"
 #include "vantil/motion/rigid_fitter.h"
+#include "vantil/motion/rotation_fitter.h"
 #include "vantil/motion/similarity_fitter.h"
 
 namespace vtl::test {
@@ -148,6 +150,19 @@ TEST_P(EveryModel, RefusesImagesThatItDoesNotHave) {
   EXPECT_EQ(vtl_MILsm_init(&fitter, type, isRotation ? 1 : 0), VTL_STATUS_BAD_ARGUMENT);
   for (uint32_t huge : {40000u, UINT32_MAX}) EXPECT_EQ(vtl_MILsm_init(&fitter, type, huge), VTL_STATUS_OUT_OF_MEMORY);
   EXPECT_EQ(vtl_MILsm_solve(&fitter), VTL_STATUS_BAD_STATE);
+}
+
+TEST_P(EveryModel, AVariantHasNoArraysFromMemClearToTheNextInit) {
+  vtl_Status (*const memClear[])(void*) = {slot<vtl_MILsm3R_memClear>, slot<vtl_MILsm4_memClear>,
+                                           slot<vtl_MILsm8_memClear>,  slot<vtl_MILsm8St_memClear>,
+                                           slot<vtl_MILsm8R_memClear>, slot<vtl_MILsm8RFixedPoint_memClear>};
+  Fitter fitter(env, type, 3);
+  const uint32_t withArrays = heap.used();
+  ASSERT_OK(memClear[type](fitter.variant));
+  EXPECT_LT(heap.used(), withArrays);
+  EXPECT_EQ(vtl_MILsm_solve(&fitter), VTL_STATUS_BAD_STATE);
+  ASSERT_OK(fitter.ops.init(fitter.variant, 3));
+  EXPECT_EQ(heap.used(), withArrays);
 }
 
 TEST_P(EveryModel, LosesNothingWhenMemoryRunsOut) {
@@ -299,7 +314,7 @@ TEST_F(MultiFitter, RigidAndSimilarityFitsComeAsAffineMotionsToo) {
   EXPECT_EQ(vtl_MILsm4_outputMvec(variant, &m, 1), VTL_STATUS_FAILURE);
 }
 
-TEST_F(MultiFitter, AVariantCopiesIntoOneOfAnotherSizeAndHasNoArraysAfterMemClear) {
+TEST_F(MultiFitter, AVariantCopiesIntoOneOfAnotherSize) {
   Fitter small(env, VTL_MILSM_HOMOGRAPHY, 2), large(env, VTL_MILSM_HOMOGRAPHY, 3);
   large.link(0, 1);
   large.link(1, 2);
@@ -307,8 +322,6 @@ TEST_F(MultiFitter, AVariantCopiesIntoOneOfAnotherSizeAndHasNoArraysAfterMemClea
   ASSERT_OK(vtl_MILsm8_copy(variant, static_cast<vtl_MILsm8*>(large.variant)));
   ASSERT_EQ(small.solve(), VTL_MILSM_SOLVED);
   EXPECT_LT(small.error(2), 1e-6);
-  EXPECT_OK(vtl_MILsm8_memClear(variant));
-  EXPECT_EQ(vtl_MILsm8_clear(variant), VTL_STATUS_BAD_STATE);
 }
 
 }  // namespace

@@ -117,8 +117,9 @@ TEST(RollingFitter, RecoversItsMotionOrOnOneRowTheTranslation) {
   vtl_LsmRolling_solve(&state, &motion);
   EXPECT_EQ(std::bit_cast<Values>(motion), (Values{0, 0, 3, 0, 1, -4}));
 
-  for (int k = -5; k <= 5; ++k)
+  for (int k = -5; k <= 5; ++k) {
     vtl_LsmRolling_add(&state, 7 * k, 100 * k, 9, 7 * k + k * k - 2 * k + 3, 2 * k * k + 101 * k - 4);
+  }
   vtl_LsmRolling_solve(&state, &motion);
   const Values expected = {1e-4, -0.02, 3, 2e-4, 1.01, -4};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(std::bit_cast<Values>(motion)[i] / expected[i], 1, 1e-7);

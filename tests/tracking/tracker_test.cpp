@@ -22,8 +22,9 @@ void useBurstSettings(vtl_FeatTracker& tracker) {
 
 Positions levelSizes(const vtl_FeatTracker& tracker) {
   Positions sizes;
-  for (int i = 0; i < tracker.levelCount; ++i)
+  for (int i = 0; i < tracker.levelCount; ++i) {
     sizes.push_back({tracker.basePyramid[i].width, tracker.basePyramid[i].height});
+  }
   return sizes;
 }
 
@@ -80,6 +81,12 @@ TEST_F(Tracker, TheGlobalSearchFindsALargeShift) {
   tracker.globalSearch = 0;
   track(shifted);
   EXPECT_GT(tracker.errorAgainst({40, -30}), 10);
+}
+
+TEST_F(Tracker, ALargeShiftNeedNotBeWholePixels) {
+  const Pose pose = {35.4, 35.4};
+  track(photograph(320, 240, pose, kSharp, 2, 1));
+  expectFound(pose, 0.5);
 }
 
 TEST_F(Tracker, TheGlobalSearchCopesWithLargeLevelsAndScaledMatrices) {
@@ -142,6 +149,42 @@ TEST_F(Tracker, TwoPassesIgnoreAMovingObject) {
   }
   EXPECT_GT(onObject, 3);
   EXPECT_LT(inliersOnObject, onObject / 2);
+}
+
+TEST_F(Tracker, TheSecondPassKeepsPointsWithinThreeSquarePixels) {
+  tracker.blockType = VTL_BLOCK_BM7X7;
+  ASSERT_OK(tracker.start(base));
+  vtl_FeatTrackerFPList& points = tracker.pointLists[0];
+  std::vector<int> inner;
+  for (int i = 0; i < points.count; ++i) {
+    if (std::hypot(points.baseX[i] - 160, points.baseY[i] - 120) < 50) inner.push_back(i);
+  }
+  ASSERT_GE(inner.size(), 2u);
+  const int near = inner[0], far = inner[1];  // they now seem to move by sqrt(2) pixels, and by 2
+  points.baseX[near] += 1;
+  points.baseY[near] += 1;
+  points.baseX[far] -= 2;
+
+  ASSERT_OK(tracker.add(base));
+  EXPECT_EQ(points.inlier[near], 1);
+  EXPECT_EQ(points.inlier[far], 0);
+}
+
+TEST_F(Tracker, APointWeighsAsItsStrengthUpTo127) {
+  tracker.blockType = VTL_BLOCK_ICIA7X7;  // which leaves the strengths alone
+  tracker.fitterType = VTL_MILSM_RIGID;
+  for (const auto& [strength, share] : {std::pair{32, 0.2}, std::pair{255, 0.5}}) {
+    ASSERT_OK(tracker.start(base));
+    vtl_FeatTrackerFPList& points = tracker.pointLists[0];
+    for (int i = 0; i < points.count; ++i) {
+      points.baseX[i] -= i % 2;  // every other point seems to move by a pixel
+      points.strength[i] = i % 2 ? strength : 127;
+    }
+    ASSERT_OK(tracker.add(base));
+    double x, y;
+    ASSERT_OK(vtl_Mvec8Real_trans2DReal(&tracker.estimate, &x, &y, 160, 120));
+    EXPECT_NEAR(x - 160, share, 0.05) << strength;
+  }
 }
 
 TEST_F(Tracker, TheSubpixelFitDistrustsPointsWithAHistoryOfResiduals) {
@@ -299,6 +342,26 @@ TEST_F(Tracker, WeakEvidenceSetsItsBitAndIsNoError) {
     uint32_t code = ~0u;
     EXPECT_OK(vtl_FeatTracker_getFailureCode(&other, &code));
     EXPECT_EQ(code, expected);
+  }
+}
+
+TEST_F(Tracker, ALevelNeeds50FeaturesAnd16TrackedPointsOfMeanStrength3) {
+  constexpr vtl_FeatTrackerFailureCode kFew = VTL_TRACKING_FEW_POINTS;
+  tracker.blockType = VTL_BLOCK_BM7X7;  // which loses no point and leaves the strengths alone
+  tracker.roi = {0, 0, 300, 150};       // 10 x 5 cells
+  tracker.minLevelArea = 150 * 75;      // two levels
+  for (int features : {49, 50}) {
+    tracker.pointsPerLevel = features;
+    ASSERT_OK(tracker.start(base));
+    EXPECT_EQ(tracker.failureCode, features < 50 ? kFew : 0);
+  }
+  vtl_FeatTrackerFPList& points = tracker.pointLists[0];
+  for (const auto& [count, strength, enough] : {std::tuple{16, 3, true}, {15, 3, false}, {16, 2, false}}) {
+    points.count = count;
+    std::fill_n(points.strength, count, strength);
+    ASSERT_OK(tracker.add(base));
+    EXPECT_EQ(tracker.failureCode, enough ? 0 : kFew) << count << " of strength " << strength;
+    EXPECT_EQ(tracker.levelStats[0].meanStrength, strength * kOneQ7);
   }
 }
 

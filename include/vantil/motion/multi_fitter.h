@@ -5,7 +5,7 @@
 // fitter.
 //
 // Every operation but init, copy and memClear gives BAD_STATE until an init has succeeded, and BAD_ARGUMENT for an
-// image index out of range.
+// image index out of range. Pointers to a vtl_MILsm must be valid.
 #pragma once
 
 #include "vantil/base/env.h"
@@ -80,7 +80,8 @@ VTL_API vtl_Status vtl_MILsm_init(vtl_MILsm* self, vtl_MILsmType type, uint32_t 
 /// Forgets all correspondences and, except for the similarity, all motions.
 VTL_API vtl_Status vtl_MILsm_clear(vtl_MILsm* self);
 
-/// Adds or drops images at the end and keeps what is known of the others. A failure changes nothing.
+/// Adds or drops images at the end and keeps what is known of the others. A failure changes nothing. The similarity
+/// and the camera rotations cannot take back what a dropped image shared with the others: clear them before a solve.
 VTL_API vtl_Status vtl_MILsm_changeImageNum(vtl_MILsm* self, uint32_t imageCount);
 
 /// Takes over the model, correspondences and motions of `src`, but not its failure code. BAD_STATE if it has none.

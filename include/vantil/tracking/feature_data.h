@@ -14,13 +14,13 @@
 #include "vantil/tracking/tracker.h"
 
 /// The bytes of the block, rounded up to a multiple of 4. BAD_STATE without a base.
-VTL_API vtl_Status vtl_FeatTracker_getFeatDataSize(const vtl_FeatTracker* sg, uint32_t* size, int32_t withImage);
+VTL_API vtl_Status vtl_FeatTracker_getFeatDataSize(const vtl_FeatTracker* self, uint32_t* size, int32_t withImage);
 
 /// Writes all of those bytes. The image serves the global search; a band-pass level does not fit into it.
-VTL_API vtl_Status vtl_FeatTracker_dumpFeatData(const vtl_FeatTracker* sg, void* buffer, int32_t withImage);
+VTL_API vtl_Status vtl_FeatTracker_dumpFeatData(const vtl_FeatTracker* self, void* buffer, int32_t withImage);
 
 /// Gives an initialised tracker the block's base, and keeps its estimate. Without an image, the global search pauses
 /// until it has something to compare with. BAD_ARGUMENT for a wrong number of levels, an impossible number of points,
 /// a point outside its level or an unusable record. After that, or OUT_OF_MEMORY, the tracker has no points and no
 /// base.
-VTL_API vtl_Status vtl_FeatTracker_loadFeatData(vtl_FeatTracker* sg, const void* buffer);
+VTL_API vtl_Status vtl_FeatTracker_loadFeatData(vtl_FeatTracker* self, const void* buffer);

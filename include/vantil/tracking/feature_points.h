@@ -50,11 +50,11 @@ VTL_API vtl_Status vtl_calcFeatImage(vtl_Image* out, const vtl_Image* src, int32
                                      int32_t window);
 
 /// Fills the list with at most `max` points of `src`, strongest first, from a grid of about `max` cells. Cells are
-/// taken from the top until the list is full. With `flag`, weak points are left out and cells are divided until there
-/// are enough. An image with a side under 24 has no points. `exec` may be null.
+/// taken from the top until the list is full. With `subdivide`, weak points are left out and cells are divided until
+/// there are enough. An image with a side under 24 has no points. `executor` may be null.
 VTL_API vtl_Status vtl_FeatTrackerFeatPntList_calc(vtl_FeatPntList* list, const vtl_Image* src, int32_t max,
-                                                   int32_t border, int32_t flag, int32_t scale, int32_t window,
-                                                   vtl_ParallelExecutor* exec);
+                                                   int32_t border, int32_t subdivide, int32_t scale, int32_t window,
+                                                   vtl_ParallelExecutor* executor);
 
 /// Local contrast: 128 plus each pixel's difference from the mean of its 5 x 5 neighbourhood, in plane 0 of two 8-bit
 /// luma images of one size. `dst` may be `src`, which then takes a copy from its heap.

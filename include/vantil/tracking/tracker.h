@@ -11,6 +11,10 @@
 //   vtl_FeatTracker_addImage(&tracker, frame);  // for each frame, with getFailureCode and outputMvecReal
 //   vtl_destruct_FeatTracker(&tracker);
 //
+// Strong corners are aligned to 1/32 pixel and weak ones only to whole pixels, so a sharp scene is followed to about a
+// tenth of a pixel and a very smooth one only to about a pixel. The coarsest level's points are tracked only if
+// `globalSearch` is negative: otherwise a pyramid of one level yields no more than the global search's shift.
+//
 // A frame that cannot be followed is no error: it sets the failure code. A null pointer is BAD_ARGUMENT unless said
 // otherwise, and a call out of order BAD_STATE. A tracker serves one thread at a time.
 #pragma once
@@ -100,7 +104,7 @@ typedef struct vtl_FeatTracker {
   vtl_Mvec8Real *predicted, *results;  ///< for each level of the last frame: the motion before and after its fit
   double globalShiftX, globalShiftY;   ///< the last global search's correction, in pixels of the coarsest level
   double inlierScale;                  ///< [1] times 0.2 is the least acceptable share of inliers
-  int32_t bandPass;                    ///< [0] run the global search on an INT32 band-pass image; needs two levels
+  int32_t bandPass;                    ///< [0] search on an INT32 band-pass image; needs two levels and `globalSearch`
   void* lensParam;                     ///< [null] if set, motions are between undistorted positions
   vtl_FeatTrackerLensFunc undistort, distort;
   vtl_Env* env;
@@ -108,41 +112,41 @@ typedef struct vtl_FeatTracker {
 } vtl_FeatTracker;
 
 /// Writes the defaults. Allocates nothing.
-VTL_API vtl_Status vtl_construct_FeatTracker(vtl_FeatTracker* sg, vtl_Env* env);
+VTL_API vtl_Status vtl_construct_FeatTracker(vtl_FeatTracker* self, vtl_Env* env);
 
 /// Releases everything; the tracker must be constructed again before any other use.
-VTL_API vtl_Status vtl_destruct_FeatTracker(vtl_FeatTracker* sg);
+VTL_API vtl_Status vtl_destruct_FeatTracker(vtl_FeatTracker* self);
 
 /// Releases everything and keeps the settings, ready for another init.
-VTL_API vtl_Status vtl_FeatTracker_memClear(vtl_FeatTracker* sg);
+VTL_API vtl_Status vtl_FeatTracker_memClear(vtl_FeatTracker* self);
 
 /// Builds the levels for frames of this size. BAD_ARGUMENT if `roi` leaves the frame or the settings give no level, or
 /// an empty one. After any failure the tracker is as after memClear.
-VTL_API vtl_Status vtl_FeatTracker_init(vtl_FeatTracker* sg, int32_t width, int32_t height);
+VTL_API vtl_Status vtl_FeatTracker_init(vtl_FeatTracker* self, int32_t width, int32_t height);
 
 /// Makes a frame the base and the estimate the identity. The frame is in any format that
 /// vtl_FeatTrackerUtil_shrinkImage takes, and is not kept. With a null image the base is what `basePyramid` holds.
-VTL_API vtl_Status vtl_FeatTracker_setBaseImage(vtl_FeatTracker* sg, const vtl_Image* image);
+VTL_API vtl_Status vtl_FeatTracker_setBaseImage(vtl_FeatTracker* self, const vtl_Image* image);
 
 /// Tracks a frame, or a reduced copy of one. With a null image it tracks what `currentPyramid` holds.
-VTL_API vtl_Status vtl_FeatTracker_addImage(vtl_FeatTracker* sg, const vtl_Image* image);
+VTL_API vtl_Status vtl_FeatTracker_addImage(vtl_FeatTracker* self, const vtl_Image* image);
 
 /// What went wrong in the last setBaseImage or addImage; 0 if nothing did.
-VTL_API vtl_Status vtl_FeatTracker_getFailureCode(const vtl_FeatTracker* sg, vtl_FeatTrackerFailureCode* code);
+VTL_API vtl_Status vtl_FeatTracker_getFailureCode(const vtl_FeatTracker* self, vtl_FeatTrackerFailureCode* code);
 
 /// The motion from the base to the last frame, in pixels of the frame. The angles are written only by the
 /// camera-rotation fitters and the full-resolution pass. The Q15 form needs a base and ignores that pass.
-VTL_API vtl_Status vtl_FeatTracker_outputMvecReal(const vtl_FeatTracker* sg, vtl_Mvec8Real* out);
-VTL_API vtl_Status vtl_FeatTracker_outputMvec(const vtl_FeatTracker* sg, vtl_Mvec8F32* out);
+VTL_API vtl_Status vtl_FeatTracker_outputMvecReal(const vtl_FeatTracker* self, vtl_Mvec8Real* out);
+VTL_API vtl_Status vtl_FeatTracker_outputMvec(const vtl_FeatTracker* self, vtl_Mvec8F32* out);
 
 /// Makes `mvec`, in pixels of the frame, the next prediction, and a copy of `image`, if any, `previousCoarsest`.
-VTL_API vtl_Status vtl_FeatTracker_setState(vtl_FeatTracker* sg, const vtl_Image* image, const vtl_Mvec8Real* mvec);
+VTL_API vtl_Status vtl_FeatTracker_setState(vtl_FeatTracker* self, const vtl_Image* image, const vtl_Mvec8Real* mvec);
 
 /// Fits another model to the inliers of level 0, and leaves the estimate alone. If that fails, it sets the failure
 /// code instead of `out`.
-VTL_API vtl_Status vtl_FeatTracker_recalcMvec(vtl_FeatTracker* sg, vtl_Mvec8Real* out, vtl_MILsmType type);
+VTL_API vtl_Status vtl_FeatTracker_recalcMvec(vtl_FeatTracker* self, vtl_Mvec8Real* out, vtl_MILsmType type);
 
 /// How badly `mvec`, in pixels of `level`, maps that UINT8 level of the base onto the last frame's: the variance of the
 /// difference within square cells, or 0x40000000 without any overlap. `cell` must be 2^`shift`, at most 4096.
-VTL_API vtl_Status vtl_FeatTracker_calcYDiff(const vtl_FeatTracker* sg, int32_t* out, const vtl_Mvec8Real* mvec,
+VTL_API vtl_Status vtl_FeatTracker_calcYDiff(const vtl_FeatTracker* self, int32_t* out, const vtl_Mvec8Real* mvec,
                                              int32_t level, int32_t cell, int32_t shift);
