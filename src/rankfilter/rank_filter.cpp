@@ -15,46 +15,53 @@ namespace {
 
 using SourceRows = RowWindow<uint8_t, 1>;
 
+/// The median of nine floats passes over NaNs in the columns that no whole vector covers.
+template <class Operation, class Layout>
+constexpr bool kSinglesSkipNan = std::is_same_v<Operation, MedianOfNine> && std::is_same_v<Layout, Float>;
+
+template <class Layout>
+VTL_INLINE auto gather(auto lanes, const SourceRows& rows, int left, int x, int right) {
+  using Samples = decltype(Layout::load(lanes, rows[0], x));
+  const auto triple = [&](const uint8_t* row) {
+    return Triple<Samples>{Layout::load(lanes, row, left), Layout::load(lanes, row, x),
+                           Layout::load(lanes, row, right)};
+  };
+  return Neighbourhood<Samples>{triple(rows[0]), triple(rows[1]), triple(rows[2])};
+}
+
+/// One of a row's `count` samples, at any place. A row has few of these, so a call costs less than copies of the code.
+template <class Operation, class Layout>
+[[gnu::noinline, gnu::flatten]] void filterSingle(uint8_t* out, const SourceRows& rows, int x, int count) {
+  constexpr int kStep = Layout::kChannels;
+  using Order = std::conditional_t<kSinglesSkipNan<Operation, Layout>, SkippingNan, SpreadingNan>;
+  const int left = x < kStep ? x : x - kStep, right = x + kStep < count ? x + kStep : x;
+  Layout::store(out, x, Operation::template of<Order>(gather<Layout>(simd::Lanes<1>{}, rows, left, x, right)));
+}
+
 /// `out` is none of the source rows, so a column may be computed twice.
 template <class Operation, class Layout>
-[[gnu::flatten]] void filterRow(uint8_t* out, SourceRows rows, int width) {
+[[gnu::flatten]] void filterRow(uint8_t* out, const SourceRows& window, int width) {
   constexpr int kStep = Layout::kChannels, kLanes = Layout::kLanes;
-  constexpr bool kSinglesSkipNan = std::is_same_v<Operation, MedianOfNine> && std::is_same_v<Layout, Float>;
-  using SinglesOrder = std::conditional_t<kSinglesSkipNan, SkippingNan, SpreadingNan>;
-  const int count = width * kStep, innerEnd = count - kStep;
-
-  const auto gather = [&](auto lanes, int left, int x, int right) {
-    using Samples = decltype(Layout::load(lanes, out, x));
-    const auto triple = [&](const uint8_t* row) {
-      return Triple<Samples>{Layout::load(lanes, row, left), Layout::load(lanes, row, x),
-                             Layout::load(lanes, row, right)};
-    };
-    return Neighbourhood<Samples>{triple(rows[0]), triple(rows[1]), triple(rows[2])};
-  };
-  const auto filterSingles = [&](int begin, int end) {
-    for (int x = begin; x < end; ++x) {
-      const auto samples = gather(simd::Lanes<1>{}, x < kStep ? x : x - kStep, x, x < innerEnd ? x + kStep : x);
-      Layout::store(out, x, Operation::template of<SinglesOrder>(samples));
-    }
-  };
-
+  const int count = width * kStep, inner = count - 2 * kStep;
   // The last vector moves back to end with the inner columns, unless those left over have a rule of their own.
-  const int inner = innerEnd - kStep;
-  const int vectorsEnd = kStep + (inner < kLanes ? 0 : kSinglesSkipNan ? inner / kLanes * kLanes : inner);
-  filterSingles(0, kStep);
+  const int vectorsEnd =
+      kStep + (inner < kLanes ? 0 : kSinglesSkipNan<Operation, Layout> ? inner / kLanes * kLanes : inner);
+
+  const SourceRows rows = window;  // a copy that no store can change
   for (int next = kStep; next < vectorsEnd; next += kLanes) {
     const int x = std::min(next, vectorsEnd - kLanes);
-    const auto samples = gather(simd::Lanes<kLanes>{}, x - kStep, x, x + kStep);
+    const auto samples = gather<Layout>(simd::Lanes<kLanes>{}, rows, x - kStep, x, x + kStep);
     Layout::store(out, x, Operation::template of<SpreadingNan>(samples));
   }
-  filterSingles(vectorsEnd, count);
+  for (int x = 0; x < kStep; ++x) filterSingle<Operation, Layout>(out, window, x, count);
+  for (int x = vectorsEnd; x < count; ++x) filterSingle<Operation, Layout>(out, window, x, count);
 }
 
 // ---- Formats
 
 /// How an operation treats a source format.
 struct Variant {
-  using RowFilter = void (*)(uint8_t* out, SourceRows rows, int width);
+  using RowFilter = void (*)(uint8_t* out, const SourceRows& rows, int width);
 
   int pixelBytes;
   RowFilter inPlace;
@@ -106,7 +113,8 @@ vtl_Status filterImage(const vtl_ImageProc* self, vtl_Image* dst, const vtl_Imag
   if (!dst->plane0 || !src->plane0) return VTL_STATUS_BAD_ARGUMENT;
 
   constexpr int kLeastRowsToSplit = 256;
-  vtl_ParallelExecutor* executor = dst->height >= kLeastRowsToSplit ? self->executor : nullptr;
+  const bool split = dst->height >= kLeastRowsToSplit && workerCount(self->executor) > 1;
+  vtl_ParallelExecutor* executor = split ? self->executor : nullptr;
   const Bands bands = ringBands(dst->height, workerCount(executor));
   const auto out = plane<uint8_t>(*dst);
   const int width = dst->width;

@@ -24,8 +24,9 @@ struct Packed {
 
   VTL_INLINE static void store(uint8_t* row, int x, auto samples) {
     // Processors differ in which NaN they hand on.
-    if constexpr (std::is_floating_point_v<T>)
+    if constexpr (std::is_floating_point_v<T>) {
       samples = samples == samples ? samples : std::numeric_limits<T>::quiet_NaN();
+    }
     simd::store(reinterpret_cast<T*>(row) + x, samples);
   }
 };

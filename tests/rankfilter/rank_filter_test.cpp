@@ -196,6 +196,21 @@ TEST_F(RankFilter, InPlaceGoesByTheDestinationsPitch) {
   EXPECT_TRUE(samePixels(image, wanted));
 }
 
+TEST_F(RankFilter, RowsMayRunUpwardsInMemory) {
+  const auto upsideDown = [](vtl_Image image) {
+    image.plane0 = plane<uint8_t>(image).row(image.height - 1);
+    image.pitch0 = -image.pitch0;
+    return image;
+  };
+  TestImage src = randomImage(21, 4, kU8, 3), wanted(src), separate(src);
+  ASSERT_OK(kMedian.run(&proc, &wanted, &src));
+  vtl_Image from = upsideDown(src), to = upsideDown(separate);
+  ASSERT_OK(kMedian.run(&proc, &to, &from));
+  EXPECT_TRUE(samePixels(separate, wanted));
+  ASSERT_OK(kMedian.run(&proc, &from, &from));
+  EXPECT_TRUE(samePixels(src, wanted));
+}
+
 TEST_F(RankFilter, AcceptsOnlyTheListedPairs) {
   alignas(4) uint8_t bytes[2][4] = {};
   for (const Filter& filter : kFilters) {
@@ -243,12 +258,12 @@ TEST_F(RankFilter, OnlyInPlaceNeedsMemory) {
 }
 
 TEST_F(RankFilter, UsesThePoolFrom256RowsAndReportsItsFailure) {
-  TestPool pool(env, 2);
-  proc.executor = pool.get();
-  ASSERT_OK(vtl_ParallelExecutor_shutdown(pool.get()));
-  for (const int height : {255, 256}) {
+  for (const auto& [workers, height] : {std::pair{2, 255}, {2, 256}, {1, 256}}) {
+    TestPool pool(env, workers);
+    proc.executor = pool.get();
+    ASSERT_OK(vtl_ParallelExecutor_shutdown(pool.get()));
     TestImage src(3, height, kU8), dst(src);
-    const vtl_Status wanted = height < 256 ? VTL_STATUS_OK : VTL_STATUS_CANCELLED;
+    const vtl_Status wanted = height < 256 || workers == 1 ? VTL_STATUS_OK : VTL_STATUS_CANCELLED;
     EXPECT_EQ(kMedian.run(&proc, &dst, &src), wanted);
     EXPECT_EQ(kMedian.run(&proc, &dst, &dst), wanted);
   }
