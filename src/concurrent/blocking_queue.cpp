@@ -27,8 +27,10 @@ Node* nextNode(Queue& queue, void* value) {
 
 /// With the condition's lock held, waits until the count differs from `blockedAt`; false if it still does not.
 bool waitWhileCountIs(int32_t blockedAt, Queue& queue, vtl_Condition& condition, int32_t millis) {
-  while (atomicLoad(queue.count) == blockedAt) {
-    if (millis == 0 || awaitSignal(condition, millis) != VTL_STATUS_OK) return false;
+  // A wait that times out may still have used up a signal, which no other waiter will get, so the count decides.
+  for (bool mayWait = millis != 0; atomicLoad(queue.count) == blockedAt;) {
+    if (!mayWait) return false;
+    mayWait = awaitSignal(condition, millis) == VTL_STATUS_OK;
   }
   return true;
 }

@@ -17,7 +17,7 @@ using SourceRows = RowWindow<uint8_t, 1>;
 
 /// The median of nine floats passes over NaNs in the columns that no whole vector covers.
 template <class Operation, class Layout>
-constexpr bool kSinglesSkipNan = std::is_same_v<Operation, MedianOfNine> && std::is_same_v<Layout, Float>;
+constexpr bool kSinglesSkipNan = std::is_same_v<Operation, MedianOfNine>&& std::is_same_v<Layout, Float>;
 
 template <class Layout>
 VTL_INLINE auto gather(auto lanes, const SourceRows& rows, int left, int x, int right) {
@@ -44,8 +44,9 @@ template <class Operation, class Layout>
   constexpr int kStep = Layout::kChannels, kLanes = Layout::kLanes;
   const int count = width * kStep, inner = count - 2 * kStep;
   // The last vector moves back to end with the inner columns, unless those left over have a rule of their own.
-  const int vectorsEnd =
-      kStep + (inner < kLanes ? 0 : kSinglesSkipNan<Operation, Layout> ? inner / kLanes * kLanes : inner);
+  const int vectorsEnd = kStep + (inner < kLanes                       ? 0
+                                  : kSinglesSkipNan<Operation, Layout> ? inner / kLanes * kLanes
+                                                                       : inner);
 
   const SourceRows rows = window;  // a copy that no store can change
   for (int next = kStep; next < vectorsEnd; next += kLanes) {

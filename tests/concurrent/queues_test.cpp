@@ -92,6 +92,18 @@ TEST_F(QueuesTest, TheBlockingQueueTimesOutAndDropsNothing) {
   EXPECT_OK(vtl_destruct_LinkedBlockingQueue(&queue));
 }
 
+TEST_F(QueuesTest, AnElementWhoseSignalMeetsATimeOutIsStillTaken) {
+  static vtl_LinkedBlockingQueue queue;
+  ASSERT_OK(vtl_construct_LinkedBlockingQueue(&queue, env));
+  ASSERT_OK(vtl_LinkedBlockingQueue_init(&queue, 1));
+  queue.notEmpty.awaitMillis = [](vtl_Condition*, uint32_t) {
+    vtl_LinkedBlockingQueue_offer(&queue, &queue);
+    return VTL_STATUS_TIMEOUT;
+  };
+  EXPECT_EQ(vtl_LinkedBlockingQueue_pollMillis(&queue, 1), &queue);
+  EXPECT_OK(vtl_destruct_LinkedBlockingQueue(&queue));
+}
+
 TEST_F(QueuesTest, TheLockFreeQueueKeepsOrder) {
   vtl_ConcurrentLinkedQueue queue;
   const Insert offer = [&](uint64_t value) { return vtl_ConcurrentLinkedQueue_offer(&queue, value); };

@@ -27,6 +27,7 @@ typedef struct vtl_LinkedBlockingQueue {
 /// The heap bytes that init takes; 0xFFFFFFFF if 32 bits cannot count them.
 VTL_API uint32_t vtl_LinkedBlockingQueue_getBufferSize(int32_t capacity);
 
+/// A queue without room. Allocates nothing.
 VTL_API vtl_Status vtl_construct_LinkedBlockingQueue(vtl_LinkedBlockingQueue* queue, vtl_Env* env);
 
 /// Init recycles the queue and makes room for `capacity` elements, at least 1. All three refuse a queue that still

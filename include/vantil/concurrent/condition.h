@@ -19,6 +19,7 @@ typedef struct vtl_Condition {
 /// The heap bytes that init takes.
 VTL_API uint32_t vtl_Condition_getBufferSize(void);
 
+/// A condition without a lock. Allocates nothing.
 VTL_API vtl_Status vtl_construct_Condition(vtl_Condition* condition, vtl_Env* env);
 
 /// Recycles the condition and binds it to `lock`, which must outlive it.

@@ -44,8 +44,8 @@ typedef struct vtl_ParallelExecutor {
   uint32_t shutdownFlag;
   int32_t threadSlots;
   int32_t startedThreads;
-  int32_t activeWorkers;
-  int32_t pendingTasks;  ///< queued and not yet collected
+  int32_t activeWorkers;  ///< the next worker's index
+  int32_t pendingTasks;   ///< queued and not yet collected
   vtl_LinkedBlockingQueue taskQueue;
   vtl_LinkedBlockingQueue finishedQueue;
   vtl_Thread* threads;

@@ -13,11 +13,13 @@ typedef struct vtl_CountDownLatch {
 /// The heap bytes that init takes.
 VTL_API uint32_t vtl_CountDownLatch_getBufferSize(void);
 
+/// A latch that cannot be awaited before init. Allocates nothing.
 VTL_API vtl_Status vtl_construct_CountDownLatch(vtl_CountDownLatch* latch, vtl_Env* env);
 
 /// Recycles the latch and sets its count, which must not be negative.
 VTL_API vtl_Status vtl_CountDownLatch_init(vtl_CountDownLatch* latch, int32_t count);
 
+/// Releases the memory of a latch that nobody awaits. Destruct also zeroes the object.
 VTL_API vtl_Status vtl_CountDownLatch_recycle(vtl_CountDownLatch* latch);
 VTL_API vtl_Status vtl_destruct_CountDownLatch(vtl_CountDownLatch* latch);
 
@@ -28,4 +30,5 @@ VTL_API vtl_Status vtl_CountDownLatch_countDown(vtl_CountDownLatch* latch);
 VTL_API vtl_Status vtl_CountDownLatch_await(vtl_CountDownLatch* latch);
 VTL_API vtl_Status vtl_CountDownLatch_awaitMillis(vtl_CountDownLatch* latch, int32_t millis);
 
+/// Stores the present count; BAD_ARGUMENT for a null `count`.
 VTL_API vtl_Status vtl_CountDownLatch_getCount(const vtl_CountDownLatch* latch, int32_t* count);

@@ -26,6 +26,7 @@ typedef struct vtl_Lock {
 /// The heap bytes that init takes; 0xFFFFFFFF for an unknown type.
 VTL_API uint32_t vtl_Lock_getBufferSize(vtl_LockType type);
 
+/// A lock that cannot be taken before init. Allocates nothing.
 VTL_API vtl_Status vtl_construct_Lock(vtl_Lock* lock, vtl_Env* env);
 
 /// Recycles the lock and makes it one of `type`. UNSUPPORTED for an unknown type.

@@ -22,6 +22,7 @@ typedef struct vtl_ConcurrentLinkedQueue {
 /// The heap bytes that init takes; 0xFFFFFFFF for a capacity of 0 or above the maximum.
 VTL_API uint32_t vtl_ConcurrentLinkedQueue_getBufferSize(uint32_t capacity);
 
+/// A queue without room. Allocates nothing.
 VTL_API vtl_Status vtl_construct_ConcurrentLinkedQueue(vtl_ConcurrentLinkedQueue* queue, vtl_Env* env);
 
 /// Init recycles the queue and makes room for `capacity` values. All three drop the values that are still queued.

@@ -21,6 +21,7 @@ VTL_API uint32_t vtl_Thread_getBufferSize(void);
 /// The calling thread's id.
 VTL_API uint64_t vtl_Thread_getId(void);
 
+/// A thread that is not running.
 VTL_API vtl_Status vtl_construct_Thread(vtl_Thread* thread, vtl_Env* env);
 
 /// Joins the thread and zeroes the object. If the join does not give OK, that is returned and the object is kept.

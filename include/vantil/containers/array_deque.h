@@ -18,6 +18,7 @@ typedef struct vtl_ArrayDeque {
   vtl_ElementFunc func;
 } vtl_ArrayDeque;
 
+/// An empty deque. Allocates nothing.
 VTL_API vtl_Status vtl_construct_ArrayDeque(vtl_ArrayDeque* deque, vtl_Env* env, uint32_t elementSize);
 
 /// Clears the deque and zeroes the record.

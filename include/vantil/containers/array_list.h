@@ -15,6 +15,7 @@ typedef struct vtl_ArrayList {
   vtl_ElementFunc func;
 } vtl_ArrayList;
 
+/// An empty list. Allocates nothing.
 VTL_API vtl_Status vtl_construct_ArrayList(vtl_ArrayList* list, vtl_Env* env, uint32_t elementSize);
 
 /// Clears the list and zeroes the record.

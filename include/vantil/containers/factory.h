@@ -21,6 +21,7 @@ typedef struct vtl_Container {
   vtl_Env* env;
 } vtl_Container;
 
+/// A factory that has no elements before init. Allocates nothing.
 VTL_API vtl_Status vtl_construct_Factory(vtl_Factory* factory, vtl_Env* env);
 
 /// Releases all elements, handed out or not. BAD_STATE, with nothing released, while a container is attached.
@@ -38,6 +39,7 @@ VTL_API void* vtl_Factory_alloc(vtl_Factory* factory);
 /// Takes back an element that this factory handed out. Null is ignored.
 VTL_API vtl_Status vtl_Factory_free(vtl_Factory* factory, void* element);
 
+/// A container without a factory.
 VTL_API vtl_Status vtl_construct_Container(vtl_Container* container, vtl_Env* env);
 
 /// Recycles the container and zeroes the record.

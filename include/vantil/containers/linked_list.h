@@ -38,6 +38,7 @@ typedef struct vtl_LinkedListIterator {
   int32_t cursor;  ///< the current node; -1 is both before the head and after the tail
 } vtl_LinkedListIterator;
 
+/// An empty list that takes no elements before init. Allocates nothing.
 VTL_API vtl_Status vtl_construct_LinkedList(vtl_LinkedList* list, vtl_Env* env, uint32_t elementSize);
 
 /// Destroys the elements, releases everything and zeroes the record.

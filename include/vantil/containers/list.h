@@ -21,6 +21,7 @@ typedef struct vtl_List {
 /// The same as vtl_construct_Factory.
 VTL_API vtl_Status vtl_construct_ListFactory(vtl_Factory* factory, vtl_Env* env);
 
+/// An empty list without a factory.
 VTL_API vtl_Status vtl_construct_List(vtl_List* list, vtl_Env* env);
 
 /// Recycles the list and zeroes the record.

@@ -8,6 +8,7 @@ typedef struct vtl_PriorityQueue {
   vtl_ElementCompare compare;
 } vtl_PriorityQueue;
 
+/// An empty queue. Allocates nothing.
 VTL_API vtl_Status vtl_construct_PriorityQueue(vtl_PriorityQueue* queue, vtl_Env* env, uint32_t elementSize);
 
 /// Clears the queue and zeroes its array.

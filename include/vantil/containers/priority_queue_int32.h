@@ -11,6 +11,7 @@ typedef struct vtl_PriorityQueueInt32 {
   int32_t capacity;
 } vtl_PriorityQueueInt32;
 
+/// An empty queue. Allocates nothing.
 VTL_API vtl_Status vtl_construct_PriorityQueueInt32(vtl_PriorityQueueInt32* queue, vtl_Env* env);
 
 /// Clears the queue and zeroes the record.

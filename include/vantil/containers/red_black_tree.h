@@ -31,6 +31,7 @@ typedef struct vtl_RedBlackTreeIterator {
   vtl_RedBlackTreeNode* current;  ///< the node that comes next; null at the end
 } vtl_RedBlackTreeIterator;
 
+/// An empty tree. Allocates nothing.
 VTL_API vtl_Status vtl_construct_RedBlackTree(vtl_RedBlackTree* tree, vtl_Env* env, uint32_t elementSize);
 
 /// Registers the element callbacks; see vtl_ElementFunc.

@@ -25,6 +25,7 @@ typedef struct vtl_Set {
 /// The same as vtl_construct_Factory.
 VTL_API vtl_Status vtl_construct_SetFactory(vtl_Factory* factory, vtl_Env* env);
 
+/// An empty set without a factory or a `compare`.
 VTL_API vtl_Status vtl_construct_Set(vtl_Set* set, vtl_Env* env);
 
 /// Recycles the set and zeroes the record.

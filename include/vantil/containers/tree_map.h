@@ -29,6 +29,7 @@ typedef struct vtl_TreeMapIterator {
   const vtl_TreeMap* map;
 } vtl_TreeMapIterator;
 
+/// An empty map. Allocates nothing.
 VTL_API vtl_Status vtl_construct_TreeMap(vtl_TreeMap* map, vtl_Env* env, uint32_t keySize, uint32_t valueSize);
 
 /// Releases everything and zeroes the record. Returns the statuses of the destroy callbacks.

@@ -10,6 +10,7 @@ typedef struct vtl_TreeSet {
 
 typedef vtl_RedBlackTreeIterator vtl_TreeSetIterator;
 
+/// An empty set. Allocates nothing.
 VTL_API vtl_Status vtl_construct_TreeSet(vtl_TreeSet* set, vtl_Env* env, uint32_t elementSize);
 
 /// Clears the set and zeroes the record, whatever the status.

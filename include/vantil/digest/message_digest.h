@@ -43,6 +43,7 @@ typedef struct vtl_MessageDigest {
 /// The bytes of an algorithm's state, or -1 for an unknown algorithm.
 VTL_API int32_t vtl_MessageDigest_getBufferSize(vtl_MessageDigestAlgorithm algorithm);
 
+/// An object without an algorithm. Allocates nothing.
 VTL_API vtl_Status vtl_construct_MessageDigest(vtl_MessageDigest* md, vtl_Env* env);
 
 /// Recycles the object and zeroes the record.
