@@ -196,6 +196,27 @@ VTL_INLINE V lookUp32(const uint16_t* table, V index) {
   return picked;
 }
 
+/// The same for a table of bytes and uint8_t lanes.
+template <class V>
+VTL_INLINE V lookUp32(const uint8_t* table, V index) {
+  static_assert(std::is_same_v<LaneOf<V>, uint8_t>);
+#if defined(__aarch64__)
+  if constexpr (sizeof(V) == 16) return vqtbl2q_u8(vld1q_u8_x2(table), index);
+#elif defined(__SSSE3__)
+  if constexpr (sizeof(V) == kBytes) {
+    const auto half = [&](int first) {
+      Vec<uint8_t, 16> entries;
+      std::memcpy(&entries, table + first, sizeof entries);
+      return shuffleBytes(permute<kBytes>(entries, entries, [](int i) { return i % 16; }), index & 15);
+    };
+    return index < 16 ? half(0) : half(16);
+  }
+#endif
+  auto bytes = std::bit_cast<std::array<uint8_t, sizeof(V)>>(index);
+  for (uint8_t& byte : bytes) byte = table[byte];
+  return std::bit_cast<V>(bytes);
+}
+
 // ---- Arithmetic
 
 // Returns one instruction's result for `a` and `b` if they are a register of `Lane`.
@@ -479,6 +500,9 @@ VTL_INLINE V lerpQ7(V a, V b, V weight) {
 }
 
 // ---- Memory, at any alignment
+
+/// How many bytes one prefetch brings in.
+constexpr int kCacheLine = 64;
 
 template <int N, class T>
 VTL_INLINE Vec<T, N> load(Lanes<N>, const T* from) {

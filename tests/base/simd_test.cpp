@@ -136,6 +136,8 @@ TEST(Simd, Rearranging) {
 TEST(Simd, TableLookUp) {
   static constexpr auto kTable = tabulate<uint16_t, 32>([](int i) { return 65535 - i * 1999; });
   EXPECT_LANES(uint16_t, simd::lookUp32(kTable.data(), a & 31), kTable[a & 31]);
+  static constexpr auto kByteTable = tabulate<uint8_t, 32>([](int i) { return 255 - i * 7; });
+  EXPECT_LANES(uint8_t, simd::lookUp32(kByteTable.data(), a & 31), kByteTable[a & 31]);
 }
 
 template <size_t N>
