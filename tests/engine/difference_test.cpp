@@ -42,6 +42,18 @@ TEST(EngineDifference, EachChromaOrderHasItsFormula) {
   }
 }
 
+TEST(EngineDifference, OppositeColoursSaturateTheMapAtAnyWeight) {
+  const auto filledWith = [](int byte) {
+    const auto value = [=](int, int) { return byte; };
+    return TestImage(38, 2, VTL_FORMAT_YVU420_SEMIPLANAR).generate(value).generate(value, 1);
+  };
+  for (const uint32_t weight : {8192u, 65535u, 65536u, UINT32_MAX}) {
+    const TestImage map = runEveryWay(differenceFrom(filledWith(0), {weight, weight, 0}),
+                                      TestImage(38, 2, VTL_FORMAT_UINT8), filledWith(255));
+    EXPECT_TRUE(matches(map, [](int, int) { return 255; })) << "weight " << weight;
+  }
+}
+
 TEST(EngineDifference, Refusals) {
   const TestImage frame(8, 4, VTL_FORMAT_YUV420_SEMIPLANAR), grey(8, 4, VTL_FORMAT_UINT8);
   expectRefusal(VTL_STATUS_UNSUPPORTED, differenceFrom(grey, {}), grey, grey);

@@ -6,6 +6,7 @@
 #include "base/fixed_point.h"
 #include "base/simd.h"
 #include "concurrent/bands.h"
+#include "image/convert/color_matrix.h"
 #include "image/plane.h"
 
 namespace vtl {
@@ -17,21 +18,21 @@ struct Rgb {
 };
 
 // A formula turns the differences of a chroma pair's two bytes into their part of the colour differences, and the
-// sizes of those into one value. The factors are BT.601's in Q15; those above 1 are split to fit 16 bits.
+// sizes of those into one value from 0 to 255.
 
 /// For U first.
 struct FixedFormula {
   template <class V>
   Rgb<V> chromaTerms(V u, V v) const {
-    const auto green = simd::mulAdd(v, -23396 - V{}, u, -11272 - V{});
-    return {v + simd::mulRoundQ15(v, 45941 - kOneQ15), simd::narrowRounded<15>(green),
-            u + simd::mulRoundQ15(u, 58065 - kOneQ15)};
+    const auto [red, green, blue] = yuvToRgbQ15(kHalfQ15, kHalfQ15).offsets(u, v);
+    return {red, green, blue};
   }
 
   template <class V>
   V combine(Rgb<V> size) const {
     constexpr int16_t kScale = 900;  // Q10
-    return simd::mulHigh(simd::max(simd::max(size.red, size.green), size.blue) * 4, kScale * 16 - V{});
+    const V largest = simd::max(simd::max(size.red, size.green), size.blue);
+    return simd::min(simd::mulHigh(largest * 4, kScale * 16 - V{}), UINT8_MAX - V{});
   }
 };
 
@@ -39,6 +40,7 @@ struct FixedFormula {
 struct WeightedFormula {
   std::array<uint32_t, 3> weights;  // Q13
 
+  /// BT.601's factors cut to even Q15 values, each term rounded by itself. Those above 1 are split to fit 16 bits.
   template <class V>
   Rgb<V> chromaTerms(V v, V u) const {
     return {v + simd::mulRoundQ15(v, 45940 - kOneQ15), simd::mulRoundQ15(v, -23396) + simd::mulRoundQ15(u, -11272),
@@ -47,12 +49,12 @@ struct WeightedFormula {
 
   template <class V>
   V combine(Rgb<V> size) const {
-    const auto weigh = [&](V v, int index) {
-      const auto eightfold = simd::reinterpret<uint16_t>(v) * 8;
-      return simd::reinterpret<int16_t>(
-          simd::mulHigh(eightfold, static_cast<uint16_t>(weights[index]) - decltype(eightfold){}));
+    using Unsigned = simd::Vec<uint16_t, simd::kLanesOf<V>>;  // red, weighed twice, can pass 32767
+    const auto weigh = [&](Unsigned v, int index) {
+      return simd::mulHigh(v * 8, static_cast<uint16_t>(weights[index]) - Unsigned{});
     };
-    return simd::max(weigh(simd::max(weigh(size.red, 0), size.green), 1), weigh(size.blue, 2));
+    const Unsigned green = weigh(simd::max(weigh(Unsigned(size.red), 0), Unsigned(size.green)), 1);
+    return V(simd::min(simd::max(green, weigh(Unsigned(size.blue), 2)), UINT8_MAX - Unsigned{}));
   }
 };
 
@@ -90,7 +92,7 @@ void differenceRows(const Formula formula, const vtl_Image& map, const vtl_Image
       const auto valueOf = [&](auto luma) {
         const decltype(terms) size = {simd::abs(luma + terms.red), simd::abs(luma + terms.green),
                                       simd::abs(luma + terms.blue)};
-        return simd::min(formula.combine(size), simd::splat<int16_t>(lanes, 255));
+        return formula.combine(size);
       };
       for (int i : {0, 1}) {
         const auto luma = difference(lumaA[i], lumaB[i]);
