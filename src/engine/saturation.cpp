@@ -5,12 +5,12 @@
 
 #include "base/simd.h"
 #include "concurrent/bands.h"
+#include "image/convert/color_matrix.h"
 
 namespace vtl {
 namespace {
 
-constexpr int kGrey = 128;
-constexpr int kGreyAndHalf = kGrey * kOneQ10 + kOneQ10 / 2;
+constexpr int kNeutralAndHalf = kNeutralChroma * kOneQ10 + kOneQ10 / 2;
 
 /// Beyond this gain every colour saturates alike, and products still fit their types.
 int limited(int saturation) { return std::clamp(saturation, -256 * kOneQ10, 256 * kOneQ10); }
@@ -26,8 +26,8 @@ vtl_Status scaleChroma(vtl_ParallelExecutor* executor, Plane<uint8_t> dst, Plane
     uint8_t* out = dst.row(y);
     const uint8_t* in = src.row(y);
     simd::forEachVector<int16_t>(0, dst.width, [&](int x, auto lanes) {
-      const auto colour = simd::widen(simd::loadAs<int16_t>(lanes, in + x) - kGrey);
-      simd::storeSaturated(out + x, simd::narrow((colour * gain + kGreyAndHalf) >> 10));
+      const auto colour = simd::widen(simd::loadAs<int16_t>(lanes, in + x) - kNeutralChroma);
+      simd::storeSaturated(out + x, simd::narrow((colour * gain + kNeutralAndHalf) >> 10));
     });
   });
 }
@@ -35,9 +35,9 @@ vtl_Status scaleChroma(vtl_ParallelExecutor* executor, Plane<uint8_t> dst, Plane
 vtl_Status curveChroma(vtl_ParallelExecutor* executor, Plane<uint8_t> chroma, int saturation) {
   uint8_t table[256];
   for (int value = 0; value < 256; ++value) {
-    const int64_t scaled = std::abs(value - kGrey) * limited(saturation);
+    const int64_t scaled = std::abs(value - kNeutralChroma) * limited(saturation);
     const int64_t curved = std::min(scaled * scaled >> 13, scaled);
-    table[value] = saturate<uint8_t>((kGreyAndHalf + (value < kGrey ? -curved : curved)) >> 10);
+    table[value] = saturate<uint8_t>((kNeutralAndHalf + (value < kNeutralChroma ? -curved : curved)) >> 10);
   }
   return forEachRow(executor, chroma.height, [&](int y) {
     uint8_t* row = chroma.row(y);

@@ -50,6 +50,14 @@ TEST(EngineShrink, MakesRoundedMeansAtEvenAndOddSizes) {
   }
 }
 
+TEST(EngineShrink, AGreyDestinationTakesTheLumaOfAFrame) {
+  for (const auto& [factor, run] : kShrinks) {
+    const TestImage src = randomImage(18 * factor, 6 * factor, kFrame), means = boxMeans(src, factor, 18, 6);
+    EXPECT_TRUE(matches(runEveryWay(run, TestImage(18, 6, VTL_FORMAT_UINT8), src),
+                        [&](int x, int y) { return means.at(x, y); }));
+  }
+}
+
 TEST(EngineShrink, ChainsStepsToAnySize) {
   const TestImage src = randomImage(162, 120, kFrame);
   const auto shrunk = [&](int width, int height) {

@@ -72,6 +72,8 @@ TEST(EngineWarp, EveryPathHasItsOwnArithmetic) {
     const TestImage stored = ReferenceWarp(src, nullptr, true).onto(dst, test.motion);
     EXPECT_TRUE(samePixels(runEveryWay(render(test.motion), dst, src), stored));
     EXPECT_TRUE(samePixels(runEveryWay(renderOnPool(test.motion), dst, src), stored));
+    const TestImage grey(dst.width, dst.height & ~1, VTL_FORMAT_UINT8);
+    EXPECT_TRUE(matches(runEveryWay(render(test.motion), grey, src), [&](int x, int y) { return stored.at(x, y); }));
     for (const bool insideRuns : {true, false}) {
       EXPECT_TRUE(samePixels(runEveryWay(accumulate(test.motion, map, insideRuns), dst, src),
                              ReferenceWarp(src, &map, insideRuns).onto(dst, test.motion)));

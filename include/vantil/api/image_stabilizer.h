@@ -185,7 +185,7 @@ VTL_API vtl_Status vantil_ImageStabilizer4_setLumaNoiseReductionTimes_internal(v
 VTL_API vtl_Status vantil_ImageStabilizer4_getLumaNoiseReductionTimes_internal(vantil_ImageStabilizer4* handle,
                                                                                uint32_t* times);
 
-/// The strength [4] and the number [0] of the chroma passes.
+/// The strength [4] and the number [0] of the chroma passes. With more than 1024, making the result is BAD_ARGUMENT.
 VTL_API vtl_Status vantil_ImageStabilizer4_setChromaNoiseReductionLevel_internal(vantil_ImageStabilizer4* handle,
                                                                                  double level);
 VTL_API vtl_Status vantil_ImageStabilizer4_getChromaNoiseReductionLevel_internal(vantil_ImageStabilizer4* handle,

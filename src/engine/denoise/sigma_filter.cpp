@@ -158,10 +158,10 @@ void filterPairs(const ChromaFilter filter, const Taps& taps, uint8_t* out, Run 
 
 /// Asks for the rows that a tile is about to read for the first time. They are too short for the processor to notice.
 VTL_INLINE void prefetchBelow(const ChromaFilter& filter, Run run) {
-  constexpr int kRowsAhead = 2, kCacheLine = 64;
+  constexpr int kRowsAhead = 2;
   const int reach = filter.samples.reach(), y = run.y + kRowsAhead;
   const Line lines[] = {lineOf(filter.src, y + reach), lineOf(filter.guide, 2 * (y + reach)), filter.map.line(y)};
-  for (int x = 2 * (run.first - reach); x < 2 * (run.end + reach) + kCacheLine; x += kCacheLine) {
+  for (int x = 2 * (run.first - reach); x < 2 * (run.end + reach) + simd::kCacheLine; x += simd::kCacheLine) {
     for (const Line line : lines) __builtin_prefetch(&line[clampIndex(x, line.size())]);
   }
 }

@@ -33,22 +33,20 @@ void filterRun(const SpikeFilter& filter, uint8_t* out, Run run, Grouping groupi
   const int16_t rounding = filter.rule == SpikeRule::kDarkTruncated ? 0 : kOneQ7 / 2;
 
   // The copies tell the compiler that writing `out` cannot change them.
-  forEachColumns(run, filter.src.width, kSpikeReach,
-                 [=, shift = filter.map.shift, rule = filter.rule, gain = filter.gain](auto at) {
-                   const auto pixel = [&](int dx, int dy) { return at.bytes(window[kSpikeReach + dy], dx); };
-                   const auto ring = [&](int d) {
-                     return rangeOf(pixel(0, -d), pixel(-d, 0), pixel(d, 0), pixel(0, d));
-                   };
-                   const auto sides = [&](int dy) { return pixel(-1, dy) + pixel(1, dy); };
-                   const auto perExcess = gain(at.scaled(strengths, shift));
-                   at.write(out, grouping, [&] {
-                     const auto centre = pixel(0, 0);
-                     const auto excess = simd::clamp(excessOf(centre, ring(2), ring(3), rule), 0, kOneQ7);
-                     const auto share = simd::min(excess * perExcess, at.splat(kOneQ7));
-                     const auto mean = (sides(-1) + sides(0) + sides(1) + pixel(0, -1) + pixel(0, 1) + 4) >> 3;
-                     return simd::narrowSaturated<uint8_t>(centre + (((mean - centre) * share + rounding) >> 7));
-                   });
-                 });
+  const auto step = [=, shift = filter.map.shift, rule = filter.rule, gain = filter.gain](auto at) {
+    const auto pixel = [&](int dx, int dy) { return at.bytes(window[kSpikeReach + dy], dx); };
+    const auto ring = [&](int d) { return rangeOf(pixel(0, -d), pixel(-d, 0), pixel(d, 0), pixel(0, d)); };
+    const auto sides = [&](int dy) { return pixel(-1, dy) + pixel(1, dy); };
+    const auto perExcess = gain(at.scaled(strengths, shift));
+    at.write(out, grouping, [&] {
+      const auto centre = pixel(0, 0);
+      const auto excess = simd::clamp(excessOf(centre, ring(2), ring(3), rule), 0, kOneQ7);
+      const auto share = simd::min(excess * perExcess, at.splat(kOneQ7));
+      const auto mean = (sides(-1) + sides(0) + sides(1) + pixel(0, -1) + pixel(0, 1) + 4) >> 3;
+      return simd::narrowSaturated<uint8_t>(centre + (((mean - centre) * share + rounding) >> 7));
+    });
+  };
+  forEachColumns(run, filter.src.width, kSpikeReach, step);
 }
 
 void filterRow(const SpikeFilter& inner, const SpikeFilter& outer, uint8_t* out, int y, int innerEnd, int width) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "base/fixed_point.h"
 #include "base/simd.h"
 #include "concurrent/bands.h"
+#include "image/convert/color_matrix.h"
 #include "image/plane.h"
 #include "vantil/base/raw_double.h"
 
@@ -38,23 +38,8 @@ struct SampledCurve {
 
   template <class Bytes>
   VTL_INLINE Bytes operator()(Bytes levels, int) const {
-    return simd::lerpQ7(lookUp(&samples[0], levels >> 3), lookUp(&samples[1], levels >> 3), (levels & 7) << 4);
-  }
-
- private:
-  /// In a table of 32 bytes.
-  template <class Bytes>
-  VTL_INLINE static Bytes lookUp(const uint8_t* table, Bytes index) {
-    if constexpr (sizeof(Bytes) == simd::kBytes) {
-      const auto half = [&](int first, Bytes within) {
-        const auto block = simd::load(simd::Lanes<16>{}, table + first);
-        return simd::shuffleBytes(simd::permute<simd::kBytes>(block, block, [](int i) { return i % 16; }), within);
-      };
-      return index < 16 ? half(0, index & 15) : half(16, index & 15);
-    } else {
-      for (size_t i = 0; i < sizeof(Bytes); ++i) index[i] = table[index[i]];
-      return index;
-    }
+    const Bytes step = levels >> 3;
+    return simd::lerpQ7(simd::lookUp32(&samples[0], step), simd::lookUp32(&samples[1], step), (levels & 7) << 4);
   }
 };
 
@@ -65,14 +50,14 @@ VTL_INLINE V toLevel(V eighths) {
   return simd::clamp(roundShift(eighths, 3), 0, 255);
 }
 
-/// What the chroma adds to the luma in each channel.
+/// What the chroma adds to the luma in each channel. In a group, the two terms of green are rounded separately.
 template <bool kInGroup, class V>
 VTL_INLINE Rgb<V> chromaOffsets(V storedU, V storedV) {
-  constexpr int16_t kGreenFromV = -11698, kGreenFromU = -5636;
-  const V u = (storedU - 128) * 16, v = (storedV - 128) * 16;
+  constexpr int16_t kRedFromV = 22970, kGreenFromV = -11698, kGreenFromU = -5636, kBlueFromU = 29032;  // Q14
+  const V u = (storedU - kNeutralChroma) * 16, v = (storedV - kNeutralChroma) * 16;
   const V green = kInGroup ? simd::mulRoundQ15(v, kGreenFromV) + simd::mulRoundQ15(u, kGreenFromU)
                            : simd::narrowRounded<15>(simd::mulAdd(v, kGreenFromV - V{}, u, kGreenFromU - V{}));
-  return {simd::mulRoundQ15(v, 22970), green, simd::mulRoundQ15(u, 29032)};
+  return {simd::mulRoundQ15(v, kRedFromV), green, simd::mulRoundQ15(u, kBlueFromU)};
 }
 
 // Q14
@@ -124,8 +109,8 @@ VTL_INLINE void curveBlocks(simd::Lanes<N> lanes, const Curves& curves, bool vFi
 
   const auto blockLuma = kInGroup ? (luma[0][0] + luma[0][1] + luma[1][0] + luma[1][1]) * 2 : luma[0][0] * 8;
   const auto colour = curvedColours(curves, offsets, blockLuma, decltype(blockLuma){})[0];
-  simd::storeBytePairs(out[2] + x, fromRgb(colour, vFirst ? kToV : kToU, 128),
-                       fromRgb(colour, vFirst ? kToU : kToV, 128));
+  simd::storeBytePairs(out[2] + x, fromRgb(colour, vFirst ? kToV : kToU, kNeutralChroma),
+                       fromRgb(colour, vFirst ? kToU : kToV, kNeutralChroma));
 }
 
 /// A block after the last group, which may have only one column.

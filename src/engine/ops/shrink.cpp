@@ -11,6 +11,7 @@
 #include "engine/ops/shrink_steps.h"
 #include "image/plane.h"
 #include "image/scoped_image.h"
+#include "imageproc/operands.h"
 #include "vantil/imageproc/resize.h"
 
 namespace vtl {
@@ -73,10 +74,10 @@ void shrinkRow(Plane<uint8_t> dst, Plane<const uint8_t> src, int y) {
 
 template <int Factor, class Pool>
 vtl_Status shrink(Pool* pool, const vtl_Image& dst, const vtl_Image& src) {
-  const bool hasChroma = isSemiplanar420(src.format);
-  if (dst.format != src.format || !(hasChroma || src.format == VTL_FORMAT_UINT8)) return VTL_STATUS_UNSUPPORTED;
+  if (!isLumaPair(dst.format, src.format)) return VTL_STATUS_UNSUPPORTED;
   if (isEmpty(dst) || isEmpty(src)) return VTL_STATUS_BAD_ARGUMENT;
 
+  const bool hasChroma = isSemiplanar420(dst.format);
   const auto dstLuma = plane<uint8_t>(dst), dstChroma = plane<uint8_t>(dst, 1);
   const auto srcLuma = plane<const uint8_t>(src), srcChroma = plane<const uint8_t>(src, 1);
   const auto shrinkRows = [&](Rows rows) {

@@ -14,13 +14,12 @@
 #include "engine/ops/line_sampler.h"
 #include "engine/ops/sample_runs.h"
 #include "engine/ops/stretched_map.h"
+#include "image/convert/color_matrix.h"
 #include "image/plane.h"
+#include "imageproc/operands.h"
 
 namespace vtl {
 namespace {
-
-constexpr int kCacheLine = 64;
-constexpr uint8_t kNeutralChroma = 128;
 
 /// Up to 256 columns of a row pair. The homography is exact at its ends and taken as linear in between.
 struct Segment {
@@ -68,7 +67,7 @@ SourceLine lineBetween(SourcePoint start, SourcePoint end, int steps) {
 template <int Channels>
 VTL_INLINE void prefetchBelow(const SamplePlane& src, const SourceLine& line, int bytes, int rows) {
   constexpr int kRowsAhead = 4;
-  for (int byte = 0; byte < bytes; byte += kCacheLine) {
+  for (int byte = 0; byte < bytes; byte += simd::kCacheLine) {
     const SourcePoint point = line.at(byte / Channels);
     if (!point.inside(src, 0) || point.row() + kRowsAhead + rows > src.height) continue;
     const uint8_t* ahead = src.data + (point.row() + kRowsAhead) * src.pitch + point.column() * Channels;
@@ -181,7 +180,7 @@ class Blender {
  private:
   /// The target arrives in the cache while its samples are being made.
   VTL_INLINE static void prefetch(const uint8_t* target, int bytes) {
-    for (int byte = 0; byte < bytes; byte += kCacheLine) __builtin_prefetch(target + byte, 1);
+    for (int byte = 0; byte < bytes; byte += simd::kCacheLine) __builtin_prefetch(target + byte, 1);
   }
 
   void blendLuma(const Segment& segment, const SourceLine& line, uint8_t* target) {
@@ -226,10 +225,6 @@ class Blender {
 
 // ---- The operations
 
-bool canStore(const vtl_Image& dst, const vtl_Image& src) {
-  return dst.format == src.format && (isSemiplanar420(dst.format) || dst.format == VTL_FORMAT_UINT8);
-}
-
 vtl_Status accumulate(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const vtl_Image& frame, const double* motion,
                       const vtl_Image& ratioMap, Blender::LumaSampler sampleInside) {
   if (target.format != frame.format || !isSemiplanar420(target.format) || ratioMap.format != VTL_FORMAT_UINT8) {
@@ -258,7 +253,7 @@ using namespace vtl;
 
 vtl_Status vtl_ImageStab4ImageFunc_render(vtl_Pel* pel, vtl_Env*, vtl_Image* dst, const vtl_Image* src,
                                           const double motion[9]) {
-  if (!canStore(*dst, *src)) return VTL_STATUS_UNSUPPORTED;
+  if (!isLumaPair(dst->format, src->format)) return VTL_STATUS_UNSUPPORTED;
   const Warp warp(*dst, *src, motion);
   return forEachStrip(pel, dst->height & ~1, [&](Rows rows) { storeRows(warp, rows); });
 }
@@ -266,7 +261,7 @@ vtl_Status vtl_ImageStab4ImageFunc_render(vtl_Pel* pel, vtl_Env*, vtl_Image* dst
 vtl_Status vtl_ImageStab4ImageFunc_accumWithLuminanceCorrection(vtl_ParallelExecutor* exec, vtl_Env*, vtl_Image* dst,
                                                                 const vtl_Image* src, const void*, const void*,
                                                                 const double motion[9]) {
-  if (!canStore(*dst, *src)) return VTL_STATUS_UNSUPPORTED;
+  if (!isLumaPair(dst->format, src->format)) return VTL_STATUS_UNSUPPORTED;
   const Warp warp(*dst, *src, motion);
   return forEachBand(exec, evenBands(dst->height & ~1, bandCount(exec), 2), [&](Rows rows) { storeRows(warp, rows); });
 }

@@ -10,7 +10,8 @@
 #include "vantil/concurrent/pel.h"
 #include "vantil/image/image.h"
 
-enum { VTL_DENOISER_MAX_PASSES = 64 };
+/// Far beyond any use. It only keeps a wild count from running for days.
+enum { VTL_DENOISER_MAX_PASSES = 1024 };
 
 /// Filters `image` in place: a pass against dark spikes unless `spikeLevel` is 0, a luma pass for each of `yModes` that
 /// is below 5, then `uvPasses` chroma passes. `levels` holds three strengths of 0 to 255: for luma, and for the first

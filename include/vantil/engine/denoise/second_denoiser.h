@@ -36,6 +36,8 @@ typedef struct vtl_ImageStab4Denoiser2Params {
 
 /// A denoiser on `env`, without pool or queue. The owner may write `executor`. There is nothing to destruct.
 VTL_API vtl_Status vtl_construct_ImageStab4Denoiser2(vtl_ImageStab4Denoiser2* den, vtl_Env* env);
+
+/// The queue of the passes, which stays the caller's; null runs them on the calling thread.
 VTL_API vtl_Status vtl_ImageStab4Denoiser2_setPel(vtl_ImageStab4Denoiser2* den, vtl_Pel* pel);
 
 /// Removes spikes, runs the luma and the chroma passes, sharpens and scales the chroma, from `src` into `dst`: two

@@ -9,6 +9,7 @@
 #include "vantil/concurrent/pel.h"
 #include "vantil/image/image.h"
 
+/// With Gaussians of 5 or 7 taps, and with a map or at the full amount everywhere.
 VTL_API vtl_Status vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(vtl_ParallelExecutor* exec, vtl_Env* env,
                                                                      vtl_Image* dst, const vtl_Image* src,
                                                                      const vtl_Image* map, double sigmaA, double sigmaB,

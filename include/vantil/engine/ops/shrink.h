@@ -1,7 +1,8 @@
 // Reduction by rounded box means.
 //
-// Both images are set up, and have the same format: UINT8 or semiplanar 4:2:0, else UNSUPPORTED. The destination's size
-// decides what is read; a box that leaves the source repeats its edge. An empty image is BAD_ARGUMENT.
+// Both images are set up. The source is UINT8 or semiplanar 4:2:0, and the destination has the same format, or UINT8
+// for the luma alone; anything else is UNSUPPORTED. The destination's size decides what is read; a box that leaves the
+// source repeats its edge. An empty image is BAD_ARGUMENT.
 #pragma once
 
 #include "vantil/concurrent/executor.h"
