@@ -59,7 +59,7 @@ class Choices : public FuzzedDataProvider {
   /// What many passes cost is the caller's own choice.
   int passes() { return PickValueInArray({0, 1, 1, 2, 3, -1, INT_MIN}); }
 
-  int frames() { return oneIn(8) ? whole(kMaxFrames) : PickValueInArray({2, 1, 3}); }
+  int frames() { return oneIn(8) ? whole(kMaxFrames) : PickValueInArray({2, 1, 2, 3, 3, 4}); }
 
   /// Mostly the smallest sizes, for speed. The analysis is halved once more from 1280 and 2560 columns, or from 960
   /// and 1920 rows.
@@ -76,7 +76,7 @@ class Choices : public FuzzedDataProvider {
 
   BufferLayout layout(int width) {
     const int row = wrappingAdd(width, width & 1);
-    if (oneIn(16)) return {PickValueInArray({width, wrappingSub(width, 1), 0, -640, INT_MIN, 1 << 16, 1 << 23}), 0};
+    if (oneIn(32)) return {PickValueInArray({width, wrappingSub(width, 1), 0, -640, INT_MIN, 1 << 16, 1 << 23}), 0};
     return {wrappingAdd(row, oneIn(2) ? upTo(67) : 0), oneIn(2) ? upTo(99) : 0};
   }
 
@@ -164,11 +164,11 @@ class Player {
       sizedForFrames_ = std::clamp(sizedForFrames_, 1, kMaxFrames);
       int64_t bytes = vantil_ImageStabilizer4_getBufferSize(size.width, size.height, sizedForFrames_, kFormats[0]);
       if (input_.oneIn(5)) {
-        bytes = bytes * input_.upTo(65535) >> 16;
+        bytes = bytes * input_.upTo(65535) >> 18;  // most bursts need less than a quarter
         sizedForFrames_ = 0;
       }
       const int offset = input_.upTo(16);
-      buffer_.reset(new uint8_t[offset + bytes]);
+      buffer_ = guardedMemory(offset + bytes);
       std::memset(buffer_.get(), fill_, offset + bytes);
       note(vantil_ImageStabilizer4_initialize(&handle_, buffer_.get() + offset, bytes, params_.width, params_.height));
     }
@@ -181,6 +181,7 @@ class Player {
             "finalize finds nothing leaked");
     dropFrames();
     output_.reset();
+    buffer_.reset();
   }
 
   /// A mask of 0 would crowd parallel runs of the fuzzer onto the first CPUs, so it is rare.
@@ -374,7 +375,7 @@ class Player {
   Params params_ = {};
   Size sizedFor_ = {};
   int sizedForFrames_ = 0;  // 0 if the work buffer is shorter than the library asked for
-  std::unique_ptr<uint8_t[]> buffer_;
+  std::shared_ptr<uint8_t> buffer_;
   std::vector<CallerImage> frames_;
   std::optional<CallerImage> output_;
 };
@@ -395,6 +396,9 @@ void fuzz(const uint8_t* data, size_t size) {
 
 }  // namespace
 }  // namespace vtl::test
+
+// Fresh pages are dear, in the shadow memory too.
+extern "C" const char* __asan_default_options() { return "clear_shadow_mmap_threshold=1000000000"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vtl::test::fuzz(data, size);

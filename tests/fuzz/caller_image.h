@@ -2,7 +2,6 @@
 #pragma once
 
 #include <fuzzer/FuzzedDataProvider.h>
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/guarded_memory.h"
 #include "support/scene.h"
 #include "vantil/api/image_records.h"
 
@@ -23,7 +23,7 @@ class CallerImage {
     const int64_t chromaOffset = int64_t{pitch} * height + padding;
     const int64_t chromaBytes = (int64_t{width} + 1) / 2 * 2;
     const bool isWhole = width > 0 && height > 0 && pitch >= chromaBytes && padding >= 0;
-    allocate(isWhole ? chromaOffset + int64_t{pitch} * ((height - 1) / 2) + chromaBytes : 1);
+    memory_ = guardedMemory(isWhole ? chromaOffset + int64_t{pitch} * ((height - 1) / 2) + chromaBytes : 1);
     record = {width, height, {data(), data() + (isWhole ? chromaOffset : 0)}, {pitch, pitch}};
     if (!isWhole) return;
     planes_[0] = {data(), width, height, pitch};
@@ -35,11 +35,12 @@ class CallerImage {
 
   /// One of a few views of a scene, or noise; shifted, sheared and stretched, and perhaps with a flat box in front.
   void paint(FuzzedDataProvider& input) {
-    const std::vector<uint8_t>& canvas = canvases()[input.ConsumeIntegralInRange(0, kCanvases - 1)];
-    const int reach = input.PickValueInArray({0, 0, 1, 1, 3, 7, 15, 255});
+    const auto rarely = [&] { return input.ConsumeIntegralInRange(0, 7) == 7; };  // most frames should merge
+    const std::vector<uint8_t>& canvas = canvases()[input.ConsumeIntegralInRange(0, rarely() ? kCanvases - 1 : 2)];
+    const int reach = rarely() ? input.PickValueInArray({4, 8, 16, 255}) : input.ConsumeIntegralInRange(0, 2);
     const auto amount = [&] { return reach ? input.ConsumeIntegralInRange(-reach, reach) : 0; };
     const int dx = 2 * amount(), dy = 2 * amount(), shear = amount(), stretch = amount();
-    const int boxEighths = input.PickValueInArray({0, 0, 0, 0, 0, 2, 4, 7, 8});
+    const int boxEighths = rarely() ? input.ConsumeIntegralInRange(1, 8) : 0;
     const uint8_t grey = boxEighths ? input.PickValueInArray({0, 255, 128, 90}) : 0;
 
     forEachRow([&](int index, int y, uint8_t* row, int bytes, int) {
@@ -75,7 +76,7 @@ class CallerImage {
 
  private:
   static constexpr int kMargin = 64;  // the bytes behind a row that are watched, if the pitch leaves them
-  static constexpr int kCanvases = 5, kCanvasWidth = 1024, kCanvasHeight = 512;
+  static constexpr int kCanvases = 5, kCanvasWidth = 512, kCanvasHeight = 256;
 
   static const std::vector<uint8_t>* canvases() {
     static std::vector<uint8_t> all[kCanvases];
@@ -88,14 +89,6 @@ class CallerImage {
       scene.render(image, handHeld(i), scene.contrast ? 6 : 120, i);
     }
     return all;
-  }
-
-  /// A huge pitch needs only address space.
-  void allocate(size_t bytes) {
-    if (bytes < 64 << 20) return memory_.reset(new uint8_t[bytes], std::default_delete<uint8_t[]>());
-    void* pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    madvise(pages, bytes, MADV_NOHUGEPAGE);
-    memory_.reset(static_cast<uint8_t*>(pages), [bytes](void* start) { munmap(start, bytes); });
   }
 
   /// Calls `visit(plane, y, row, bytes, margin)`.
