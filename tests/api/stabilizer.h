@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "api/context.h"
 #include "support/burst.h"
 #include "support/test_heap.h"
 #include "vantil/api/image_stabilizer.h"
@@ -70,6 +71,8 @@ class Stabilizer {
     for (int i = 0; i < recipe_.frames; ++i) EXPECT_OK(vantil_ImageStabilizer4_getMergeStatus(*this, &all[i], i));
     return all;
   }
+
+  uint32_t heapInUse() const { return vtl_Heap2_getUsedSize(&handle_.context->env.heap); }
 
  private:
   BurstRecipe recipe_;

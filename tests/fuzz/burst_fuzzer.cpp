@@ -74,6 +74,11 @@ class Choices : public FuzzedDataProvider {
     return size;
   }
 
+  Size smallSize() {
+    const auto side = [&] { return oneIn(16) ? -upTo(1) : 1 + upTo(oneIn(4) ? 700 : 40); };
+    return {side(), side()};
+  }
+
   BufferLayout layout(int width) {
     const int row = wrappingAdd(width, width & 1);
     if (oneIn(32)) return {PickValueInArray({width, wrappingSub(width, 1), 0, -640, INT_MIN, 1 << 16, 1 << 23}), 0};
@@ -131,7 +136,7 @@ class Player {
       case 3: return getResult(input_.oneIn(2));
       case 4: return note(vantil_ImageStabilizer4_merge(&handle_));
       case 5: return enhance();
-      case 6: return resize();
+      case 6: return input_.oneIn(2) ? resize() : resizeInAnyFormat();
       case 7: return resetParameter();
       case 8: return input_.oneIn(2) ? initialize() : input_.oneIn(2) ? finalize() : runInOneCall();
       case 9: frameByFrame_ = !frameByFrame_; return;
@@ -262,6 +267,9 @@ class Player {
     if (link) {
       frameByFrame = context() && context()->sequential;
       note(LINK_vantiltervane_addImage(&handle_, frame.data()));
+    } else if (const vantil_ImageEx& ex = frame.record; ex.pitches[0] == (ex.width + 1) / 2 * 2 && !frameByFrame) {
+      const vantil_Image tight = {ex.width, ex.height, {ex.planes[0], ex.planes[1]}};
+      note(vantil_ImageStabilizer4_addImage(&handle_, &tight));
     } else {
       note((frameByFrame ? vantil_ImageStabilizer4_addImageEx_s : vantil_ImageStabilizer4_addImageEx)(&handle_,
                                                                                                       &frame.record));
@@ -282,6 +290,8 @@ class Player {
     note(vantil_ImageStabilizer4_getMergeStatus(&handle_, &status, input_.whole(3)));
     record(status);
     record(LINK_vantiltervane_getMergedNumbers(&handle_));
+    std::vector<char> name(1 + input_.upTo(20));
+    note(vantil_ImageStabilizer4_getImageFormat(&handle_, name.data(), name.size()));
   }
 
   void enhance() {
@@ -290,14 +300,32 @@ class Player {
   }
 
   void resize() {
-    const auto side = [&] { return input_.oneIn(16) ? -input_.upTo(1) : 1 + input_.upTo(input_.oneIn(4) ? 700 : 40); };
-    const Size from = {side(), side()}, to = {side(), side()};
+    const Size from = input_.smallSize(), to = input_.smallSize();
     const BufferLayout in = input_.layout(from.width), out = input_.layout(to.width);
     CallerImage src = makeImage(from, in), dst = makeImage(to, out);
     src.paint(input_);
     notePicture(LINK_vantiltervane_resize(&handle_, src.data(), dst.data(), from.width, from.height, in.stride,
                                           in.padding, to.width, to.height, out.stride, out.padding),
                 dst);
+  }
+
+  void resizeInAnyFormat() {
+    const vtl_ImageFormat format = input_.upTo(kFormatCount);
+    std::vector<std::shared_ptr<uint8_t>> memory;
+    const auto makeRecord = [&] {
+      const auto [width, height] = input_.smallSize();
+      vantil_ImageEx image = {width, height};
+      for (int i = 0; i < layoutOf(format).planeCount(); ++i) {
+        const PlaneLayout& plane = layoutOf(format).planes[i];
+        const int64_t rowBytes = plane.rowBytes(std::max(width, 0)), rows = plane.rows(std::max(height, 1));
+        image.pitches[i] = static_cast<int32_t>(rowBytes + 8 * input_.upTo(2));
+        const size_t bytes = (rows - 1) * image.pitches[i] + rowBytes;
+        image.planes[i] = std::memset(memory.emplace_back(guardedMemory(bytes)).get(), fill_, bytes);
+      }
+      return image;
+    };
+    const vantil_ImageEx src = makeRecord(), dst = makeRecord();
+    note(vantil_ImageStabilizer4_resizeImage(&handle_, &dst, &src, vtl_Image_getImageFormatStr(format)));
   }
 
   void runInOneCall() {
