@@ -23,11 +23,12 @@ vtl_Status attempt(Context& context, Work work) {
   return status;
 }
 
-/// Makes `image` wrap the caller's record, if that fits the burst.
+/// Makes `image` wrap the caller's record, if that fits the burst. The first frame fixes the burst's format.
 vtl_Status wrap(Context& context, vtl_Image& image, const vantil_ImageEx& record) {
   vtl_Image wrapped = {.env = &context.env};
   VTL_TRY(vtl_IF_initImageEx(&wrapped, &record, context.settings.format));
   if (!fitsBurst(context.engine, &wrapped)) return VTL_STATUS_BAD_ARGUMENT;
+  if (context.addedCount > 0 && wrapped.format != context.inputImage[0].format) return VTL_STATUS_BAD_ARGUMENT;
   image = wrapped;
   return VTL_STATUS_OK;
 }

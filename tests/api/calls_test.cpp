@@ -115,6 +115,22 @@ TEST(Calls, ARefusedCallCanBeMadeAgain) {
   }
 }
 
+TEST(Calls, TheFirstFrameFixesTheFormat) {
+  const BurstRecipe recipe = {.frames = 2};
+  const TestImage frame = recipe.clean(0), output = recipe.blank();
+  for (const Mode mode : {Mode::kBatch, Mode::kFrameByFrame}) {
+    Stabilizer stabilizer(recipe);
+    ASSERT_OK(stabilizer.start());
+    ASSERT_OK(stabilizer.add(frame, mode));
+    ASSERT_OK(vantil_ImageStabilizer4_setImageFormat(stabilizer, "YUV420_SEMIPLANAR"));
+    EXPECT_EQ(stabilizer.add(frame, mode), kBadArgument);
+    EXPECT_EQ(stabilizer.getResult(output, mode), kBadArgument);
+    ASSERT_OK(vantil_ImageStabilizer4_setImageFormat(stabilizer, "YVU420_SEMIPLANAR"));
+    EXPECT_OK(stabilizer.add(frame, mode));
+    EXPECT_OK(stabilizer.getResult(output, mode));
+  }
+}
+
 TEST(Settings, StoreWhatIsInRange) {
   Stabilizer stabilizer({});
   const auto check = [&](auto set, auto get, auto initial, decltype(initial) highest,

@@ -20,7 +20,7 @@ namespace {
 
 using Params = LINK_vantiltervane_Params;
 
-constexpr const char* kFormats[] = {"YVU420_SEMIPLANAR", "YUV420_SEMIPLANAR", "YUV420_PLANAR", "UINT8", "", nullptr};
+constexpr const char* kFormatNames[] = {"YVU420_SEMIPLANAR", "YUV420_SEMIPLANAR", "YUV420_PLANAR", "UINT8", "", nullptr};
 constexpr int64_t kSmallestArea = 640 * 480;
 
 void require(bool condition, const char* expectation) {
@@ -167,7 +167,7 @@ class Player {
     } else {
       const Size size = sizedFor_.isAffordable() ? sizedFor_ : Size{640, 480};
       sizedForFrames_ = std::clamp(sizedForFrames_, 1, kMaxFrames);
-      int64_t bytes = vantil_ImageStabilizer4_getBufferSize(size.width, size.height, sizedForFrames_, kFormats[0]);
+      int64_t bytes = vantil_ImageStabilizer4_getBufferSize(size.width, size.height, sizedForFrames_, kFormatNames[0]);
       if (input_.oneIn(5)) {
         bytes = bytes * input_.upTo(65535) >> 18;  // most bursts need less than a quarter
         sizedForFrames_ = 0;
@@ -225,7 +225,7 @@ class Player {
       case 0: return note(vantil_ImageStabilizer4_setInternalParameter(handle));
       case 1: return note(vantil_ImageStabilizer4_setAutoScaling(handle, input_.whole(1)));
       case 2: return note(vantil_ImageStabilizer4_setAutoSorting(handle, input_.whole(1)));
-      case 3: return note(vantil_ImageStabilizer4_setImageFormat(handle, input_.PickValueInArray(kFormats)));
+      case 3: return note(vantil_ImageStabilizer4_setImageFormat(handle, input_.PickValueInArray(kFormatNames)));
       case 4: return note(vantil_ImageStabilizer4_setObjBlurCorrectionLevel_internal(handle, a));
       case 5: return note(vantil_ImageStabilizer4_setLumaNoiseReductionLevel_internal(handle, 125 * a));
       case 6: return note(vantil_ImageStabilizer4_setChromaNoiseReductionLevel_internal(handle, a));
@@ -310,7 +310,7 @@ class Player {
   }
 
   void resizeInAnyFormat() {
-    const vtl_ImageFormat format = input_.upTo(kFormatCount);
+    const vtl_ImageFormat format = input_.upTo(VTL_FORMAT_COUNT);
     std::vector<std::shared_ptr<uint8_t>> memory;
     const auto makeRecord = [&] {
       const auto [width, height] = input_.smallSize();

@@ -8,9 +8,9 @@
 // when its work is done, and one thread at a time may use a handle.
 //
 // A null pointer or a handle without a context is BAD_ARGUMENT; then a call out of order is BAD_STATE; then a value
-// out of range is BAD_ARGUMENT, as is an image of another size than the burst's, with a null plane or with a pitch
-// shorter than its row. A refused call changes nothing. Any other failure spoils the burst: its later calls return the
-// same status until a reset. Test a status with VTL_FAILED.
+// out of range is BAD_ARGUMENT, as is an image of another size or format than the burst's, with a null plane or with a
+// pitch shorter than its row. A refused call changes nothing. Any other failure spoils the burst: its later calls
+// return the same status until a reset. Test a status with VTL_FAILED.
 #pragma once
 
 #include "vantil/api/image_records.h"
