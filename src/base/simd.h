@@ -165,9 +165,12 @@ VTL_INLINE V shuffleBytes(V table, V index) {
   if constexpr (sizeof(V) == 32) return V(_mm256_shuffle_epi8(__m256i(table), __m256i(index)));
 #endif
 #endif
-  V picked = {};
-  for (int i = 0; i < kLanesOf<V>; ++i) picked[i] = index[i] & 0x80 ? 0 : table[(i & ~15) + (index[i] & 15)];
-  return picked;
+  // Through arrays: writing single lanes of a vector stalls on every one.
+  using Bytes = std::array<uint8_t, sizeof(V)>;
+  const auto entries = std::bit_cast<Bytes>(table);
+  auto picked = std::bit_cast<Bytes>(V(index & 15));
+  for (size_t i = 0; i < sizeof(V); ++i) picked[i] = entries[i / 16 * 16 + picked[i]];
+  return std::bit_cast<V>(picked) & V(index < 0x80);
 }
 
 /// Entries of a table of 32, picked by uint16_t lanes from 0 to 31.

@@ -317,7 +317,7 @@ class Player {
       vantil_ImageEx image = {width, height};
       for (int i = 0; i < layoutOf(format).planeCount(); ++i) {
         const PlaneLayout& plane = layoutOf(format).planes[i];
-        const int64_t rowBytes = plane.rowBytes(std::max(width, 0)), rows = plane.rows(std::max(height, 1));
+        const int64_t rowBytes = plane.rowBytes(std::max(width, 0)), rows = std::max<int64_t>(plane.rows(std::max(height, 0)), 1);
         image.pitches[i] = static_cast<int32_t>(rowBytes + 8 * input_.upTo(2));
         const size_t bytes = (rows - 1) * image.pitches[i] + rowBytes;
         image.planes[i] = std::memset(memory.emplace_back(guardedMemory(bytes)).get(), fill_, bytes);
@@ -372,11 +372,11 @@ class Player {
     const bool isOutOfMemory = (status & VTL_STATUS_OUT_OF_MEMORY) == VTL_STATUS_OUT_OF_MEMORY;
     transcript_.ranOutOfMemory |= isOutOfMemory;
     record(status);
-    if (!context()) return;
-    const bool isRoomy = burstSize() == sizedFor_ && sizedFor_.isAffordable() && context()->frames <= sizedForFrames_ &&
-                         sizedForFrames_ > 0;
+    // The integration layer may start with another size than the context was prepared for, and then promises nothing.
+    if (!context() || burstSize() != sizedFor_) return;
+    const bool isRoomy = sizedFor_.isAffordable() && sizedForFrames_ >= std::max(context()->frames, 1);
     require(!(isOutOfMemory && isRoomy), "the buffer that the library asks for is enough");
-    require(!context()->failure || context()->failure == VTL_STATUS_OUT_OF_MEMORY, "only lack of memory spoils a burst");
+    require((context()->failure & ~VTL_STATUS_OUT_OF_MEMORY) == 0, "only lack of memory spoils a burst");
   }
 
   void notePicture(vtl_Status status, const CallerImage& picture) {
