@@ -64,7 +64,7 @@ void workBuffer(benchmark::State& state, int width, int height) {
 }
 
 const bool kRegistered = [] {
-  constexpr int kSizes[][2] = {{640, 480},   {480, 640},   {641, 481},   {1082, 722},  {1279, 959},  {1280, 960},
+  constexpr int kSizes[][2] = {{640, 480},   {480, 640},   {641, 481},   {1082, 722},  {1279, 959}, {1280, 960},
                                {2559, 1919}, {4000, 3000}, {3001, 4001}, {16001, 480}, {480, 16001}};
   for (const auto& [width, height] : kSizes) {
     const std::string name = "workBuffer/" + std::to_string(width) + "x" + std::to_string(height);

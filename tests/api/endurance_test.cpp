@@ -44,7 +44,8 @@ TEST(Endurance, NoiseAndUnrelatedFramesGiveTheBaseAlone) {
       const std::vector<uint32_t> statuses = stabilizer.statuses();
       ASSERT_EQ(std::count(statuses.begin(), statuses.end(), 0u), 1);
       for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(statuses[i] == 0 ? bool{samePixels(result, (*frames)[i])} : statuses[i] == 1 || statuses[i] == 3) << i;
+        EXPECT_TRUE(statuses[i] == 0 ? bool{samePixels(result, (*frames)[i])} : statuses[i] == 1 || statuses[i] == 3)
+            << i;
       }
       ASSERT_OK(vantil_ImageStabilizer4_reset(stabilizer));
     }

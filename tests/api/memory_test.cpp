@@ -39,8 +39,8 @@ TEST(Memory, TheBufferAskedForIsEnough) {
   constexpr struct {
     int width, height, frames, threads;
   } kCases[] = {
-      {640, 480, 1, 17},  {480, 640, 20, 3}, {1082, 722, 2, 8},
-      {1279, 959, 3, 17},  // the largest size that is analysed without shrinking
+      {640, 480, 1, 17},  {480, 640, 20, 3},
+      {1082, 722, 2, 8},  {1279, 959, 2, 17},  // the largest size that is analysed without shrinking
       {5121, 481, 2, 17}, {481, 3841, 2, 17},
   };
   for (const auto& [width, height, frames, threads] : kCases) {

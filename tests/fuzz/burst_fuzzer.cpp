@@ -20,7 +20,8 @@ namespace {
 
 using Params = LINK_vantiltervane_Params;
 
-constexpr const char* kFormatNames[] = {"YVU420_SEMIPLANAR", "YUV420_SEMIPLANAR", "YUV420_PLANAR", "UINT8", "", nullptr};
+constexpr const char* kFormatNames[] = {
+    "YVU420_SEMIPLANAR", "YUV420_SEMIPLANAR", "YUV420_PLANAR", "UINT8", "", nullptr};
 constexpr int64_t kSmallestArea = 640 * 480;
 
 void require(bool condition, const char* expectation) {
@@ -102,7 +103,8 @@ class Choices : public FuzzedDataProvider {
 
   void noiseLevels(float (&levels)[kSettableNoiseLevels]) {
     for (int i = 0; i < kSettableNoiseLevels; ++i) levels[i] = 700.0f / static_cast<float>(1 + i * i);
-    for (int edits = upTo(3); edits > 0; --edits) levels[upTo(kSettableNoiseLevels - 1)] = static_cast<float>(real(999));
+    for (int edits = upTo(3); edits > 0; --edits)
+      levels[upTo(kSettableNoiseLevels - 1)] = static_cast<float>(real(999));
   }
 };
 
@@ -317,7 +319,8 @@ class Player {
       vantil_ImageEx image = {width, height};
       for (int i = 0; i < layoutOf(format).planeCount(); ++i) {
         const PlaneLayout& plane = layoutOf(format).planes[i];
-        const int64_t rowBytes = plane.rowBytes(std::max(width, 0)), rows = std::max<int64_t>(plane.rows(std::max(height, 0)), 1);
+        const int64_t rowBytes = plane.rowBytes(std::max(width, 0)),
+                      rows = std::max<int64_t>(plane.rows(std::max(height, 0)), 1);
         image.pitches[i] = static_cast<int32_t>(rowBytes + 8 * input_.upTo(2));
         const size_t bytes = (rows - 1) * image.pitches[i] + rowBytes;
         image.planes[i] = std::memset(memory.emplace_back(guardedMemory(bytes)).get(), fill_, bytes);
