@@ -475,30 +475,37 @@ VTL_INLINE Vec<T, kLanesOf<V>> narrowSaturated(V v) {
   return convert<T>(clamp(v, kLowest, std::numeric_limits<T>::max()));
 }
 
-/// (a * (128 - weight) + b * weight + 64) >> 7 for uint8_t lanes and weights up to 128.
-template <class V>
+enum class Rounding { kNearest, kDown };
+
+/// (a * (128 - weight) + b * weight) / 128 for uint8_t lanes and weights up to 128.
+template <Rounding kRounding = Rounding::kNearest, class V>
 VTL_INLINE V lerpQ7(V a, V b, V weight) {
   static_assert(std::is_same_v<LaneOf<V>, uint8_t>);
+  constexpr bool kRounds = kRounding == Rounding::kNearest;
   const V rest = 128 - weight;
 #if defined(__aarch64__)
   if constexpr (sizeof(V) == 16) {
     const auto low = vmlal_u8(vmull_u8(lowHalf(a), lowHalf(rest)), lowHalf(b), lowHalf(weight));
-    return vrshrn_high_n_u16(vrshrn_n_u16(low, 7), vmlal_high_u8(vmull_high_u8(a, rest), b, weight), 7);
+    const auto high = vmlal_high_u8(vmull_high_u8(a, rest), b, weight);
+    return kRounds ? vrshrn_high_n_u16(vrshrn_n_u16(low, 7), high, 7) : vqshrn_high_n_u16(vqshrn_n_u16(low, 7), high, 7);
   }
 #elif defined(__AVX2__)
-  if constexpr (sizeof(V) == 32) {  // the instruction wants one factor signed, so the values are moved down by 128
-    const __m256i p = __m256i(a ^ 128), q = __m256i(b ^ 128), r = __m256i(rest), w = __m256i(weight);
-    const __m256i low = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(r, w), _mm256_unpacklo_epi8(p, q));
-    const __m256i high = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(r, w), _mm256_unpackhi_epi8(p, q));
-    const __m256i oneIn128 = _mm256_set1_epi16(256);
-    return V(_mm256_packs_epi16(_mm256_mulhrs_epi16(low, oneIn128), _mm256_mulhrs_epi16(high, oneIn128))) ^ 128;
+  if constexpr (sizeof(V) == 32) {  // the instruction wants signed weights, which hold -128 but not 128
+    const __m256i p = __m256i(a), q = __m256i(b), r = __m256i(-rest), w = __m256i(-weight);
+    const auto scaled = [](__m256i sum) {
+      return kRounds ? _mm256_mulhrs_epi16(sum, _mm256_set1_epi16(-256))
+                     : _mm256_mulhi_epi16(sum, _mm256_set1_epi16(-512));
+    };
+    return V(_mm256_packus_epi16(scaled(_mm256_maddubs_epi16(_mm256_unpacklo_epi8(p, q), _mm256_unpacklo_epi8(r, w))),
+                                 scaled(_mm256_maddubs_epi16(_mm256_unpackhi_epi8(p, q), _mm256_unpackhi_epi8(r, w)))));
   }
 #endif
   if constexpr (sizeof(V) == kBytes) {
-    return concat(lerpQ7(lowHalf(a), lowHalf(b), lowHalf(weight)), lerpQ7(highHalf(a), highHalf(b), highHalf(weight)));
+    return concat(lerpQ7<kRounding>(lowHalf(a), lowHalf(b), lowHalf(weight)),
+                  lerpQ7<kRounding>(highHalf(a), highHalf(b), highHalf(weight)));
   } else {
     const auto sum = convert<uint16_t>(a) * convert<uint16_t>(rest) + convert<uint16_t>(b) * convert<uint16_t>(weight);
-    return convert<uint8_t>((sum + 64) >> 7);
+    return convert<uint8_t>((kRounds ? sum + 64 : sum) >> 7);
   }
 }
 

@@ -47,7 +47,7 @@ struct SampledCurve {
 
 template <class V>
 VTL_INLINE V toLevel(V eighths) {
-  return simd::clamp(roundShift(eighths, 3), 0, 255);
+  return simd::clamp(simd::mulRoundQ15(eighths, kOneQ15 / 8), 0, 255);
 }
 
 /// What the chroma adds to the luma in each channel. In a group, the two terms of green are rounded separately.
@@ -65,25 +65,31 @@ constexpr Rgb<int16_t> kToLuma = {4898, 9617, 1867};
 constexpr Rgb<int16_t> kToU = {-2768, -5423, 8192};
 constexpr Rgb<int16_t> kToV = {8192, -6864, -1327};
 
+/// `sixteenths` is a colour in sixteenths of a level.
 template <class V>
-VTL_INLINE V fromRgb(const Rgb<V>& rgb, const Rgb<int16_t>& weights, int16_t zeroLevel) {
-  V eighths = static_cast<int16_t>(zeroLevel * 8) - V{};
-  for (int channel = 0; channel < 3; ++channel) eighths += simd::mulRoundQ15(rgb[channel] * 16, weights[channel]);
-  return toLevel(eighths);
+VTL_INLINE V fromRgb(const Rgb<V>& sixteenths, const Rgb<int16_t>& weights, int16_t zeroLevel) {
+  const auto term = [&](int channel) { return simd::mulRoundQ15(sixteenths[channel], weights[channel]); };
+  return toLevel(term(0) + term(1) + term(2) + static_cast<int16_t>(zeroLevel * 8));
 }
 
-/// The curved colours of two pixels, from their luma in eighths.
-template <class Curves, class V>
-VTL_INLINE std::array<Rgb<V>, 2> curvedColours(const Curves& curves, const Rgb<V>& offsets, V first, V second) {
-  std::array<Rgb<V>, 2> colours;
-#pragma GCC unroll 3
-  for (int channel = 0; channel < 3; ++channel) {
-    const auto levels = simd::joinBytePairs(toLevel(first + offsets[channel]), toLevel(second + offsets[channel]));
-    const auto curved = simd::splitBytePairs<int16_t>(curves(levels, channel));
-    colours[0][channel] = curved[0];
-    colours[1][channel] = curved[1];
-  }
-  return colours;
+/// `make(channel)` for each channel.
+template <class Make>
+VTL_INLINE auto eachChannel(Make make) {
+  return std::array{make(0), make(1), make(2)};
+}
+
+/// The curved luma of the pairs of pixels in `luma`. Their colours are whole levels away from it, so bytes will do.
+template <class Curves, class Bytes, class V>
+VTL_INLINE Bytes curvedLuma(const Curves& curves, const Rgb<V>& offsets, Bytes luma) {
+  const auto curved = eachChannel([&](int channel) {
+    const V offset = simd::mulRoundQ15(offsets[channel], kOneQ15 / 8), rise = simd::max(offset, V{});
+    const auto twice = [](V levels) { return simd::reinterpret<uint8_t>(simd::reinterpret<uint16_t>(levels) * 0x101); };
+    const Bytes levels = simd::subSaturated(simd::addSaturated(luma, twice(rise)), twice(rise - offset));
+    return simd::reinterpret<uint16_t>(curves(levels, channel));
+  });
+  const auto first = eachChannel([&](int channel) { return simd::reinterpret<int16_t>(curved[channel] << 4 & 0xFF0); });
+  const auto second = eachChannel([&](int channel) { return simd::reinterpret<int16_t>(curved[channel] >> 4 & 0xFF0); });
+  return simd::joinBytePairs(fromRgb(first, kToLuma, 0), fromRgb(second, kToLuma, 0));
 }
 
 // ---- Blocks of 2 x 2 pixels
@@ -96,19 +102,19 @@ using BlockRows = std::array<Byte*, 3>;
 template <bool kInGroup, class Curves, int N>
 VTL_INLINE void curveBlocks(simd::Lanes<N> lanes, const Curves& curves, bool vFirst, const BlockRows<uint8_t>& out,
                             const BlockRows<const uint8_t>& in, int x) {
-  const std::array luma = {simd::loadBytePairs<int16_t>(lanes, in[0] + x),
-                           simd::loadBytePairs<int16_t>(lanes, in[1] + x)};
+  constexpr simd::Lanes<2 * N> kPixels;
+  const auto upper = simd::load(kPixels, in[0] + x), lower = simd::load(kPixels, in[1] + x);
   const auto chroma = simd::loadBytePairs<int16_t>(lanes, in[2] + x);
   const auto offsets = chromaOffsets<kInGroup>(vFirst ? chroma[1] : chroma[0], vFirst ? chroma[0] : chroma[1]);
+  simd::store(out[0] + x, curvedLuma(curves, offsets, upper));
+  simd::store(out[1] + x, curvedLuma(curves, offsets, lower));
 
-#pragma GCC unroll 2
-  for (int row = 0; row < 2; ++row) {
-    const auto colours = curvedColours(curves, offsets, luma[row][0] * 8, luma[row][1] * 8);
-    simd::storeBytePairs(out[row] + x, fromRgb(colours[0], kToLuma, 0), fromRgb(colours[1], kToLuma, 0));
-  }
-
-  const auto blockLuma = kInGroup ? (luma[0][0] + luma[0][1] + luma[1][0] + luma[1][1]) * 2 : luma[0][0] * 8;
-  const auto colour = curvedColours(curves, offsets, blockLuma, decltype(blockLuma){})[0];
+  const auto eighths = kInGroup ? simd::reinterpret<int16_t>(simd::sumPairs(upper) + simd::sumPairs(lower)) * 2
+                                : simd::splitBytePairs<int16_t>(upper)[0] * 8;
+  const auto colour = eachChannel([&](int channel) {
+    const auto curved = curves(simd::reinterpret<uint8_t>(toLevel(eighths + offsets[channel])), channel);
+    return simd::splitBytePairs<int16_t>(curved)[0] * 16;
+  });
   simd::storeBytePairs(out[2] + x, fromRgb(colour, vFirst ? kToV : kToU, kNeutralChroma),
                        fromRgb(colour, vFirst ? kToU : kToV, kNeutralChroma));
 }
@@ -141,8 +147,10 @@ vtl_Status applyCurves(vtl_ParallelExecutor* exec, const vtl_Image& dst, const v
       const int below = std::min(y + 1, dst.height - 1);
       const auto out = blockRows<uint8_t>(dst, y, below);
       const auto in = blockRows<const uint8_t>(src, y, below);
-      simd::forEachVector<int16_t>(
-          0, grouped / 2, [&](int block, auto lanes) { curveBlocks<true>(lanes, curves, vFirst, out, in, 2 * block); });
+      // The step works on copies, which the compiler need not read again after every byte written.
+      simd::forEachVector<int16_t>(0, grouped / 2, [=](int block, auto lanes) {
+        curveBlocks<true>(lanes, curves, vFirst, out, in, 2 * block);
+      });
       for (int x = grouped; x < dst.width; x += 2)
         curveTailBlock(curves, vFirst, out, in, x, std::min(dst.width - x, 2));
     }

@@ -10,6 +10,12 @@
 namespace vtl {
 namespace {
 
+/// The samples on both sides of each lane's position.
+template <class V>
+struct Neighbours {
+  V left, right;
+};
+
 template <class V>
 struct Corners {
   Neighbours<V> top, bottom;
@@ -33,31 +39,13 @@ VTL_INLINE V interpolate15Bit(const Corners<V>& corners, V fx, V fy) {
   return (top + simd::mulHigh((across(corners.bottom) - top) * 2, fy)) >> 5;
 }
 
-/// `fx` is Q7. `minusFy` is Q15 in steps of 1/128, negated because the fraction may be 1. Truncates to whole levels
-/// after the first step, and rounds the second.
+/// `fx` and `fy` are Q7.
 template <class V>
-VTL_INLINE V interpolateRun(const Corners<V>& corners, V fx, V minusFy) {
+VTL_INLINE V interpolateRun(const Corners<V>& corners, V fx, V fy) {
   const auto across = [&](Neighbours<V> n) { return n.left + (((n.right - n.left) * fx) >> 7); };
   const V top = across(corners.top);
-  return top + simd::mulRoundQ15(top - across(corners.bottom), minusFy);
+  return top + roundShift((across(corners.bottom) - top) * fy, 7);
 }
-
-constexpr int kHalfQ7Step = 128;  // in Q15: a run's position is rounded to Q7
-
-/// The vertical fractions of consecutive runs within one row, as interpolateRun takes them.
-template <int Runs, int Channels>
-class RunHeights {
- public:
-  RunHeights(int64_t y, int64_t dy)
-      : starts_((y & 32767) + kHalfQ7Step, dy * (kRunBytes / Channels)),
-        minusOffsets_(simd::reinterpret<uint16_t>(-runOffsets<Runs, Channels>(dy)) << 8) {}
-
-  VTL_INLINE RunLanes<Runs> next() { return simd::reinterpret<int16_t>(minusOffsets_ - (starts_.next() & 0xff00)); }
-
- private:
-  RunCounter<Runs> starts_;
-  simd::Vec<uint16_t, Runs * kRunBytes> minusOffsets_;
-};
 
 /// Samples `begin` to `end` of a line.
 struct Stretch {
@@ -82,45 +70,40 @@ class LineSampler {
   /// Each sample from its own position.
   void singles(int begin, int end) const {
     int k = begin;
-    for (; k + kRun <= end; k += kRun) simd::storeSaturated(out_ + k * Channels, batch(k, line_.dx, line_.dy));
-    for (; k < end; ++k) {
-      const auto copies = simd::narrowSaturated<uint8_t>(batch(k, 0, 0));
-      std::memcpy(out_ + k * Channels, &copies, Channels);
-    }
+    for (; k + kRun <= end; k += kRun) simd::storeSaturated(out_ + k * Channels, batch(k, kRun));
+    if (k >= end) return;
+    const auto last = simd::narrowSaturated<uint8_t>(batch(k, end - k));
+    std::memcpy(out_ + k * Channels, &last, (end - k) * Channels);
   }
 
-  /// `count` runs from sample `begin`; one that reaches another row is made of singles. Returns a bit for each other.
-  [[gnu::flatten]] VTL_INLINE uint32_t runs(int begin, int count) const {
-    const int windowed = runsWithWindows(begin, count);
-    uint64_t grouped = 0;
+  /// `count` runs from sample `begin`. One that reaches another row is made of singles, and has its bit in the result.
+  VTL_INLINE uint32_t runs(int begin, int count) const {
+    const bool inVectors = suitsRunVectors<Channels>(line_.dx);
+    uint32_t crossing = 0;
     for (int run = 0; run < count;) {
       const int k = begin + run * kRun;
-      int level = runsWithinRow(k, run < windowed ? windowed - run : 1);
+      const int level = runsWithinRow(k, count - run);
       if (level == 0) {
-        simd::storeSaturated(out_ + k * Channels, batch(k, line_.dx, line_.dy));
-        ++run;
+        crossingRun(k);
+        crossing |= 1u << run++;
         continue;
       }
-      if (run >= windowed) {
-        gatheredRun(k);
-      } else if (run + kRunsPerVector > windowed) {
-        windowedRuns<1>(k, level);
-      } else {
-        // A vector may end with a run too many, which the next round makes again, but not with one that has no window.
-        level = std::min(level, (windowed - run) / kRunsPerVector * kRunsPerVector);
-        windowedRuns<kRunsPerVector>(k, level);
-      }
-      grouped |= ((uint64_t{1} << level) - 1) << run;
-      run += level;
+      // The last vector may have runs too many, which the next rounds make again.
+      int vectors = inVectors ? std::min((level - 1) / kRunsPerVector + 1, (count - run) / kRunsPerVector) : 0;
+      const int otherwise = vectors > 0 ? 1 : level;  // at the row's start, vectors may fit after one run
+      if (vectors > 0) vectors = makeRunVectors<Channels>(out_ + k * Channels, src_, line_.from(k), vectors);
+      if (vectors == 0) runsOneByOne(k, otherwise);
+      run += vectors > 0 ? std::min(level, vectors * kRunsPerVector) : otherwise;
     }
-    return static_cast<uint32_t>(grouped);
+    return crossing;
   }
 
   /// Where sample `index` of the run that starts at sample `k` lies in its row, Q7.
   int64_t runPosition(int k, int index) const { return roundShift(line_.at(k).x, 8) + runOffset(index, line_.dx); }
 
  private:
-  using Lanes = RunLanes<1>;
+  static constexpr simd::Lanes<kRunBytes> kRunLanes = {};
+  using Lanes = simd::Vec<int16_t, kRunBytes>;
 
   bool copyIfOnEdge(int k) const {
     const SourcePoint point = line_.at(k);
@@ -150,15 +133,18 @@ class LineSampler {
     return {read(kSamples, 0), read(kSamples, src_.pitch)};
   }
 
-  /// A run's worth of singles from sample `k` on.
-  VTL_INLINE Lanes batch(int k, int64_t dx, int64_t dy) const {
-    const SourceLine line = {line_.at(k), dx, dy};
-    const auto corners = gather([&](int i) { return address(line.at(i).column(), line.at(i).row()); });
+  /// `count` singles from sample `k` on, at most a run's worth.
+  VTL_INLINE Lanes batch(int k, int count) const {
+    const SourceLine line = line_.from(k);
+    const auto corners = gather([&](int i) {
+      const SourcePoint point = line.at(std::min(i, count - 1));
+      return address(point.column(), point.row());
+    });
     const auto fractions = [](int64_t first, int64_t step) {
-      const auto index = simd::iota<uint16_t>(kRunLanes<1>) / uint16_t{Channels};
+      const auto index = simd::iota<uint16_t>(kRunLanes) / uint16_t{Channels};
       return simd::reinterpret<int16_t>((index * static_cast<uint16_t>(step) + static_cast<uint16_t>(first)) & 32767);
     };
-    const Lanes fx = fractions(line.start.x, dx), fy = fractions(line.start.y, dy);
+    const Lanes fx = fractions(line.start.x, line.dx), fy = fractions(line.start.y, line.dy);
     return kFractions == Fractions::k7Bit ? interpolate7Bit(corners, fx, fy) : interpolate15Bit(corners, fx, fy);
   }
 
@@ -171,37 +157,43 @@ class LineSampler {
     return drift > room ? 0 : room / static_cast<int>(drift);
   }
 
-  /// How many of `count` runs from sample `k` on can be read through windows that end within the row.
-  int runsWithWindows(int k, int count) const {
-    using Walker = RunWalker<1, Channels>;
-    if (!Walker::suits(line_.dx)) return 0;
-    while (count > 0 && (runPosition(k + (count - 1) * kRun, 0) >> 7) + Walker::kWindowSamples > src_.width) --count;
-    return count;
-  }
+  // The rarer ways are kept out of line, or every line would pay for setting them up.
 
-  /// Runs that share their two source rows.
-  template <int Runs>
-  void windowedRuns(int k, int count) const {
-    const SourcePoint start = line_.at(k);
-    const uint8_t* const top = address(0, start.row());
-    const uint8_t* const bottom = top + src_.pitch;
-    RunWalker<Runs, Channels> walker(start.x + kHalfQ7Step, line_.dx);
-    RunHeights<Runs, Channels> heights(start.y, line_.dy);
+  [[gnu::noinline]] void crossingRun(int k) const { simd::storeSaturated(out_ + k * Channels, batch(k, kRun)); }
 
-    uint8_t* out = out_ + k * Channels;
-    for (const uint8_t* end = out + count * kRunBytes; out < end; out += Runs * kRunBytes, walker.advance()) {
-      const Corners<RunLanes<Runs>> corners = {walker.neighbours(top), walker.neighbours(bottom)};
-      simd::storeSaturated(out, interpolateRun(corners, walker.fractions(), heights.next()));
+  /// Runs of any step. Their corners are picked from a window of each row, unless they are mirrored, spread too far or
+  /// too close to the row's end.
+  [[gnu::noinline]] void runsOneByOne(int k, int count) const {
+    constexpr simd::Lanes<16> kWindow;
+    constexpr int16_t kStride = Channels, kWindowSamples = kWindow / Channels;
+    uint8_t* const out = out_;
+    const SamplePlane src = src_;
+    const SourceLine line = line_;
+    const bool compact = line.dx >= 0 && (runOffset(kRun - 1, line.dx) >> 7) + 2 < kWindowSamples;
+    const Lanes across = runOffsets<Channels>(kRunLanes, line.dx), down = runOffsets<Channels>(kRunLanes, line.dy);
+    const uint8_t* const top = address(0, line.at(k).row());
+
+    for (const int end = k + count * kRun; k < end; k += kRun) {
+      const int64_t start = roundShift(line.at(k).x, 8);
+      const auto x = simd::reinterpret<int16_t>(simd::reinterpret<uint16_t>(across) + static_cast<uint16_t>(start & 127));
+      const auto inWindow = [&](const uint8_t* row) {
+        const auto window = simd::load(kWindow, row + (start >> 7) * Channels);
+        const auto pick = [&](Lanes index) {  // the high byte of each lane picks a zero
+          return simd::reinterpret<int16_t>(simd::shuffleBytes(window, simd::reinterpret<uint8_t>(index | int16_t{INT16_MIN})));
+        };
+        const Lanes left = (x >> 7) * kStride + simd::iota<int16_t>(kRunLanes) % kStride;
+        return Neighbours<Lanes>{pick(left), pick(left + kStride)};
+      };
+      const auto corners = compact && (start >> 7) + kWindowSamples <= src.width
+                               ? Corners<Lanes>{inWindow(top), inWindow(top + src.pitch)}
+                               : gatherRun(k);
+      const Lanes y = down + static_cast<int16_t>(roundShift(line.at(k).y & 32767, 8));
+      simd::storeSaturated(out + k * Channels, interpolateRun(corners, x & 127, y));
     }
   }
 
-  /// The same arithmetic for a run without a window: mirrored, spread too far, or too close to the row's end.
-  void gatheredRun(int k) const {
-    const SourcePoint start = line_.at(k);
-    const auto corners = gather([&](int i) { return address(runPosition(k, i) >> 7, start.row()); });
-    const Lanes fx = ((runOffsets<1, Channels>(line_.dx) & 127) + static_cast<int16_t>(runPosition(k, 0) & 127)) & 127;
-    simd::storeSaturated(out_ + k * Channels,
-                         interpolateRun(corners, fx, RunHeights<1, Channels>(start.y, line_.dy).next()));
+  [[gnu::noinline]] Corners<Lanes> gatherRun(int k) const {
+    return gather([&](int i) { return address(runPosition(k, i) >> 7, line_.at(k).row()); });
   }
 
   // Copies, which the compiler need not read again after every byte written.
@@ -238,7 +230,7 @@ void sampleLumaInside(uint8_t* out, const SamplePlane& src, const SourceLine& li
   const LumaSampler sampler(out, src, line);
   const int runs = count / LumaSampler::kRun;
   sampler.runs(0, runs);
-  sampler.singles(runs * LumaSampler::kRun, count);
+  if (count % LumaSampler::kRun != 0) sampler.singles(runs * LumaSampler::kRun, count);
 }
 
 void sampleLumaInsideWithoutRuns(uint8_t* out, const SamplePlane& src, const SourceLine& line, int count) {
@@ -253,8 +245,8 @@ void sampleLumaGuarded(uint8_t* out, const SamplePlane& src, const SourceLine& l
 uint32_t sampleChromaInside(uint8_t* out, const SamplePlane& src, const SourceLine& line, int bytes) {
   const ChromaSampler sampler(out, src, line);
   const int runs = bytes / (2 * kRunBytes) * 2;  // they come two at a time
-  sampler.singles(runs * ChromaSampler::kRun, ceilDiv(bytes, 2));
-  return sampler.runs(0, runs);
+  if (bytes > runs * kRunBytes) sampler.singles(runs * ChromaSampler::kRun, ceilDiv(bytes, 2));
+  return sampler.runs(0, runs) | static_cast<uint32_t>(UINT64_MAX << runs);
 }
 
 void sampleChromaGuarded(uint8_t* out, const SamplePlane& src, const SourceLine& line, int bytes) {

@@ -13,6 +13,9 @@ namespace vtl {
 /// The most luma samples, or chroma bytes, of one line.
 constexpr int kMaxLineBytes = 256;
 
+/// So many bytes of a line share their two source rows, where they can.
+constexpr int kRunBytes = 8;
+
 constexpr int kInsideMargin = 7;
 
 /// A plane whose width counts samples, be they single bytes or pairs.
@@ -36,6 +39,7 @@ struct SourceLine {
   int64_t dx, dy;  // Q15
 
   SourcePoint at(int k) const { return {start.x + k * dx, start.y + k * dy}; }
+  SourceLine from(int k) const { return {at(k), dx, dy}; }
 
   bool staysInside(const SamplePlane& src, int count, int margin) const {
     return start.inside(src, margin) && at(count).inside(src, margin);
@@ -49,7 +53,7 @@ void sampleLumaInside(uint8_t* out, const SamplePlane& src, const SourceLine& li
 void sampleLumaInsideWithoutRuns(uint8_t* out, const SamplePlane& src, const SourceLine& line, int count);
 void sampleLumaGuarded(uint8_t* out, const SamplePlane& src, const SourceLine& line, int count, Fractions fractions);
 
-/// An odd number of `bytes` is rounded up to whole pairs. Bit i of the result says that bytes 8i to 8i + 7 were a run.
+/// An odd number of `bytes` is rounded up to whole pairs. Bit i of the result says that bytes 8i to 8i + 7 were no run.
 uint32_t sampleChromaInside(uint8_t* out, const SamplePlane& src, const SourceLine& line, int bytes);
 void sampleChromaGuarded(uint8_t* out, const SamplePlane& src, const SourceLine& line, int bytes);
 

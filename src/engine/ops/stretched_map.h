@@ -1,29 +1,12 @@
 // A small map laid over a larger image, with half-pixel centres, and the blend that a ratio map steers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
+#include "image/plane.h"
+
 namespace vtl {
-
-/// Resizes map rows of `mapWidth` bytes to `width`; both are positive.
-class RowStretcher {
- public:
-  RowStretcher(int mapWidth, int width);
-
-  void operator()(uint8_t* out, const uint8_t* row) const;
-
- private:
-  int64_t position(int x) const { return start_ + x * step_; }
-
-  /// Makes runs from column `x` on while their windows lie within the row, and returns the column after them.
-  int windowedRuns(uint8_t* out, const uint8_t* row, int x) const;
-
-  int mapWidth_;
-  int width_;
-  int64_t start_;  // Q15
-  int64_t step_;   // Q15
-  int runLimit_;   // no run starts at or after this column
-};
 
 /// The two map rows around an image row.
 struct MapRows {
@@ -33,8 +16,23 @@ struct MapRows {
 
 MapRows mapRowsAt(int y, int height, int mapHeight);
 
-/// Interpolates between two stretched rows, and cuts the result at `limit`.
-void mixMapRows(uint8_t* out, const uint8_t* upper, const uint8_t* lower, uint8_t lowerShare, uint8_t limit, int count);
+/// Keeps the two map rows that the current image row lies between, resized to the image's width.
+class MapCache {
+ public:
+  /// `rows` has room for two rows of `width` bytes. Neither the map nor the width is empty.
+  MapCache(const vtl_Image& map, uint8_t* rows, int width)
+      : map_(plane<const uint8_t>(map)), rows_(tightPlane(rows, width, 2)) {}
+
+  /// The map at `count` columns from `first` on, cut at `limit`.
+  void mix(uint8_t* out, MapRows at, int first, int count, uint8_t limit);
+
+ private:
+  const uint8_t* stretched(int y);
+
+  Plane<const uint8_t> map_;
+  Plane<uint8_t> rows_;
+  std::array<int, 2> held_ = {-1, -1};
+};
 
 /// Blends `samples` into `target`, which keeps the Q7 share that `ratios` gives.
 void blendRow(uint8_t* target, const uint8_t* samples, const uint8_t* ratios, int count);

@@ -18,31 +18,6 @@ constexpr int kChunk = 256;
 
 constexpr int16_t kNoCorrection = 128;
 
-/// The two stretched rows of a map that the current image row lies between.
-class MapCache {
- public:
-  /// `rows` has room for two rows of `width` bytes.
-  MapCache(const vtl_Image& map, uint8_t* rows, int width)
-      : map_(plane<const uint8_t>(map)), stretch_(map.width, width), rows_(tightPlane(rows, width, 2)) {}
-
-  void mix(uint8_t* out, MapRows at, int x, int count, uint8_t limit) {
-    mixMapRows(out, stretched(at.upper) + x, stretched(at.lower) + x, at.lowerShare, limit, count);
-  }
-
- private:
-  const uint8_t* stretched(int y) {
-    const int slot = y % 2;  // so neighbours never displace each other
-    if (held_[slot] != y) stretch_(rows_.row(slot), map_.row(y));
-    held_[slot] = y;
-    return rows_.row(slot);
-  }
-
-  Plane<const uint8_t> map_;
-  RowStretcher stretch_;
-  Plane<uint8_t> rows_;
-  std::array<int, 2> held_ = {-1, -1};
-};
-
 /// Turns corrections into the corrected luma.
 void applyCorrections(uint8_t* corrections, const uint8_t* luma, int count) {
   simd::forEachVector<int16_t>(0, count, [=](int x, auto lanes) {

@@ -12,7 +12,6 @@
 #include "base/try.h"
 #include "concurrent/bands.h"
 #include "engine/ops/line_sampler.h"
-#include "engine/ops/sample_runs.h"
 #include "engine/ops/stretched_map.h"
 #include "image/convert/color_matrix.h"
 #include "image/plane.h"
@@ -20,6 +19,8 @@
 
 namespace vtl {
 namespace {
+
+constexpr int kBlendedRows = 32;  // by one item, which stretches a map row or two more than its share
 
 /// Up to 256 columns of a row pair. The homography is exact at its ends and taken as linear in between.
 struct Segment {
@@ -62,17 +63,11 @@ SourceLine lineBetween(SourcePoint start, SourcePoint end, int steps) {
   return steps == kMaxLineBytes ? line(std::integral_constant<int, kMaxLineBytes>{}) : line(steps);  // mostly a shift
 }
 
-/// Asks the cache for the `rows` source rows that lie a little below a line of `bytes` bytes, for the next row pairs.
-/// Left to itself, it loses track whenever the line changes rows. Inlined, or GCC drops the call as having no effect.
-template <int Channels>
-VTL_INLINE void prefetchBelow(const SamplePlane& src, const SourceLine& line, int bytes, int rows) {
-  constexpr int kRowsAhead = 4;
-  for (int byte = 0; byte < bytes; byte += simd::kCacheLine) {
-    const SourcePoint point = line.at(byte / Channels);
-    if (!point.inside(src, 0) || point.row() + kRowsAhead + rows > src.height) continue;
-    const uint8_t* ahead = src.data + (point.row() + kRowsAhead) * src.pitch + point.column() * Channels;
-    for (int row = 0; row < rows; ++row) __builtin_prefetch(ahead + row * src.pitch);
-  }
+/// Asks the cache for the bytes of a whole segment. They may lie outside the plane, which a prefetch does not mind.
+/// Inlined, or GCC drops the call as having no effect.
+VTL_INLINE void prefetchSegment(const SamplePlane& plane, int64_t byte, int64_t row) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(plane.data) + row * plane.pitch + byte;
+  for (int i = 0; i < kMaxLineBytes; i += simd::kCacheLine) __builtin_prefetch(reinterpret_cast<const void*>(first + i));
 }
 
 /// What all four warps work on.
@@ -103,11 +98,17 @@ struct Warp {
           start.valid && end.valid,
           column > 0 && start.inside(srcLuma) && end.inside(srcLuma),
           {lineBetween(start.rows[0], end.rows[0], width), lineBetween(start.rows[1], end.rows[1], width)}};
-      prefetchBelow<1>(srcLuma, segment.luma[1], width, 2);
-      if (hasChroma) prefetchBelow<2>(srcChroma, segment.chroma(), width, 1);
+      prefetchSourceBelow(start.rows[1]);
       visit(segment);
       start = end;
     }
+  }
+
+  /// For the row pairs to come. Left to itself, the cache loses track whenever a line changes rows.
+  VTL_INLINE void prefetchSourceBelow(SourcePoint point) const {
+    constexpr int kRowsAhead = 4;
+    for (int i : {0, 1}) prefetchSegment(srcLuma, point.column(), point.row() + kRowsAhead + i);
+    if (hasChroma) prefetchSegment(srcChroma, point.column(), (point.row() + kRowsAhead) / 2 + 1);
   }
 
   bool chromaInside(const Segment& segment, const SourceLine& line) const {
@@ -158,19 +159,19 @@ class Blender {
  public:
   using LumaSampler = decltype(&sampleLumaInside);
 
-  Blender(const Warp& warp, Plane<const uint8_t> ratioRows, LumaSampler sampleInside)
-      : warp_(warp), ratioRows_(ratioRows), sampleInside_(sampleInside) {}
+  Blender(const Warp& warp, const vtl_Image& ratioMap, uint8_t* mapRows, LumaSampler sampleInside)
+      : warp_(warp), map_(ratioMap, mapRows, warp.dstLuma.width), mapHeight_(ratioMap.height), sampleInside_(sampleInside) {}
 
   void blendRows(Rows rows) {
     for (int y = rows.first; y < rows.end; y += 2) {
-      const MapRows map = mapRowsAt(y + 1, warp_.dstLuma.height, ratioRows_.height);
+      const MapRows map = mapRowsAt(y + 1, warp_.dstLuma.height, mapHeight_);
       warp_.forEachSegment(y, [&](const Segment& segment) {
         if (!segment.hasSource) return;
         const std::array target = {&warp_.dstLuma.at(segment.x, y), &warp_.dstLuma.at(segment.x, y + 1),
                                    &warp_.dstChroma.at(segment.x, y / 2)};
-        for (const uint8_t* row : target) prefetch(row, segment.width);
-        mixMapRows(ratios_, ratioRows_.row(map.upper) + segment.x, ratioRows_.row(map.lower) + segment.x,
-                   map.lowerShare, kOneQ7, segment.width);
+        for (int i : {0, 1}) prefetchSegment(warp_.dstLuma, segment.x, y + 2 + i);
+        prefetchSegment(warp_.dstChroma, segment.x, y / 2 + 1);
+        map_.mix(ratios_, map, segment.x, segment.width, kOneQ7);
         for (int i : {0, 1}) blendLuma(segment, segment.luma[i], target[i]);
         blendChroma(segment, target[2]);
       });
@@ -178,11 +179,6 @@ class Blender {
   }
 
  private:
-  /// The target arrives in the cache while its samples are being made.
-  VTL_INLINE static void prefetch(const uint8_t* target, int bytes) {
-    for (int byte = 0; byte < bytes; byte += simd::kCacheLine) __builtin_prefetch(target + byte, 1);
-  }
-
   void blendLuma(const Segment& segment, const SourceLine& line, uint8_t* target) {
     if (segment.inside) {
       sampleInside_(samples_, warp_.srcLuma, line, segment.width);
@@ -196,20 +192,20 @@ class Blender {
   void blendChroma(const Segment& segment, uint8_t* target) {
     const SourceLine line = segment.chroma();
     const int bytes = roundUp(segment.width, 2);
-    uint32_t runs = 0;
+    uint32_t singles = UINT32_MAX;
     if (warp_.chromaInside(segment, line)) {
-      runs = sampleChromaInside(samples_, warp_.srcChroma, line, segment.width);
+      singles = sampleChromaInside(samples_, warp_.srcChroma, line, segment.width);
     } else {
       std::memcpy(samples_, target, bytes);
       sampleChromaGuarded(samples_, warp_.srcChroma, line, segment.width);
     }
-    shareRatiosOutside(runs);
+    shareRatios(singles);
     blendRow(target, samples_, ratios_, bytes);
   }
 
   /// In a run each chroma byte takes the ratio of its own column; elsewhere a pair shares that of its left one.
-  void shareRatiosOutside(uint32_t runs) {
-    for (uint32_t singles = ~runs; singles != 0; singles &= singles - 1) {
+  void shareRatios(uint32_t singles) {
+    for (; singles != 0; singles &= singles - 1) {
       uint8_t* ratios = ratios_ + std::countr_zero(singles) * kRunBytes;
       const auto own = simd::load(simd::Lanes<kRunBytes>{}, ratios);
       simd::store(ratios, simd::permute<kRunBytes>(own, own, [](int i) { return i & ~1; }));
@@ -217,7 +213,8 @@ class Blender {
   }
 
   const Warp& warp_;
-  Plane<const uint8_t> ratioRows_;  // already as wide as the target
+  MapCache map_;
+  int mapHeight_;
   LumaSampler sampleInside_;
   alignas(simd::kBytes) uint8_t samples_[kMaxLineBytes] = {};
   alignas(simd::kBytes) uint8_t ratios_[kMaxLineBytes] = {};
@@ -232,18 +229,15 @@ vtl_Status accumulate(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const
   }
   if (isEmpty(ratioMap) || target.width < 1 || target.height < 2) return VTL_STATUS_BAD_ARGUMENT;
 
-  const Scratch<uint8_t> block(env, int64_t{target.width} * ratioMap.height);
-  if (!block) return VTL_STATUS_OUT_OF_MEMORY;
-  const auto ratioRows = tightPlane(block.data(), target.width, ratioMap.height);
-  const auto map = plane<const uint8_t>(ratioMap);
-  const RowStretcher stretch(map.width, target.width);
-  VTL_TRY(forEachStrip(pel, map.height, [&](Rows rows) {
-    for (int y : rows) stretch(ratioRows.row(y), map.row(y));
-  }));
+  const int64_t cacheBytes = roundUp<int64_t>(int64_t{2} * target.width, simd::kCacheLine);
+  const Scratch<uint8_t> caches(env, cacheBytes * workerCount(pel));
+  if (!caches) return VTL_STATUS_OUT_OF_MEMORY;
 
   const Warp warp(target, frame, motion);
-  return forEachStrip(pel, target.height & ~1,
-                      [&](Rows rows) { Blender(warp, ratioRows, sampleInside).blendRows(rows); });
+  const Bands strips = bandsOfHeight(target.height & ~1, kBlendedRows);
+  return forEachItem(pel, strips.count, [&](int strip, int worker) {
+    Blender(warp, ratioMap, &caches[worker * cacheBytes], sampleInside).blendRows(strips[strip]);
+  });
 }
 
 }  // namespace

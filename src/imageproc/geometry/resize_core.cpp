@@ -91,6 +91,28 @@ int interpolateExactGroups(Out* out, const uint8_t* in, const Columns& columns, 
 
 constexpr int kCoarseMask = kFractionMask & ~255;
 
+/// An enlargement by 2, 4, 8 or 16 takes the same neighbours and weights for every 16 bytes. Makes the leading coarse
+/// groups of such a row, and returns where it stopped.
+int enlargePeriodically(uint8_t* out, const uint8_t* in, const Columns& columns) {
+  constexpr simd::Lanes<16> kPeriod;
+  int x = columns.innerBegin;
+  if (columns.step > kOneQ15 / 2 || columns.step * kPeriod % kOneQ15 != 0) return x;
+
+  const auto positions = simd::iota<int16_t>(kGroup) * static_cast<int16_t>(columns.step >> 8) +
+                         static_cast<int16_t>(fractionOf(columns.position(x)) >> 8);  // Q7
+  const auto later = positions + static_cast<int16_t>(kGroup * columns.step >> 8);
+  const auto left = simd::concat(simd::convert<uint8_t>(positions >> 7), simd::convert<uint8_t>(later >> 7));
+  const auto weights = simd::concat(simd::convert<uint8_t>(positions), simd::convert<uint8_t>(later)) & 127;
+
+  const int end = std::min(columns.coarseEnd(), columns.firstFrom(int64_t{columns.sourceCount - kPeriod} * kOneQ15));
+  const int stride = wholePart(columns.step * kPeriod);
+  for (in += wholePart(columns.position(x)); x <= end - kPeriod; x += kPeriod, in += stride) {
+    const auto window = simd::load(kPeriod, in);
+    simd::store(out + x, simd::lerpQ7(simd::shuffleBytes(window, left), simd::shuffleBytes(window, left + 1), weights));
+  }
+  return x;
+}
+
 // ---- The kinds of pixel
 //
 // `across` gives a cached value from two neighbours, `atEdge` from one sample; `leadingGroups` does as much of the
@@ -116,7 +138,7 @@ struct Bytes : Integers<uint8_t> {
       simd::storeSaturated(to, pair.left + simd::mulRoundQ15(pair.right - pair.left, weights));
     };
     const int x = interpolateGroups<1>(
-        out, in, columns, columns.innerBegin, columns.coarseEnd(), kCoarseMask,
+        out, in, columns, enlargePeriodically(out, in, columns), columns.coarseEnd(), kCoarseMask,
         [&](int k) { return columns.coarseOffset(k); }, form);
     return interpolateExactGroups<1>(out, in, columns, x, form);
   }
@@ -124,11 +146,10 @@ struct Bytes : Integers<uint8_t> {
   /// Whole groups of eight take a 7-bit weight.
   static void down(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int count, int weight) {
     const int grouped = count & -kGroup;
-    const auto coarseWeight = static_cast<int16_t>(roundShift(weight, 8));
-    simd::forEachVector<int16_t>(0, grouped, [&](int x, auto lanes) {
-      const auto upper = simd::loadAs<int16_t>(lanes, top + x);
-      const auto lower = simd::loadAs<int16_t>(lanes, bottom + x);
-      simd::storeSaturated(out + x, upper + roundShift((lower - upper) * coarseWeight, 7));
+    const auto coarseWeight = static_cast<uint8_t>(roundShift(weight, 8));
+    simd::forEachVector<uint8_t>(0, grouped, [&](int x, auto lanes) {
+      simd::store(out + x, simd::lerpQ7(simd::load(lanes, top + x), simd::load(lanes, bottom + x),
+                                        simd::splat<uint8_t>(lanes, coarseWeight)));
     });
     Integers::down(out + grouped, top + grouped, bottom + grouped, count - grouped, weight);
   }
@@ -213,6 +234,12 @@ auto withKind(ResizeKind kind, Visit visit) {
 template <class Kind>
 void interpolateRow(typename Kind::Cached* out, const typename Kind::Sample* in, const Columns columns) {
   constexpr int kChannels = Kind::kChannels;
+  if constexpr (std::is_same_v<typename Kind::Sample, uint8_t>) {
+    if (columns.count == columns.sourceCount) {
+      std::transform(in, in + columns.count * kChannels, out, Kind::atEdge);
+      return;
+    }
+  }
   const int grouped = Kind::leadingGroups(out, in, columns);
   for (int c = 0; c < kChannels; ++c) {
     int x = 0;
@@ -264,6 +291,10 @@ ResizeJob resizeJob(ResizeKind kind, const vtl_Image& dst, const vtl_Image& src,
   const int shift = index == 0 ? 0 : 1;
   return {kind, planeOfSize<std::byte>(dst, dst.width >> shift, dst.height >> shift, index),
           planeOfSize<const std::byte>(src, src.width >> shift, src.height >> shift, index)};
+}
+
+void resizeRow(uint8_t* out, int width, const uint8_t* in, int sourceWidth) {
+  interpolateRow<Bytes>(out, in, Columns(width, sourceWidth));
 }
 
 void resizeRgb(const vtl_Image& dst, const vtl_Image& src) {

@@ -30,6 +30,9 @@ struct ResizeJob {
 /// Plane `index` of both images; the chroma planes of 4:2:0 have half of each side, rounded down.
 ResizeJob resizeJob(ResizeKind kind, const vtl_Image& dst, const vtl_Image& src, int index = 0);
 
+/// The horizontal half of the resize of bytes. Both widths are positive.
+void resizeRow(uint8_t* out, int width, const uint8_t* in, int sourceWidth);
+
 /// Resizes a whole RGB888 image, neither side empty. It blends rows first, and needs no scratch.
 void resizeRgb(const vtl_Image& dst, const vtl_Image& src);
 
