@@ -487,7 +487,8 @@ VTL_INLINE V lerpQ7(V a, V b, V weight) {
   if constexpr (sizeof(V) == 16) {
     const auto low = vmlal_u8(vmull_u8(lowHalf(a), lowHalf(rest)), lowHalf(b), lowHalf(weight));
     const auto high = vmlal_high_u8(vmull_high_u8(a, rest), b, weight);
-    return kRounds ? vrshrn_high_n_u16(vrshrn_n_u16(low, 7), high, 7) : vqshrn_high_n_u16(vqshrn_n_u16(low, 7), high, 7);
+    return kRounds ? vrshrn_high_n_u16(vrshrn_n_u16(low, 7), high, 7)
+                   : vqshrn_high_n_u16(vqshrn_n_u16(low, 7), high, 7);
   }
 #elif defined(__AVX2__)
   if constexpr (sizeof(V) == 32) {  // the instruction wants signed weights, which hold -128 but not 128

@@ -88,7 +88,8 @@ VTL_INLINE Bytes curvedLuma(const Curves& curves, const Rgb<V>& offsets, Bytes l
     return simd::reinterpret<uint16_t>(curves(levels, channel));
   });
   const auto first = eachChannel([&](int channel) { return simd::reinterpret<int16_t>(curved[channel] << 4 & 0xFF0); });
-  const auto second = eachChannel([&](int channel) { return simd::reinterpret<int16_t>(curved[channel] >> 4 & 0xFF0); });
+  const auto second =
+      eachChannel([&](int channel) { return simd::reinterpret<int16_t>(curved[channel] >> 4 & 0xFF0); });
   return simd::joinBytePairs(fromRgb(first, kToLuma, 0), fromRgb(second, kToLuma, 0));
 }
 
@@ -148,9 +149,8 @@ vtl_Status applyCurves(vtl_ParallelExecutor* exec, const vtl_Image& dst, const v
       const auto out = blockRows<uint8_t>(dst, y, below);
       const auto in = blockRows<const uint8_t>(src, y, below);
       // The step works on copies, which the compiler need not read again after every byte written.
-      simd::forEachVector<int16_t>(0, grouped / 2, [=](int block, auto lanes) {
-        curveBlocks<true>(lanes, curves, vFirst, out, in, 2 * block);
-      });
+      simd::forEachVector<int16_t>(
+          0, grouped / 2, [=](int block, auto lanes) { curveBlocks<true>(lanes, curves, vFirst, out, in, 2 * block); });
       for (int x = grouped; x < dst.width; x += 2)
         curveTailBlock(curves, vFirst, out, in, x, std::min(dst.width - x, 2));
     }

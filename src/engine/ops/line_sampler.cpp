@@ -175,11 +175,13 @@ class LineSampler {
 
     for (const int end = k + count * kRun; k < end; k += kRun) {
       const int64_t start = roundShift(line.at(k).x, 8);
-      const auto x = simd::reinterpret<int16_t>(simd::reinterpret<uint16_t>(across) + static_cast<uint16_t>(start & 127));
+      const auto x =
+          simd::reinterpret<int16_t>(simd::reinterpret<uint16_t>(across) + static_cast<uint16_t>(start & 127));
       const auto inWindow = [&](const uint8_t* row) {
         const auto window = simd::load(kWindow, row + (start >> 7) * Channels);
         const auto pick = [&](Lanes index) {  // the high byte of each lane picks a zero
-          return simd::reinterpret<int16_t>(simd::shuffleBytes(window, simd::reinterpret<uint8_t>(index | int16_t{INT16_MIN})));
+          return simd::reinterpret<int16_t>(
+              simd::shuffleBytes(window, simd::reinterpret<uint8_t>(index | int16_t{INT16_MIN})));
         };
         const Lanes left = (x >> 7) * kStride + simd::iota<int16_t>(kRunLanes) % kStride;
         return Neighbours<Lanes>{pick(left), pick(left + kStride)};

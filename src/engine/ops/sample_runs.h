@@ -1,6 +1,6 @@
 // Runs: eight consecutive output bytes that are interpolated from the same two source rows. A run starts at its
-// position rounded to Q7 and places its samples by Q7 offsets from there, which is why it rounds differently from single
-// samples. It truncates to whole levels along the rows, and rounds between them.
+// position rounded to Q7 and places its samples by Q7 offsets from there, which is why it rounds differently from
+// single samples. It truncates to whole levels along the rows, and rounds between them.
 #pragma once
 
 #include <algorithm>

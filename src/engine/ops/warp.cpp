@@ -67,7 +67,8 @@ SourceLine lineBetween(SourcePoint start, SourcePoint end, int steps) {
 /// Inlined, or GCC drops the call as having no effect.
 VTL_INLINE void prefetchSegment(const SamplePlane& plane, int64_t byte, int64_t row) {
   const uintptr_t first = reinterpret_cast<uintptr_t>(plane.data) + row * plane.pitch + byte;
-  for (int i = 0; i < kMaxLineBytes; i += simd::kCacheLine) __builtin_prefetch(reinterpret_cast<const void*>(first + i));
+  for (int i = 0; i < kMaxLineBytes; i += simd::kCacheLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(first + i));
 }
 
 /// What all four warps work on.
@@ -160,7 +161,10 @@ class Blender {
   using LumaSampler = decltype(&sampleLumaInside);
 
   Blender(const Warp& warp, const vtl_Image& ratioMap, uint8_t* mapRows, LumaSampler sampleInside)
-      : warp_(warp), map_(ratioMap, mapRows, warp.dstLuma.width), mapHeight_(ratioMap.height), sampleInside_(sampleInside) {}
+      : warp_(warp),
+        map_(ratioMap, mapRows, warp.dstLuma.width),
+        mapHeight_(ratioMap.height),
+        sampleInside_(sampleInside) {}
 
   void blendRows(Rows rows) {
     for (int y = rows.first; y < rows.end; y += 2) {
