@@ -38,8 +38,7 @@ void chromaPass(benchmark::State& state) {
         return vtl_ImageStab4Denoiser_denoiseInplace(queue.get(), f.heap.env(), &f.frame, &f.map, 0, nullptr, 0, 3, 1,
                                                      levels);
       },
-      OPENCV_PEER(state.range(0), cv::bilateralFilter(cv::Mat(kHeight / 2, kWidth, CV_8U, f.frame.plane1),
-                                                      cv::Mat(kHeight / 2, kWidth, CV_8U, f.result.plane1), 5, 24, 3)));
+      OPENCV_PEER(state.range(0), cv::bilateralFilter(matOf(f.frame, 1), matOf(f.result, 1), 5, 24, 3)));
 }
 BENCH_ROW(chromaPass)->Arg(1)->Arg(8);
 
@@ -48,8 +47,7 @@ void removeSpikes(benchmark::State& state) {
   test::TestQueue queue(f.heap.env(), state.range(0));
   sideBySide(
       state, [&] { return vtl_ImageStab4Denoiser_removeSpikePEL(queue.get(), &f.result, &f.frame, &f.map, 2); },
-      OPENCV_PEER(state.range(0), cv::medianBlur(cv::Mat(kHeight, kWidth, CV_8U, f.frame.plane0),
-                                                 cv::Mat(kHeight, kWidth, CV_8U, f.result.plane0), 5)));
+      OPENCV_PEER(state.range(0), cv::medianBlur(matOf(f.frame), matOf(f.result), 5)));
 }
 BENCH_ROW(removeSpikes)->Arg(1)->Arg(8);
 

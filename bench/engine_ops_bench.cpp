@@ -47,9 +47,8 @@ Images& images() {
 /// Calls `work(dst, src, subsampling)` for the luma and the chroma of two frames.
 template <class Work>
 void forBothPlanes(const vtl_Image& dst, const vtl_Image& src, Work work) {
-  work(cv::Mat(dst.height, dst.width, CV_8UC1, dst.plane0), cv::Mat(src.height, src.width, CV_8UC1, src.plane0), 1);
-  work(cv::Mat(dst.height / 2, dst.width / 2, CV_8UC2, dst.plane1),
-       cv::Mat(src.height / 2, src.width / 2, CV_8UC2, src.plane1), 2);
+  work(matOf(dst), matOf(src), 1);
+  work(matOf(dst, 1, 2), matOf(src, 1, 2), 2);
 }
 #endif
 

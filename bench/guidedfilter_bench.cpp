@@ -20,8 +20,7 @@ struct Frames {
 
   /// The peer of both rows: one 9 x 9 mean, of which a guided filter at full size needs four.
   std::function<void()> boxMean([[maybe_unused]] int threads) {
-    return OPENCV_PEER(threads, cv::Mat out(kHeight, kWidth, CV_8U, dst.plane0); cv::blur(
-                           cv::Mat(kHeight, kWidth, CV_8U, src.plane0), out, {9, 9}, {-1, -1}, cv::BORDER_REPLICATE));
+    return OPENCV_PEER(threads, cv::blur(matOf(src), matOf(dst), {9, 9}, {-1, -1}, cv::BORDER_REPLICATE));
   }
 };
 

@@ -8,8 +8,12 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 
+#include "image/plane.h"
+#include "image/scoped_image.h"
 #include "vantil/base/env.h"
+#include "vantil/imageproc/context.h"
 
 #ifdef VANTIL_HAVE_OPENCV
 #include <opencv2/imgproc.hpp>
@@ -63,5 +67,27 @@ class BenchHeap {
   std::unique_ptr<uint8_t[]> region_;
   vtl_Env env_;
 };
+
+/// A UINT8 source of noise, a destination, and a context without workers.
+struct NoisePlanes {
+  NoisePlanes(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
+      : src(heap.env(), srcWidth, srcHeight, VTL_FORMAT_UINT8), dst(heap.env(), dstWidth, dstHeight, VTL_FORMAT_UINT8) {
+    std::generate_n(src.plane0, srcWidth * srcHeight, std::minstd_rand());
+  }
+  /// Of 12 megapixels.
+  NoisePlanes() : NoisePlanes(4000, 3000, 4000, 3000) {}
+
+  BenchHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  ScopedImage src, dst;
+};
+
+#ifdef VANTIL_HAVE_OPENCV
+/// A plane of an image for the peer, which shares its bytes.
+inline cv::Mat matOf(const vtl_Image& image, int planeIndex = 0, int channels = 1) {
+  const auto bytes = plane<uint8_t>(image, planeIndex);
+  return {bytes.height, bytes.width / channels, CV_8UC(channels), bytes.data, static_cast<size_t>(bytes.pitch)};
+}
+#endif
 
 }  // namespace vtl::bench

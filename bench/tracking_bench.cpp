@@ -6,10 +6,6 @@
 #include "vantil/tracking/pyramid.h"
 #include "vantil/tracking/tracker.h"
 
-#ifdef VANTIL_HAVE_OPENCV
-#define MAT(image) cv::Mat((image).height, (image).width, CV_8U, (image).plane0)
-#endif
-
 namespace vtl::bench {
 namespace {
 
@@ -47,7 +43,7 @@ void pyramidStep(benchmark::State& state) {
   ScopedImage next(burst.heap.env());
   sideBySide(
       state, [&] { return vtl_FeatTrackerUtil_shrink2ForMvecDetect(&next, &burst.base, nullptr); },
-      OPENCV_PEER(1, cv::pyrDown(MAT(burst.base), MAT(burst.half))));
+      OPENCV_PEER(1, cv::pyrDown(matOf(burst.base), matOf(burst.half))));
 }
 BENCH_ROW(pyramidStep);
 
@@ -57,7 +53,7 @@ void setBaseImage(benchmark::State& state) {
   sideBySide(
       state, [&] { return vtl_FeatTracker_setBaseImage(&burst.tracker, &burst.base); },
       OPENCV_PEER(state.range(0), cv::Mat corners;
-                  cv::goodFeaturesToTrack(MAT(burst.base), corners, 96, 0.01, 44, {}, 4, true)));
+                  cv::goodFeaturesToTrack(matOf(burst.base), corners, 96, 0.01, 44, {}, 4, true)));
 }
 BENCH_ROW(setBaseImage)->ArgName("threads")->Arg(0)->Arg(4);
 

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "tracked.h"
+#include "containers/tracked.h"
 
 namespace vtl::test {
 namespace {

@@ -1,6 +1,6 @@
 #include "vantil/containers/array_list.h"
 
-#include "tracked.h"
+#include "containers/tracked.h"
 
 namespace vtl::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tracked.h"
+#include "containers/tracked.h"
 
 namespace vtl::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <queue>
 #include <set>
 
-#include "tracked.h"
+#include "containers/tracked.h"
 #include "vantil/containers/priority_queue_int32.h"
 
 namespace vtl::test {

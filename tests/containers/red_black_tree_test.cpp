@@ -3,7 +3,7 @@
 #include <limits>
 #include <set>
 
-#include "tracked.h"
+#include "containers/tracked.h"
 #include "vantil/containers/tree_set.h"
 
 namespace vtl::test {

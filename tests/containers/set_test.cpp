@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tracked.h"
+#include "containers/tracked.h"
 
 namespace vtl::test {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/naive_arithmetic.h"
 #include "support/operation_harness.h"
 
 namespace vtl::test {
@@ -9,17 +10,16 @@ namespace {
 
 using Curve = std::function<int(int level, int channel)>;
 
-int q15(int product) { return (product + 16384) >> 15; }
-int toLevel(int eighths) { return saturate<uint8_t>((eighths + 4) >> 3); }
+int toLevel(int eighths) { return toByte((eighths + 4) >> 3); }
 
 TestImage curved(const TestImage& src, const Curve& curve) {
   const int uByte = src.format == VTL_FORMAT_YVU420_SEMIPLANAR;
   const auto inGroup = [&](int x) { return x < (src.width & ~7); };
   const auto convert = [&](int x, int y, int eighths, std::array<int, 3> weights, int sum) {
     const int u = 16 * (src.at((x & ~1) + uByte, y / 2, 1) - 128), v = 16 * (src.at((x | 1) - uByte, y / 2, 1) - 128);
-    const int green = inGroup(x) ? q15(-11698 * v) + q15(-5636 * u) : q15(-11698 * v - 5636 * u);
-    const int offsets[] = {q15(22970 * v), green, q15(29032 * u)};
-    for (int c = 0; c < 3; ++c) sum += q15(weights[c] * 16 * curve(toLevel(eighths + offsets[c]), c));
+    const int green = inGroup(x) ? round15(-11698 * v) + round15(-5636 * u) : round15(-11698 * v - 5636 * u);
+    const int offsets[] = {round15(22970 * v), green, round15(29032 * u)};
+    for (int c = 0; c < 3; ++c) sum += round15(weights[c] * 16 * curve(toLevel(eighths + offsets[c]), c));
     return toLevel(sum);
   };
   const auto luma = [&](int x, int y) { return convert(x, y, 8 * src.at(x, y), {4898, 9617, 1867}, 0); };

@@ -1,5 +1,6 @@
 #include "vantil/engine/ops/difference.h"
 
+#include "support/naive_arithmetic.h"
 #include "support/operation_harness.h"
 
 namespace vtl::test {
@@ -17,14 +18,15 @@ int64_t expectedDifference(const TestImage& a, const TestImage& b, Weights w, in
   x = std::min(x, (a.width & ~1) - 1);
   const auto chroma = [&](int byte) { return a.at((x & ~1) + byte, y / 2, 1) - b.at((x & ~1) + byte, y / 2, 1); };
   const auto size = [&](int term) -> int64_t { return std::abs(a.at(x, y) - b.at(x, y) + term); };
-  const auto q15 = [](int product) { return (product + 16384) >> 15; };
   if (a.format == VTL_FORMAT_YUV420_SEMIPLANAR) {
     const int u = chroma(0), v = chroma(1);
-    return std::max({size(q15(45941 * v)), size(q15(-23396 * v - 11272 * u)), size(q15(58065 * u))}) * 900 >> 10;
+    return std::max({size(round15(45941 * v)), size(round15(-23396 * v - 11272 * u)), size(round15(58065 * u))}) *
+               900 >>
+           10;
   }
   const int v = chroma(0), u = chroma(1);
-  const int64_t red = w[0] * size(q15(45940 * v)) >> 13, green = size(q15(-23396 * v) + q15(-11272 * u));
-  return std::max(std::max(red, green) * w[1] >> 13, w[2] * size(q15(58064 * u)) >> 13);
+  const int64_t red = w[0] * size(round15(45940 * v)) >> 13, green = size(round15(-23396 * v) + round15(-11272 * u));
+  return std::max(std::max(red, green) * w[1] >> 13, w[2] * size(round15(58064 * u)) >> 13);
 }
 
 TEST(EngineDifference, EachChromaOrderHasItsFormula) {

@@ -2,15 +2,12 @@
 #include <cmath>
 
 #include "engine/engine_fixture.h"
+#include "support/homography.h"
 
 namespace vtl::test {
 namespace {
 
 using Engine = EngineTest;
-
-auto corners(const vtl_Rect& rect) { return std::tuple(rect.left, rect.top, rect.right, rect.bottom); }
-
-vtl_Mvec8Real shiftBy(double dx, double dy = 0) { return {{1, 0, dx, 0, 1, dy, 0, 0, 1}}; }
 
 TEST(EngineBuffer, CountsTheLargerOfMergingAndFinishing) {
   const uint32_t frame = 18'000'000, area = 12'000'000;
@@ -39,7 +36,7 @@ TEST(EngineGeometry, AnalysisSizeAndZoomedCrop) {
   EXPECT_OK(vtl_ImageStab4_init(&engine, 4000, 3000, 32, &params));
   EXPECT_OK(vtl_ImageStab4_clean(&engine));
   EXPECT_EQ(std::pair(engine.analysisWidth, engine.analysisHeight), std::pair(1000, 748));
-  EXPECT_EQ(corners(engine.cropRect), std::tuple(992, 742, 3008, 2258));
+  EXPECT_EQ(edgesOf(engine.cropRect), edgesOf({992, 742, 3008, 2258}));
   vtl_destruct_ImageStab4(&engine);
 }
 
@@ -69,7 +66,7 @@ TEST_F(Engine, FramesRankByScoreThenByIndex) {
   begin();
   std::copy_n(std::array{10, 30, 99, 30, 50}.begin(), 5, engine.score);
   engine.failureCode[2] = 1;
-  engine.motion[4] = shiftBy(40);
+  engine.motion[4] = translation(40);
   uint32_t scores[5];
   int32_t best;
   EXPECT_OK(vtl_ImageStab4_getRecommendedOrder(&engine, order, scores));
@@ -83,15 +80,15 @@ TEST_F(Engine, AFrameMustCoverMostOfTheBase) {
   begin();
   vtl_Rect covered;
   for (const auto& [motion, valid] :
-       {std::pair(shiftBy(0), 1), {shiftBy(-9), 1}, {shiftBy(20), 0}, {shiftBy(1e300), 0}}) {
+       {std::pair(translation(0), 1), {translation(-9), 1}, {translation(20), 0}, {translation(1e300), 0}}) {
     EXPECT_EQ(vtl_ImageStab4_checkValidArea(&engine, nullptr, &motion), valid) << motion.h[2];
   }
-  const vtl_Mvec8Real motion = shiftBy(4.5, -2.5);
+  const vtl_Mvec8Real motion = translation(4.5, -2.5);
   vtl_ImageStab4_checkValidArea(&engine, &covered, &motion);
-  EXPECT_EQ(corners(covered), std::tuple(0, 2, 315, 240));
+  EXPECT_EQ(edgesOf(covered), edgesOf({0, 2, 315, 240}));
 
   const vtl_Mvec8Real* found;
-  engine.motion[2] = shiftBy(20);
+  engine.motion[2] = translation(20);
   EXPECT_OK(vtl_ImageStab4_getMotion(&engine, &found, -1));
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(engine.mergeStatus[2], VTL_MERGE_STATUS_NO_MOTION);
@@ -124,10 +121,10 @@ TEST_F(Engine, AutomaticScalingZoomsOntoWhatAllFramesCover) {
     begin();
     takeIn();
     engine.motionsDone = 1;
-    engine.motion[1] = shiftBy(8);
-    engine.motion[2] = shiftBy(0, 60);  // invalid, so it limits nothing
+    engine.motion[1] = translation(8);
+    engine.motion[2] = translation(0, 60);  // invalid, so it limits nothing
     ASSERT_OK(vtl_ImageStab4_solve(&engine, 0));
-    EXPECT_EQ(corners(engine.cropRect), std::tuple(0, 4, 312, 236));
+    EXPECT_EQ(edgesOf(engine.cropRect), edgesOf({0, 4, 312, 236}));
     EXPECT_EQ(std::tuple(engine.zoomMotion.h[0], engine.zoomMotion.h[2], engine.zoomMotion.h[5]),
               std::tuple(0.975, 0, 4));
     EXPECT_DOUBLE_EQ(engine.motion[1].h[4], separate ? 1 : 0.975);
@@ -140,7 +137,7 @@ TEST_F(Engine, DebugText) {
   engine.mergeCount = 2;
   engine.mergedCount = 1;
   engine.score[2] = 5;
-  engine.motion[0] = shiftBy(1.5, -0.25);
+  engine.motion[0] = translation(1.5, -0.25);
   engine.failureCode[0] = 4;
   engine.ghost[0] = 21;
   char text[VTL_IMAGESTAB4_DEBUG_TEXT_SIZE];

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "support/log_capture.h"
+#include "support/naive_arithmetic.h"
+#include "support/naive_windows.h"
 #include "support/operation_harness.h"
 #include "vantil/engine/ops/blur.h"
 #include "vantil/engine/ops/sharpen.h"
@@ -12,8 +14,6 @@ namespace vtl::test {
 namespace {
 
 constexpr vtl_ImageFormat kGrey = VTL_FORMAT_UINT8;
-
-int64_t round15(int64_t product) { return (product + 16384) >> 15; }
 
 /// A Gaussian of plane 0 in 1/32 levels, with each way of rounding the vertical pass. Taps are signed, so the kernel
 /// that blurs nothing negates twice.
@@ -54,19 +54,6 @@ class Gaussian {
   int16_t taps_[7];
 };
 
-/// In doubles, on one of `channels` interleaved bytes.
-double trueBlur(const TestImage& image, int radius, double sigma, int byte, int y, int channels = 1) {
-  double sum = 0, total = 0;
-  for (int j = -radius; j <= radius; ++j) {
-    for (int i = -radius; i <= radius; ++i) {
-      const double weight = std::exp(-(i * i + j * j) / (2 * sigma * sigma));
-      sum += weight * image.clampedAt(clampIndex(byte / channels + i, image.width) * channels + byte % channels, y + j);
-      total += weight;
-    }
-  }
-  return sum / total;
-}
-
 Operation blur(double sigma) {
   return [=](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
     const auto function =
@@ -104,7 +91,7 @@ TEST(EngineBlur, IsAGaussianOfEachChannel) {
     const vtl_ImageFormat format = channels == 1 ? kGrey : vtl_ImageFormat{VTL_FORMAT_UINT88};
     const TestImage src = randomImage(37, 18, format), narrow(6, 4, format);
     EXPECT_TRUE(matches(
-        runEveryWay(blur(4), src, InPlace::kYes), [&](int x, int y) { return trueBlur(src, 3, 4, x, y, channels); },
+        runEveryWay(blur(4), src, InPlace::kYes), [&](int x, int y) { return gaussAt(src, x, y, 4, 3, channels); },
         0.7));
     EXPECT_TRUE(samePixels(runEveryWay(blur(0), src), src));
     expectRefusal(VTL_STATUS_BAD_ARGUMENT, blur(1), narrow, narrow);
@@ -188,7 +175,7 @@ TEST(EngineSharpen, AddsTheScaledDifferenceOfGaussians) {
   src.generate([&](int x, int y) { return 110 + src.at(x, y) / 8; });
   const TestImage map = randomImage(43, 12, kGrey, 0, 2);
   const auto expected = [&](int x, int y) {
-    return src.at(x, y) + (src.at(x, y) - trueBlur(src, 2, 0.6, x, y)) * 900 / 256 * map.at(x, y) / 128;
+    return src.at(x, y) + (src.at(x, y) - gaussAt(src, x, y, 0.6, 2)) * 900 / 256 * map.at(x, y) / 128;
   };
   EXPECT_TRUE(matches(runEveryWay(Sharpening{Form::k5WithMap, 0.6, 0.2, 900, 0}.with(map), src), expected, 1));
 }

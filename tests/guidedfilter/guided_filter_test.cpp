@@ -4,8 +4,8 @@
 
 #include "base/try.h"
 #include "guidedfilter/model.h"
+#include "support/burst.h"
 #include "support/operation_harness.h"
-#include "support/scene.h"
 
 namespace vtl::test {
 namespace {
@@ -42,9 +42,8 @@ Execute plain(int window, float eps) {
 
 /// Edges, noise, and stretches clipped to black and white.
 TestImage photo(int width, int height) {
-  TestImage image(width, height, VTL_FORMAT_UINT8);
-  Scene{}.render(image, {}, 4);
-  return image.generate([&](int x, int y) { return saturate<uint8_t>(3 * image.at(x, y) - 256); });
+  const TestImage image = photograph(width, height, {}, {}, 4);
+  return TestImage(image, 0).generate([&](int x, int y) { return saturate<uint8_t>(3 * image.at(x, y) - 256); });
 }
 
 class GuidedFilter : public HeapTest {};
@@ -189,8 +188,7 @@ TEST_F(GuidedFilter, ARectangleIsFilteredAsAnImageOfItsOwn) {
   Filter filter(env, src);
   const vtl_Rect rect = {9, 6, 70, 37};
   ASSERT_OK(vtl_GuidedFilter_setRect(&filter, &rect));
-  EXPECT_EQ((std::array{filter.rect.left, filter.rect.top, filter.rect.right, filter.rect.bottom}),
-            (std::array{8, 4, 66, 40}));
+  EXPECT_EQ(edgesOf(filter.rect), edgesOf({8, 4, 66, 40}));
   const Model model(Grid(58, 36, [&](int x, int y) { return src.at(x + 8, y + 4); }), 2);
   const auto expectInside = [&](const Grid& inside) {
     EXPECT_TRUE(

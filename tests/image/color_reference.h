@@ -1,6 +1,7 @@
 // Conversions one pixel at a time, with every layout worked out from the format's name.
 #pragma once
 
+#include "support/naive_arithmetic.h"
 #include "support/test_image.h"
 
 namespace vtl::test {
@@ -33,8 +34,6 @@ inline Triple componentsAt(const TestImage& image, int x, int y) {
   const char* names = vtl_Image_isYuv(image.format) ? "YUV" : "RGB";
   return {byteOf(image, x, y, names[0]), byteOf(image, x, y, names[1]), byteOf(image, x, y, names[2])};
 }
-
-inline uint8_t toByte(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
 
 inline Triple rgbAt(const TestImage& image, int x, int y) {
   const Triple stored = componentsAt(image, x, y);

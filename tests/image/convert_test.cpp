@@ -30,8 +30,6 @@ constexpr vtl_ImageFormat kYuv444Planar = VTL_FORMAT_YUV444_PLANAR;
 
 constexpr int kWidth = 37, kHeight = 5;
 
-std::array<int, 4> edgesOf(vtl_Rect rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
-
 /// What a conversion of `area` leaves in a fresh image.
 TestImage expectedOf(vtl_ImageFormat to, const TestImage& src, vtl_Rect area, bool toOrigin = false) {
   TestImage expected(src.width, src.height, to);

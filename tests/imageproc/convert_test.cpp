@@ -1,13 +1,12 @@
 #include "vantil/imageproc/convert.h"
 
 #include "imageproc/samples.h"
+#include "support/naive_arithmetic.h"
 
 namespace vtl::test {
 namespace {
 
 const Operation cvt = with(vtl_ImageProc_cvt);
-
-int toByte(int value) { return std::clamp(value, 0, 255); }
 
 double convertedSample(double v, vtl_ImageFormat to, vtl_ImageFormat from) {
   if (to == kF32) return static_cast<float>(v);
@@ -37,7 +36,7 @@ void expectRgbOfFrame(const TestImage& rgb, const TestImage& frame) {
 
 void expectFrameOfRgb(const TestImage& frame, const TestImage& rgb) {
   const auto weigh = [&](int x, int y, int r, int g, int b) {
-    return (r * rgb.at(3 * x, y) + g * rgb.at(3 * x + 1, y) + b * rgb.at(3 * x + 2, y) + 16384) >> 15;
+    return round15(r * rgb.at(3 * x, y) + g * rgb.at(3 * x + 1, y) + b * rgb.at(3 * x + 2, y));
   };
   const auto chroma = [&](int x, int y) {
     return toByte(128 + (x % 2 ? weigh(x - 1, 2 * y, 16384, -13730, -2654) : weigh(x, 2 * y, -5538, -10846, 16384)));

@@ -1,10 +1,10 @@
 // Gaussians written out plainly, for the tests of the filters that are built on them.
 #pragma once
 
-#include <cmath>
-#include <vector>
+#include <functional>
 
-#include "support/test_image.h"
+#include "support/naive_arithmetic.h"
+#include "support/naive_windows.h"
 #include "vantil/imageproc/small_filters.h"
 
 namespace vtl::test {
@@ -36,24 +36,6 @@ class Taps {
   uint16_t taps_[7];
 };
 
-inline int64_t roundedTerm(int64_t sample, int tap) { return (sample * tap + 16384) >> 15; }
-
-/// Sample (x, y) of a plane of `channels` interleaved channels under a Gaussian in doubles.
-template <class T = uint8_t>
-double gaussAt(const TestImage& image, int x, int y, double sigma, int radius, int channels = 1, int planeIndex = 0) {
-  const auto samples = plane<const T>(image, planeIndex);
-  std::vector<double> weights;
-  for (int k = 0; k <= radius; ++k) weights.push_back(std::exp(-k * k / (2 * sigma * sigma)));
-  double sum = 0, total = 0;
-  for (int j = -radius; j <= radius; ++j) {
-    for (int i = -radius; i <= radius; ++i) {
-      const double weight = weights[std::abs(i)] * weights[std::abs(j)];
-      const int column = clampIndex(x / channels + i, samples.width / channels) * channels + x % channels;
-      sum += weight * samples.clampedRow(y + j)[column];
-      total += weight;
-    }
-  }
-  return sum / total;
-}
+inline int64_t roundedTerm(int64_t sample, int tap) { return round15(sample * tap); }
 
 }  // namespace vtl::test

@@ -3,7 +3,7 @@
 #include <array>
 #include <numbers>
 
-#include "known_motion.h"
+#include "motion/known_motion.h"
 
 namespace vtl::test {
 namespace {

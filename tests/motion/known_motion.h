@@ -4,39 +4,27 @@
 #include <cmath>
 #include <random>
 
+#include "support/homography.h"
 #include "support/test_heap.h"
 #include "vantil/motion/multi_fitter.h"
 
 namespace vtl::test {
-
-struct Point {
-  double x, y;
-};
 
 struct View {
   int width = 1000, height = 750;
   double fovDeg = 70;
 };
 
-constexpr vtl_Mvec8Real kIdentity = {{1, 0, 0, 0, 1, 0, 0, 0, 1}};
-
-Point mapped(const auto& motion, Point p) {
-  const auto* h = motion.h;
-  const double depth = h[6] * p.x + h[7] * p.y + h[8];
-  return {(h[0] * p.x + h[1] * p.y + h[2]) / depth, (h[3] * p.x + h[4] * p.y + h[5]) / depth};
-}
-
-/// How far apart two homographies put a corner of the view, at worst. NaN if either is not finite.
+/// How far apart two homographies put a corner of the view, at worst.
 double cornerError(const auto& a, const auto& b, View view = {}) {
-  double worst = 0;
-  for (double y : {0, view.height}) {
-    for (double x : {0, view.width}) {
-      const Point p = mapped(a, {x, y}), q = mapped(b, {x, y});
-      const double error = std::hypot(p.x - q.x, p.y - q.y);
-      if (std::isnan(error) || error > worst) worst = error;
-    }
-  }
-  return worst;
+  return worstCorner(
+      {0, 0}, {1.0 * view.width, 1.0 * view.height},
+      [&](double x, double y) {
+        return mapped(a, {x, y});
+      },
+      [&](double x, double y) {
+        return mapped(b, {x, y});
+      });
 }
 
 /// A motion within the model, different for every image; the identity for image 0.

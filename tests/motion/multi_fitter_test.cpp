@@ -1,6 +1,6 @@
 #include <array>
 
-#include "known_motion.h"
+#include "motion/known_motion.h"
 #include "motion/slot.h"
 #include "vantil/motion/homography_fitter.h"
 #include "vantil/motion/rigid_fitter.h"

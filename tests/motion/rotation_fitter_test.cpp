@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "known_motion.h"
+#include "motion/known_motion.h"
 
 namespace vtl::test {
 namespace {

@@ -5,7 +5,9 @@
 #include <functional>
 #include <span>
 
-#include "tracking/tracker_fixture.h"
+#include "support/burst.h"
+#include "support/homography.h"
+#include "support/test_heap.h"
 #include "vantil/image/view.h"
 #include "vantil/mvecdetect/detector.h"
 
@@ -65,13 +67,9 @@ struct TestDetector : vtl_MvecDetect {
 
   /// How far from the truth the result puts the worst corner of the crop, in pixels of the frame.
   double errorAgainst(const Mapping& truth) const {
-    double worst = 0;
-    for (int y : {cropRect.top, cropRect.bottom - 1}) {
-      for (int x : {cropRect.left, cropRect.right - 1}) {
-        worst = std::max(worst, std::hypot(map(x, y)[0] - truth(x, y)[0], map(x, y)[1] - truth(x, y)[1]));
-      }
-    }
-    return worst;
+    return worstCorner(
+        {1.0 * cropRect.left, 1.0 * cropRect.top}, {cropRect.right - 1.0, cropRect.bottom - 1.0},
+        [this](double x, double y) { return map(x, y); }, truth);
   }
 };
 

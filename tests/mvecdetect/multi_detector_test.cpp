@@ -1,7 +1,9 @@
 #include "vantil/mvecdetect/multi_detector.h"
 
+#include "support/burst.h"
+#include "support/homography.h"
+#include "support/test_heap.h"
 #include "support/workers.h"
-#include "tracking/tracker_fixture.h"
 
 namespace vtl::test {
 namespace {
@@ -48,16 +50,12 @@ struct TestAligner : vtl_MvecDetectMulti {
 
 /// How far from the truth a motion between two frames puts points around the middle, in pixels.
 double errorBetween(const vtl_Mvec8Real& motion, int toTime, int fromTime) {
-  double worst = 0;
-  for (int y : {60, 200}) {
-    for (int x : {90, 280}) {
-      const auto from = poseAt(fromTime).find(x, y, kWidth, kHeight), to = poseAt(toTime).find(x, y, kWidth, kHeight);
-      double u, v;
-      vtl_Mvec8Real_trans2DReal(&motion, &u, &v, from[0], from[1]);
-      worst = std::isnan(u + v) ? INFINITY : std::max(worst, std::hypot(u - to[0], v - to[1]));
-    }
-  }
-  return worst;
+  const auto moved = [&](double x, double y) {
+    const auto [u, v] = poseAt(fromTime).find(x, y, kWidth, kHeight);
+    return mapped(motion, {u, v});
+  };
+  const auto truth = [&](double x, double y) { return poseAt(toTime).find(x, y, kWidth, kHeight); };
+  return worstCorner({90, 60}, {280, 200}, moved, truth);
 }
 
 /// Runs the whole path through three recent slots and two base slots, and checks every slot after every frame.

@@ -6,6 +6,12 @@
 
 namespace vtl::test {
 
+TestImage photograph(int width, int height, Pose pose, Scene scene, int sigma, uint32_t noiseSeed) {
+  TestImage frame(width, height, VTL_FORMAT_UINT8, 3);
+  scene.render(frame, pose, sigma, noiseSeed);
+  return frame;
+}
+
 TestImage BurstRecipe::clean(int index) const {
   TestImage frame = blank();
   scene.render(frame, handHeld(index));

@@ -1,4 +1,4 @@
-// Synthetic bursts, and how close a result comes to the scene.
+// Synthetic frames and bursts, and how close a result comes to the scene.
 #pragma once
 
 #include <vector>
@@ -7,6 +7,9 @@
 #include "support/test_image.h"
 
 namespace vtl::test {
+
+/// A UINT8 frame with padded rows.
+TestImage photograph(int width, int height, Pose pose = {}, Scene scene = {}, int sigma = 0, uint32_t noiseSeed = 0);
 
 struct BurstRecipe {
   int frames = 3;

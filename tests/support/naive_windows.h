@@ -1,6 +1,7 @@
-// Window sums and means by their definitions, to check the running ones against.
+// Window sums and means by their definitions, to check the fast ones against.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -57,6 +58,24 @@ template <class T = uint8_t>
 Grid gridOf(const vtl_Image& image, int planeIndex = 0) {
   const auto samples = plane<const T>(image, planeIndex);
   return Grid(samples.width, samples.height, [&](int x, int y) { return samples.at(x, y); });
+}
+
+/// Sample (x, y) of a plane of `channels` interleaved channels under a Gaussian in doubles.
+template <class T = uint8_t>
+double gaussAt(const TestImage& image, int x, int y, double sigma, int radius, int channels = 1, int planeIndex = 0) {
+  const auto samples = plane<const T>(image, planeIndex);
+  std::vector<double> weights;
+  for (int k = 0; k <= radius; ++k) weights.push_back(std::exp(-k * k / (2 * sigma * sigma)));
+  double sum = 0, total = 0;
+  for (int j = -radius; j <= radius; ++j) {
+    for (int i = -radius; i <= radius; ++i) {
+      const double weight = weights[std::abs(i)] * weights[std::abs(j)];
+      const int column = clampIndex(x / channels + i, samples.width / channels) * channels + x % channels;
+      sum += weight * samples.clampedRow(y + j)[column];
+      total += weight;
+    }
+  }
+  return sum / total;
 }
 
 }  // namespace vtl::test

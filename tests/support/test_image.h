@@ -60,6 +60,9 @@ inline TestImage randomImage(int width, int height, vtl_ImageFormat format, int 
   return TestImage(width, height, format, padding).randomize(seed);
 }
 
+/// A rectangle in a form that can be compared and printed.
+inline std::array<int, 4> edgesOf(const vtl_Rect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
 /// Whether size, format and every byte of the pixels agree; if not, says where they first differ.
 testing::AssertionResult samePixels(const vtl_Image& actual, const vtl_Image& expected);
 

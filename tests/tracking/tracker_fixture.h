@@ -1,40 +1,22 @@
-// A tracker for a test, frames of a scene to give it, and the measure of its result.
+// A tracker for a test, and the measure of its result.
 #pragma once
 
-#include <cmath>
-
-#include "support/scene.h"
+#include "support/burst.h"
+#include "support/homography.h"
 #include "support/test_heap.h"
-#include "support/test_image.h"
 #include "vantil/tracking/tracker.h"
 
 namespace vtl::test {
 
-inline TestImage photograph(int width, int height, Pose pose = {}, Scene scene = {}, int sigma = 0,
-                            uint32_t noiseSeed = 0) {
-  TestImage frame(width, height, VTL_FORMAT_UINT8, 3);
-  scene.render(frame, pose, sigma, noiseSeed);
-  return frame;
-}
-
 /// How far from the truth a motion puts the worst of a frame's corners, in pixels.
 inline double cornerError(const vtl_Mvec8Real& motion, Pose pose, int width, int height) {
-  double worst = 0;
-  for (double y : {0, height - 1}) {
-    for (double x : {0, width - 1}) {
-      const double* h = motion.h;
-      const double w = h[6] * x + h[7] * y + h[8];
-      const auto truth = pose.find(x, y, width, height);
-      const double error =
-          std::hypot((h[0] * x + h[1] * y + h[2]) / w - truth[0], (h[3] * x + h[4] * y + h[5]) / w - truth[1]);
-      if (std::isnan(error)) return INFINITY;
-      worst = std::max(worst, error);
-    }
-  }
-  return worst;
+  return worstCorner(
+      {0, 0}, {width - 1.0, height - 1.0},
+      [&](double x, double y) {
+        return mapped(motion, {x, y});
+      },
+      [&](double x, double y) { return pose.find(x, y, width, height); });
 }
-
-inline vtl_Mvec8Real translation(double dx, double dy) { return {{1, 0, dx, 0, 1, dy, 0, 0, 1}}; }
 
 using Positions = std::vector<std::array<int, 2>>;
 
