@@ -339,7 +339,11 @@ VTL_INLINE V mulHigh(V a, V b) {
   VTL_ONE_INSTRUCTION(uint16_t, none, mulhi_epu16);
 #endif
   using Product = Vec<std::conditional_t<std::is_signed_v<LaneOf<V>>, int32_t, uint32_t>, kLanesOf<V>>;
-  return __builtin_convertvector((__builtin_convertvector(a, Product) * __builtin_convertvector(b, Product)) >> 16, V);
+  if constexpr (kLanesOf<V> == 1) {  // without optimisation, Clang 14 crashes on the vector form of one lane
+    return V{static_cast<LaneOf<V>>(LaneOf<Product>{a[0]} * b[0] >> 16)};
+  } else {
+    return __builtin_convertvector((__builtin_convertvector(a, Product) * __builtin_convertvector(b, Product)) >> 16, V);
+  }
 }
 
 /// (a * b + 16384) >> 15 for int16_t lanes that are not both -32768.
