@@ -12,6 +12,9 @@
 //   vtl_MvecDetectMulti_updateIntermediateImage(&mdm); // or updateBaseImage to keep the frame for long
 //   vtl_destruct_MvecDetectMulti(&mdm);
 //
+// Weak corners are searched only `blockRadii[1]` pixels around their prediction, rounded down. With the default of 1,
+// the motions of a dull scene that pans steadily can fall behind by several pixels without any failure; 2 keeps up.
+//
 // A frame that cannot be followed or fitted is no error: it sets the failure code. A null pointer is BAD_ARGUMENT, and
 // a call that needs the slots before init BAD_STATE. The object serves one thread at a time.
 #pragma once
