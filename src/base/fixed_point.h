@@ -70,11 +70,6 @@ constexpr T wrappingSub(T a, std::type_identity_t<T> b) {
   return static_cast<T>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
 }
 
-template <std::integral T>
-constexpr T wrappingMul(T a, std::type_identity_t<T> b) {
-  return static_cast<T>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
-}
-
 /// The square root rounded down, by Newton's method from a power of two above it.
 constexpr uint32_t floorSqrt(uint32_t value) {
   if (value == 0) return 0;

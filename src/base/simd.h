@@ -290,14 +290,6 @@ VTL_INLINE V absDiff(V a, V b) {
   return max(a, b) - min(a, b);
 }
 
-/// (a + b + 1) >> 1 without overflow.
-template <class V>
-VTL_INLINE V average(V a, V b) {
-  VTL_ONE_INSTRUCTION(uint8_t, vrhaddq_u8, avg_epu8);
-  VTL_ONE_INSTRUCTION(uint16_t, vrhaddq_u16, avg_epu16);
-  return (a | b) - ((a ^ b) >> 1);
-}
-
 /// For unsigned lanes and int16_t.
 template <class V>
 VTL_INLINE V addSaturated(V a, V b) {

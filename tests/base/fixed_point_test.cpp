@@ -26,7 +26,7 @@ TEST(FixedPoint, IntegersRoundSaturateAndWrap) {
   EXPECT_EQ(saturate<uint8_t>(-1), 0);
   EXPECT_EQ(saturate<int32_t>(0x80000000u), INT32_MAX);
   EXPECT_EQ(wrappingAdd(INT32_MAX, 1), INT32_MIN);
-  EXPECT_EQ(wrappingMul(uint16_t{65535}, 65535), 1);
+  EXPECT_EQ(wrappingSub(INT32_MIN, 1), INT32_MAX);
 }
 
 }  // namespace

@@ -54,7 +54,6 @@ void expectLanes(const char* name, VectorForm vectorForm, Formula formula) {
 template <class T>
 void expectUnsignedArithmetic() {
   EXPECT_LANES(T, simd::absDiff(a, b), std::abs(a - b));
-  EXPECT_LANES(T, simd::average(a, b), (a + b + 1) >> 1);
   EXPECT_LANES(T, simd::addSaturated(a, b), saturate<T>(a + b));
   EXPECT_LANES(T, simd::subSaturated(a, b), saturate<T>(a - b));
 }
