@@ -334,7 +334,8 @@ VTL_INLINE V mulHigh(V a, V b) {
   if constexpr (kLanesOf<V> == 1) {  // without optimisation, Clang 14 crashes on the vector form of one lane
     return V{static_cast<LaneOf<V>>(LaneOf<Product>{a[0]} * b[0] >> 16)};
   } else {
-    return __builtin_convertvector((__builtin_convertvector(a, Product) * __builtin_convertvector(b, Product)) >> 16, V);
+    return __builtin_convertvector((__builtin_convertvector(a, Product) * __builtin_convertvector(b, Product)) >> 16,
+                                   V);
   }
 }
 

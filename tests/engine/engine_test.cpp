@@ -61,6 +61,26 @@ TEST_F(Engine, StepsRefuseWhatIsMissingOrDoesNotFit) {
   EXPECT_EQ(vtl_ImageStab4_noiseReduction(&engine), VTL_STATUS_BAD_STATE);
 }
 
+TEST_F(Engine, IntakeKeepsTheFrameAtItsLevelOrEmptiesTheSlot) {
+  const auto cell = [](int x, int y) { return (x * 37 + y * 11) % 256; };
+  params.auto_sorting = 1;
+  for (const int level : {0, 1, 2, 3}) {
+    params.level = level;
+    begin();
+    frames[0].generate([&](int x, int y) { return cell(x >> level, y >> level); });
+    ASSERT_OK(vtl_ImageStab4_setImage(&engine, &inputs[0], 0));
+    const vtl_Image& small = engine.smallFrame[0];
+    EXPECT_EQ(std::pair(small.width, small.height), std::pair(320 >> level, 240 >> level));
+    EXPECT_TRUE(matches(small, cell));
+    EXPECT_GT(engine.score[0], 0);
+
+    const Starvation starved(env);
+    EXPECT_EQ(vtl_ImageStab4_setImage(&engine, &inputs[0], 0), VTL_STATUS_OUT_OF_MEMORY);
+    EXPECT_EQ(small.plane0, nullptr);
+    EXPECT_EQ(engine.score[0], 0);
+  }
+}
+
 TEST_F(Engine, FramesRankByScoreThenByIndex) {
   recipe.frames = 5;
   begin();
@@ -97,21 +117,35 @@ TEST_F(Engine, AFrameMustCoverMostOfTheBase) {
 
 TEST_F(Engine, MotionsTrackedAtIntakeAreRebased) {
   recipe = {.width = 640, .height = 480};
-  params.level = 1;  // the motions are measured at half size
-  params.tracker_level = 1;
-  params.scale = 2;
-  begin();
-  for (const vtl_Image& frame : inputs) ASSERT_OK(vtl_ImageStab4_addImage(&engine, &frame));
-  EXPECT_EQ(vtl_ImageStab4_addImage(&engine, &inputs[0]), VTL_STATUS_BAD_STATE);
-  ASSERT_OK(vtl_ImageStab4_solve(&engine, 2));
+  params.tracker_level = 1;         // the motions are measured at half size
+  for (const int level : {1, 2}) {  // on the small frames or, if those are too small, on the frames themselves
+    params.level = level;
+    params.scale = 1 << level;
+    begin();
+    for (const vtl_Image& frame : inputs) ASSERT_OK(vtl_ImageStab4_addImage(&engine, &frame));
+    EXPECT_EQ(vtl_ImageStab4_addImage(&engine, &inputs[0]), VTL_STATUS_BAD_STATE);
+    ASSERT_OK(vtl_ImageStab4_solve(&engine, 2));
 
-  const auto inBase = handHeld(2).find(100, 400, 640, 480);
-  for (int i = 0; i < 3; ++i) {
-    const auto expected = handHeld(i).find(100, 400, 640, 480);
-    double x, y;
-    vtl_Mvec8Real_trans2DReal(&engine.motion[i], &x, &y, inBase[0], inBase[1]);
-    EXPECT_LT(std::hypot(x - expected[0], y - expected[1]), 1.0) << "frame " << i;
+    const auto inBase = handHeld(2).find(100, 400, 640, 480);
+    for (int i = 0; i < 3; ++i) {
+      const auto expected = handHeld(i).find(100, 400, 640, 480);
+      double x, y;
+      vtl_Mvec8Real_trans2DReal(&engine.motion[i], &x, &y, inBase[0], inBase[1]);
+      EXPECT_LT(std::hypot(x - expected[0], y - expected[1]), 1.0) << "frame " << i << ", level " << level;
+    }
   }
+}
+
+TEST_F(Engine, GivenMotionsAreRebasedFrameByFrameToo) {
+  begin();
+  takeIn();
+  engine.motionsDone = 1;
+  engine.setCount = 1;
+  engine.motion[1] = translation(5, 1);
+  engine.motion[2] = translation(3, -2);
+  ASSERT_OK(vtl_ImageStab4_solve_s(&engine, 2));
+  const Point moved = mapped(engine.motion[1], {100, 100});
+  EXPECT_LT(std::hypot(moved.x - 102, moved.y - 103), 1e-9);
 }
 
 TEST_F(Engine, AutomaticScalingZoomsOntoWhatAllFramesCover) {

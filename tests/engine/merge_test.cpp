@@ -36,6 +36,24 @@ TEST_F(Merge, KeepsARunningMeanInTheBaseFrame) {
   EXPECT_EQ(std::vector(engine.mergeStatus, engine.mergeStatus + 5), (std::vector{0, 0, 0, 0, 4}));
 }
 
+TEST_F(Merge, TheCallerCanComposeFrameAfterFrame) {
+  beginFlat({100, 110, 90});
+  merge(1);
+  vtl_ImageStab4MergeRecord record = {&engine, &inputs[1], &engine.ratioMap[1], 1, 1, nullptr, engine.target};
+  ASSERT_OK(vtl_ImageStab4_compose(&record));
+  EXPECT_EQ(std::pair(luma(), weight()), std::pair(100, 128)) << "without a motion";
+
+  record.motion = &engine.motion[1];
+  ASSERT_OK(vtl_ImageStab4_compose(&record));
+  EXPECT_EQ(std::pair(luma(), weight()), std::pair(105, 2 * 128));
+
+  record = {&engine, &inputs[2], &engine.ratioMap[0], 2, 1, &engine.motion[2], nullptr};
+  ASSERT_OK(vtl_ImageStab4_compose(&record));
+  EXPECT_EQ(std::pair(luma(), weight()), std::pair(105, 3 * 128)) << "without a target";
+  record.index = VTL_IMAGESTAB4_SLOTS;
+  EXPECT_EQ(vtl_ImageStab4_compose(&record), VTL_STATUS_BAD_ARGUMENT);
+}
+
 TEST_F(Merge, WeightsFallWithTheDifferenceAndLargeGhostsAreLeftOut) {
   const struct {
     uint8_t grey;

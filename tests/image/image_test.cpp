@@ -161,6 +161,7 @@ TEST(Clear, WritesEveryPixelAndNoPadding) {
   expectCleared(VTL_FORMAT_RGB161616, {{1, 0, 2, 0, 3, 0}}, vtl_ImageRgb161616_clear, 1, 2, 3);
   expectCleared(VTL_FORMAT_YUV444_VUY, {{1, 2, 3}}, vtl_ImageYuv444Interleaved_clear_sub, 1, 2, 3);
   expectCleared(VTL_FORMAT_YUV422_UYVY, {{1, 2, 3, 4}}, vtl_ImageYuv422Interleaved_clear_sub, 1, 2, 3, 4);
+  expectCleared(VTL_FORMAT_RGB888, {{1, 2, 3}}, vtl_ImageRgb888_clear, 1, 2, 3);
   expectCleared(VTL_FORMAT_BGR888, {{3, 2, 1}}, vtl_ImageRgb888_clear, 1, 2, 3);
   expectCleared(VTL_FORMAT_ARBG8888, {{4, 3, 1, 2}}, vtl_ImageUint8888_clear, 1, 2, 3, 4);
   expectCleared(VTL_FORMAT_YUV420_PLANAR, {{1}, {2}, {3}}, vtl_ImageYuv420Planar_clear, 1, 2, 3);

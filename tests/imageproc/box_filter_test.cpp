@@ -89,6 +89,9 @@ TEST(BoxBlur, AWindowWithoutAReciprocalIsDividedExactly) {
   const TestImage src = TestImage(2, 1, VTL_FORMAT_INT32).generate<int32_t>([](int x, int) { return x - 2; });
   EXPECT_TRUE(samePixels(runEveryWay(with(vtl_ImageProc_boxBlur2, 40'001), src), src));
   EXPECT_TRUE(matches<int32_t>(runEveryWay(with(vtl_ImageProc_boxBlur, 40'001), src), [](int, int) { return -2; }));
+
+  const TestImage white = TestImage(9, 2, VTL_FORMAT_UINT16).generate<uint16_t>([](int, int) { return 65535; });
+  EXPECT_TRUE(samePixels(runEveryWay(with(vtl_ImageProc_boxBlur2, 70'001), white), white)) << "sums beyond 32 bits";
 }
 
 template <class Sum, class In>

@@ -39,7 +39,7 @@ TEST(ImageProc, DestructForgetsOnlyThePool) {
   EXPECT_EQ(proc.heap, &env);
 }
 
-TEST(ImageProc, EveryBandedOperationReportsAPoolThatWasShutDown) {
+TEST(ImageProc, EveryBandedOperationReportsAPoolThatWasShutDownAndSurvivesEmptyImages) {
   static constexpr uint8_t kTable[256] = {};
   static constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
   static constexpr vtl_ImageProcEnhanceParam kEnhancement = {};
@@ -80,6 +80,15 @@ TEST(ImageProc, EveryBandedOperationReportsAPoolThatWasShutDown) {
     TestImage dst(c.dstSide, c.dstSide, c.to);
     const TestImage src = randomImage(16, 16, c.from);
     EXPECT_EQ(c.operation({.proc = &proc}, &dst, &src), VTL_STATUS_CANCELLED) << "case " << &c - cases;
+
+    // Some refuse an empty image and some accept it, but none has anything to write.
+    for (const auto& [width, height] : {std::pair(0, 16), {16, 0}}) {
+      vtl_ImageProc alone = {heap.env()};
+      vtl_Image noDst = windowOf(dst, 0, 0, width, height), noSrc = windowOf(src, 0, 0, width, height);
+      const TestImage before(dst);
+      EXPECT_NE(c.operation({.proc = &alone}, &noDst, &noSrc), VTL_STATUS_OUT_OF_MEMORY) << "case " << &c - cases;
+      EXPECT_TRUE(samePixels(dst, before)) << "case " << &c - cases;
+    }
   }
 }
 

@@ -96,6 +96,8 @@ TEST(Shrink, Refusals) {
   expectRefusal(VTL_STATUS_FAILURE, shrink, bytes, randomImage(8, 8, VTL_FORMAT_UINT16));
   expectRefusal(VTL_STATUS_FAILURE, shrink, frame, randomImage(8, 8, VTL_FORMAT_YVU420_SEMIPLANAR));
   expectRefusal(VTL_STATUS_FAILURE, shrink, bytes, TestImage(0, 8, VTL_FORMAT_UINT8));
+  expectRefusal(VTL_STATUS_FAILURE, shrink, TestImage(4, 4, VTL_FORMAT_RGB888), TestImage(0, 8, VTL_FORMAT_RGB888));
+  expectRefusal(VTL_STATUS_FAILURE, shrink, TestImage(4, 4, VTL_FORMAT_RGB565), randomImage(8, 8, VTL_FORMAT_RGB565));
   expectRefusal(VTL_STATUS_UNSUPPORTED, halve, frame, randomImage(8, 8, VTL_FORMAT_BGR888));
   expectRefusal(VTL_STATUS_UNSUPPORTED, halve, bytes, randomImage(8, 8, frame.format));
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, halve, frame, randomImage(7, 8, frame.format));

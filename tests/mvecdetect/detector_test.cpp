@@ -112,6 +112,21 @@ TEST_F(Detector, AGuessReachesBeyondTheSearch) {
   }
 }
 
+TEST_F(Detector, OnALevelWithFeaturesAllOfAGuessCounts) {
+  const Mapping truth = similarity(10, 1, 0, 0);  // its shift alone would leave all but the middle out of reach
+  TestDetector md(env);
+  ASSERT_OK(md.start(view(truth)));
+  ASSERT_OK(md.detect(still));
+
+  const auto [tx, ty] = truth(0, 0);
+  const auto q15 = [](double value) { return roundTo(value * kOneQ15); };
+  const int32_t c = q15(truth(1, 0)[0] - tx), s = q15(truth(1, 0)[1] - ty);
+  const vtl_Mvec6F32 guess = {c, -s, q15(tx + 1), s, c, q15(ty - 1)};
+  ASSERT_OK(vtl_MvecDetect_detectMvecAtEachResolution(&md, 0, &guess, nullptr));
+  ASSERT_OK(vtl_MvecDetect_outputMvec(&md));
+  EXPECT_LT(md.errorAgainst(truth), 1);
+}
+
 TEST_F(Detector, ASingleLevelIsSearchedAsAWholeAndTheFirstOfEqualsWins) {
   TestDetector md(env, 100, 64, 64);  // a radius of 20
   ASSERT_OK(md.start(view(shiftBy(-20, 7), 100, 64)));

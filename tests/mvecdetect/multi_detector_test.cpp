@@ -103,6 +103,11 @@ TEST_F(JointAlignment, TheBufferHoldsTrackersOfFullSize) {
     EXPECT_EQ(mdm.trackers[0]->shrinkRatio, 1);
     EXPECT_OK(mdm.add(randomImage(width, height, VTL_FORMAT_UINT8)));
   }
+  TestAligner whole(env);
+  whole.targetArea = kWidth * kHeight;
+  ASSERT_OK(whole.init(2));
+  EXPECT_EQ(whole.trackers[1]->shrinkRatio, 1);
+
   EXPECT_EQ(vtl_MvecDetectMulti_getBufferSize(40000, 30000, 6), UINT32_MAX);
   EXPECT_EQ(vtl_MvecDetectMulti_getBufferSize(640, 480, -1), UINT32_MAX);
 }

@@ -495,6 +495,16 @@ TEST_F(Tracker, ABaseCanBeWrittenStraightIntoLevel0) {
   expectFound(kPose, 0.3);
 }
 
+TEST_F(Tracker, AKeptBaseGetsItsOwnBrightnessTableBack) {
+  tracker.useBrightnessTable = 1;
+  ASSERT_OK(tracker.start(base));
+  const auto table = std::to_array(tracker.brightnessTable);
+  ASSERT_OK(tracker.add(TestImage(frame).generate([&](int x, int y) { return frame.at(x, y) / 2; })));
+  ASSERT_NE(std::to_array(tracker.brightnessTable), table);
+  ASSERT_OK(vtl_FeatTracker_setBaseImage(&tracker, nullptr));
+  EXPECT_EQ(std::to_array(tracker.brightnessTable), table);
+}
+
 TEST_F(Tracker, AStarvedHeapIsReported) {
   const TestImage small = photograph(64, 48, {}, kSharp);
   for (int extras : {0, 1}) {
