@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "base/fixed_point.h"
 #include "base/poison.h"
 #include "base/scratch.h"
 #include "base/try.h"
@@ -46,7 +47,7 @@ int32_t indexOf(const vtl_MemPool& pool, const void* block) {
 using namespace vtl;
 
 uint32_t vtl_MemPool_getBufferSize(int32_t blockSize, int32_t count) {
-  return isValidRequest(blockSize, count) ? std::min<int64_t>(strideOf(blockSize) * count, UINT32_MAX) : UINT32_MAX;
+  return isValidRequest(blockSize, count) ? saturate<uint32_t>(strideOf(blockSize) * count) : UINT32_MAX;
 }
 
 vtl_Status vtl_construct_MemPool(vtl_MemPool* pool, vtl_Env* env) {

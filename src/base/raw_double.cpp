@@ -69,9 +69,9 @@ double powerOfTwo(int k) {
 /// Drops the fraction of x, toward zero or away from it.
 double wholePart(double x, bool awayFromZero) {
   const int exponent = exponentField(bitsOf(x)) - kExponentBias;
-  if (exponent >= kFractionBits) return x;
+  if (exponent >= kDoubleFractionBits) return x;
   if (exponent < 0) return std::copysign(awayFromZero && x != 0 ? 1.0 : 0.0, x);
-  const uint64_t fraction = kFractionMask >> exponent;
+  const uint64_t fraction = kDoubleFractionMask >> exponent;
   return fromBits((bitsOf(x) + (awayFromZero ? fraction : 0)) & ~fraction);
 }
 
@@ -101,7 +101,7 @@ double vtl_RawDouble_round(double x) { return x < 0 ? vtl_RawDouble_ceil(x - 0.5
 
 double vtl_RawDouble_ulp(double x) {
   if (!std::isfinite(x)) return std::fabs(x);
-  return powerOfTwo(std::max(exponentField(bitsOf(x)), 1) - kExponentBias - kFractionBits);
+  return powerOfTwo(std::max(exponentField(bitsOf(x)), 1) - kExponentBias - kDoubleFractionBits);
 }
 
 double vtl_RawDouble_exp2(double x) {
@@ -117,7 +117,7 @@ double vtl_RawDouble_log2(double x) {
   if (x == 0) return -Limits::infinity();
   if (x < 0) return -Limits::quiet_NaN();
 
-  const int lift = x < Limits::min() ? kFractionBits : 0;  // makes a subnormal normal
+  const int lift = x < Limits::min() ? kDoubleFractionBits : 0;  // makes a subnormal normal
   const uint64_t bits = bitsOf(x * powerOfTwo(lift));
   int exponent = exponentField(bits) - kExponentBias - lift;
   double mantissa = fromBits(packDouble(0, kExponentBias, bits));

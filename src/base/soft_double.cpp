@@ -25,7 +25,7 @@ uint64_t signOf(vtl_Double x) { return x & kSignBit; }
 uint64_t magnitudeOf(vtl_Double x) { return x & ~kSignBit; }
 
 /// There are no subnormals: the hidden bit is there whatever the exponent.
-uint64_t mantissaOf(vtl_Double x) { return (x & kFractionMask) | kHiddenBit; }
+uint64_t mantissaOf(vtl_Double x) { return (x & kDoubleFractionMask) | kHiddenBit; }
 
 /// From 2^31 to 2^32, both included.
 uint64_t shortMantissaOf(vtl_Double x) { return roundShift(mantissaOf(x), 21); }
@@ -46,7 +46,7 @@ vtl_Double checkedResult(uint64_t sign, int64_t exponent, uint64_t mantissa, int
 vtl_Double normalised(uint64_t sign, int exponent, uint64_t magnitude) {
   if (magnitude == 0) return 0;
   const int topBit = std::bit_width(magnitude) - 1;
-  return checkedResult(sign, exponent + topBit, shifted(magnitude, kFractionBits - topBit), 0);
+  return checkedResult(sign, exponent + topBit, shifted(magnitude, kDoubleFractionBits - topBit), 0);
 }
 
 vtl_Double fromFixedPoint(int64_t value, int fractionBits) {
@@ -55,7 +55,8 @@ vtl_Double fromFixedPoint(int64_t value, int fractionBits) {
 }
 
 int64_t toFixedPoint(vtl_Double x, int fractionBits) {
-  const uint64_t magnitude = shifted(mantissaOf(x), exponentField(x) - kExponentBias - kFractionBits + fractionBits);
+  const uint64_t magnitude =
+      shifted(mantissaOf(x), exponentField(x) - kExponentBias - kDoubleFractionBits + fractionBits);
   return static_cast<int64_t>(signOf(x) ? -magnitude : magnitude);
 }
 
@@ -77,7 +78,8 @@ vtl_Double subtractMagnitudes(vtl_Double big, vtl_Double small) {
   constexpr int kGuardBits = 11;
   const int exponent = exponentField(big);
   const uint64_t aligned = shifted(mantissaOf(small), kGuardBits + exponentField(small) - exponent);
-  return normalised(signOf(big), exponent - kFractionBits - kGuardBits, (mantissaOf(big) << kGuardBits) - aligned);
+  return normalised(signOf(big), exponent - kDoubleFractionBits - kGuardBits,
+                    (mantissaOf(big) << kGuardBits) - aligned);
 }
 
 /// The same angle, from 0 to 2 pi.

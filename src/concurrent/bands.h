@@ -112,10 +112,16 @@ vtl_Status forEachBand(vtl_ParallelExecutor* executor, const Rule& bands, const 
   return detail::runTasks(executor, bands.count, detail::countNonEmpty(bands), detail::jobOf(task));
 }
 
-/// Runs `body(y)` for each row below `height`, in bands on the pool.
+/// Runs `body(rows)` in the pool's usual number of bands, which start on whole chroma rows.
+template <class Body>
+vtl_Status forEachWholeBand(vtl_ParallelExecutor* executor, int height, const Body& body) {
+  return forEachBand(executor, evenBands(height, bandCount(executor), 4), body);
+}
+
+/// Runs `body(y)` for each row below `height`, in those bands.
 template <class Body>
 vtl_Status forEachRow(vtl_ParallelExecutor* executor, int height, const Body& body) {
-  return forEachBand(executor, evenBands(height, bandCount(executor), 4), [&](Rows rows) {
+  return forEachWholeBand(executor, height, [&](Rows rows) {
     for (int y : rows) body(y);
   });
 }

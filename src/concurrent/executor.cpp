@@ -1,8 +1,8 @@
 #include "vantil/concurrent/executor.h"
 
 #include <algorithm>
-#include <utility>
 
+#include "base/fixed_point.h"
 #include "base/scratch.h"
 #include "base/try.h"
 #include "concurrent/executor_modes.h"
@@ -59,7 +59,7 @@ uint32_t vtl_ParallelExecutor_getBufferSize(int32_t threadSlots, int32_t capacit
   if (threadSlots < 1 || capacity < 1 || argBytes < 0 || tasks < 0) return UINT32_MAX;
   const uint64_t queueBytes = vtl_LinkedBlockingQueue_getBufferSize(capacity);
   const uint64_t bytes = threadSlots * sizeof(vtl_Thread) + 2 * queueBytes + (argBytes + sizeof(Task)) * tasks;
-  return static_cast<uint32_t>(std::min<uint64_t>(bytes, UINT32_MAX));
+  return saturate<uint32_t>(bytes);
 }
 
 vtl_Status vtl_construct_ParallelExecutor(Executor* executor, vtl_Env* env) {

@@ -1,3 +1,4 @@
+// A worker pool whose tasks run on a kernel queue.
 #include <algorithm>
 #include <span>
 

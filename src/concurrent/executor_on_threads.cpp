@@ -1,3 +1,4 @@
+// A worker pool with threads of its own.
 #include <algorithm>
 #include <span>
 

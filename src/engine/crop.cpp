@@ -4,7 +4,9 @@
 #include <tuple>
 
 #include "base/try.h"
-#include "engine/frames.h"
+#include "image/member_image.h"
+#include "image/plane.h"
+#include "image/rect.h"
 #include "image/scoped_image.h"
 #include "vantil/engine/steps.h"
 #include "vantil/image/view.h"
@@ -72,8 +74,8 @@ int32_t vtl_ImageStab4_checkValidArea(const vtl_ImageStab4* engine, vtl_Rect* re
   }
   if (rect) *rect = covered;
 
-  if (covered.right <= covered.left || covered.bottom <= covered.top) return 0;
-  const double area = static_cast<double>(covered.right - covered.left) * (covered.bottom - covered.top);
+  if (isEmpty(covered)) return 0;
+  const double area = static_cast<double>(widthOf(covered)) * heightOf(covered);
   return area * 100 >= static_cast<double>(engine->width) * engine->height * engine->params.large_move_ratio_thres;
 }
 

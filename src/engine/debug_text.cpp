@@ -1,3 +1,4 @@
+// The line of text that describes the last merge.
 #include <algorithm>
 #include <cstdio>
 

@@ -1,7 +1,8 @@
 // Van Cittert's iteration: blur the estimate, and add to it what the result lacks of the image.
 #include "base/simd.h"
 #include "base/try.h"
-#include "engine/frames.h"
+#include "concurrent/bands.h"
+#include "image/plane.h"
 #include "image/scoped_image.h"
 #include "vantil/engine/ops/blur.h"
 #include "vantil/engine/steps.h"

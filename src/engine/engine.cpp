@@ -5,6 +5,7 @@
 #include "base/try.h"
 #include "engine/crop.h"
 #include "engine/frames.h"
+#include "image/member_image.h"
 #include "vantil/image/view.h"
 #include "vantil/imageproc/size_fit.h"
 

@@ -7,6 +7,7 @@
 #include "engine/local_contrast.h"
 #include "engine/noise_map.h"
 #include "engine/saturation.h"
+#include "image/member_image.h"
 #include "image/scoped_image.h"
 #include "vantil/base/raw_double.h"
 #include "vantil/engine/denoise/denoiser.h"

@@ -1,8 +1,6 @@
 // What every step of the engine asks about its frames and slots.
 #pragma once
 
-#include "concurrent/bands.h"
-#include "image/member_image.h"
 #include "image/plane.h"
 #include "platform/log.h"
 #include "vantil/engine/engine.h"

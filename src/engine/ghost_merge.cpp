@@ -9,8 +9,10 @@
 
 #include "base/simd.h"
 #include "base/try.h"
+#include "concurrent/bands.h"
 #include "engine/frames.h"
 #include "engine/ops/shrink_steps.h"
+#include "image/member_image.h"
 #include "image/scoped_image.h"
 #include "vantil/engine/ops/blur.h"
 #include "vantil/engine/ops/curves.h"

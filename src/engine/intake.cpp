@@ -4,6 +4,7 @@
 #include "base/try.h"
 #include "engine/frames.h"
 #include "engine/motion_solve.h"
+#include "image/member_image.h"
 #include "vantil/base/raw_double.h"
 #include "vantil/engine/ops/blur.h"
 #include "vantil/engine/ops/shrink.h"

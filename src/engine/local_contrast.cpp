@@ -5,6 +5,7 @@
 
 #include "base/simd.h"
 #include "base/try.h"
+#include "concurrent/bands.h"
 #include "engine/frames.h"
 #include "image/scoped_image.h"
 #include "vantil/imageproc/gauss_blur.h"

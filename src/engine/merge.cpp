@@ -5,6 +5,7 @@
 #include "base/try.h"
 #include "engine/frames.h"
 #include "engine/ghost_merge.h"
+#include "image/member_image.h"
 #include "vantil/engine/steps.h"
 #include "vantil/image/view.h"
 

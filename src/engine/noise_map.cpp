@@ -5,7 +5,9 @@
 
 #include "base/simd.h"
 #include "base/try.h"
+#include "concurrent/bands.h"
 #include "engine/frames.h"
+#include "image/member_image.h"
 #include "vantil/engine/ops/curves.h"
 #include "vantil/engine/steps.h"
 #include "vantil/imageproc/resize.h"

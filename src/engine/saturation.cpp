@@ -6,6 +6,7 @@
 #include "base/simd.h"
 #include "concurrent/bands.h"
 #include "image/convert/color_matrix.h"
+#include "image/look_up.h"
 
 namespace vtl {
 namespace {
@@ -39,10 +40,8 @@ vtl_Status curveChroma(vtl_ParallelExecutor* executor, Plane<uint8_t> chroma, in
     const int64_t curved = std::min(scaled * scaled >> 13, scaled);
     table[value] = saturate<uint8_t>((kNeutralAndHalf + (value < kNeutralChroma ? -curved : curved)) >> 10);
   }
-  return forEachRow(executor, chroma.height, [&](int y) {
-    uint8_t* row = chroma.row(y);
-    std::transform(row, row + chroma.width, row, [&](uint8_t value) { return table[value]; });
-  });
+  return forEachRow(executor, chroma.height,
+                    [&](int y) { lookUpRow(chroma.row(y), chroma.row(y), chroma.width, table); });
 }
 
 }  // namespace vtl

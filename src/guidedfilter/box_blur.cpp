@@ -4,7 +4,7 @@
 
 #include "base/try.h"
 #include "concurrent/bands.h"
-#include "guidedfilter/raw_plane.h"
+#include "guidedfilter/operands.h"
 #include "imageproc/filter/box_mean.h"
 
 namespace vtl::guided {

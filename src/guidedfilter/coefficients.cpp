@@ -7,6 +7,7 @@
 #include "guidedfilter/image_bytes.h"
 #include "guidedfilter/stages.h"
 #include "image/member_image.h"
+#include "image/rect.h"
 #include "imageproc/filter/running_sum.h"
 #include "vantil/guidedfilter/box_blur.h"
 #include "vantil/guidedfilter/window_sums.h"
@@ -35,8 +36,7 @@ constexpr WorkingImage kGridImages[] = {
 };
 
 bool fillsView(const vtl_GuidedFilterCoeff& coeff, const vtl_Image& image) {
-  const vtl_Rect& rect = coeff.viewRect;
-  return image.width == rect.right - rect.left && image.height == rect.bottom - rect.top && !isEmpty(image);
+  return image.width == widthOf(coeff.viewRect) && image.height == heightOf(coeff.viewRect) && !isEmpty(image);
 }
 
 /// The part of a working image that is in use.

@@ -8,6 +8,7 @@
 #include "guidedfilter/image_bytes.h"
 #include "guidedfilter/stages.h"
 #include "image/member_image.h"
+#include "image/rect.h"
 
 namespace vtl::guided {
 namespace {
@@ -47,8 +48,7 @@ struct Call {
 
   vtl_Status check() const {
     if (!gf || !src || window > VTL_GUIDED_FILTER_MAX_WINDOW) return VTL_STATUS_BAD_ARGUMENT;
-    const vtl_Rect& rect = gf->rect;
-    return rect.left < rect.right && rect.top < rect.bottom ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+    return isEmpty(gf->rect) ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
   }
 
   vtl_Status begin() const {

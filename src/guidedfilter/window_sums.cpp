@@ -2,7 +2,7 @@
 
 #include "base/try.h"
 #include "concurrent/bands.h"
-#include "guidedfilter/raw_plane.h"
+#include "guidedfilter/operands.h"
 #include "imageproc/filter/running_sum.h"
 
 namespace vtl::guided {

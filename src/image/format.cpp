@@ -1,7 +1,5 @@
 #include "vantil/image/format.h"
 
-#include <algorithm>
-
 #include "base/fixed_point.h"
 #include "image/format_set.h"
 

@@ -54,7 +54,7 @@ constexpr FormatSet kYuv444Planar(VTL_FORMAT_YUV444_PLANAR);
 constexpr FormatSet kYuv(VTL_FORMAT_YUV422_YUYV, VTL_FORMAT_YUV444_PLANAR);
 
 /// The two formats of a burst's frames.
-constexpr FormatSet kFrames = kYuv420Semiplanar | kYvu420Semiplanar;
+constexpr FormatSet kSemiplanar420 = kYuv420Semiplanar | kYvu420Semiplanar;
 
 constexpr FormatSet kBayer8(VTL_FORMAT_BAYER8_RGGB, VTL_FORMAT_BAYER8_BGGR);
 constexpr FormatSet kBayer10Unpacked(VTL_FORMAT_BAYER10_UNPACKED_RGGB, VTL_FORMAT_BAYER10_UNPACKED_BGGR);

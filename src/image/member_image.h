@@ -2,7 +2,7 @@
 // ScopedImage.
 #pragma once
 
-#include "base/fixed_point.h"
+#include "image/rect.h"
 #include "vantil/image/view.h"
 
 namespace vtl {
@@ -17,8 +17,7 @@ inline vtl_Status emptyImage(vtl_Image& image) { return allocateImage(image, 0, 
 
 /// Makes `view` a rectangle of `parent`. BAD_ARGUMENT if it does not lie inside.
 inline vtl_Status viewAt(vtl_Image& view, const vtl_Image& parent, const vtl_Rect& rect) {
-  return vtl_Image_initSubImage(&view, &parent, rect.left, rect.top, wrappingSub(rect.right, rect.left),
-                                wrappingSub(rect.bottom, rect.top));
+  return vtl_Image_initSubImage(&view, &parent, rect.left, rect.top, widthOf(rect), heightOf(rect));
 }
 
 }  // namespace vtl

@@ -49,6 +49,12 @@ Plane<T> plane(const vtl_Image& image, int index = 0) {
           static_cast<int>(layout.rows(image.height)), std::array{image.pitch0, image.pitch1, image.pitch2}[index]};
 }
 
+/// Plane 0 as `channels` elements of T for each pixel, whatever the format says.
+template <class T>
+Plane<T> rawPlane(const vtl_Image& image, int channels = 1) {
+  return {reinterpret_cast<T*>(image.plane0), image.width * channels, image.height, image.pitch0};
+}
+
 /// One plane of a planar or semiplanar image as a UINT8 or UINT88 view, with the last chroma of an odd size.
 inline vtl_Image planeImage(const vtl_Image& image, int index) {
   const auto bytes = plane<uint8_t>(image, index);

@@ -1,7 +1,9 @@
 #include "vantil/image/view.h"
 
 #include "base/try.h"
+#include "image/member_image.h"
 #include "image/plane.h"
+#include "image/rect.h"
 
 namespace vtl {
 namespace {
@@ -88,7 +90,7 @@ vtl_Status vtl_Image_copy(vtl_Image* dst, const vtl_Image* src) {
   if (isEmpty(*src) || !hasPixelFormat(*src) || !hasPlanes(*src)) return VTL_STATUS_BAD_ARGUMENT;
 
   if (!dst->external) {
-    VTL_TRY(vtl_Image_init(dst, src->width, src->height, nullptr, src->format));
+    VTL_TRY(allocateImage(*dst, src->width, src->height, src->format));
   } else if (!sameSize(*dst, *src) || dst->format != src->format || !hasPlanes(*dst)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
@@ -100,7 +102,7 @@ vtl_Status vtl_Image_partialCopy(vtl_Image* dst, const vtl_Image* src, int32_t d
                                  const vtl_Rect* srcRect) {
   if (!dst || !src || !srcRect) return VTL_STATUS_BAD_ARGUMENT;
   const auto [left, top, right, bottom] = *srcRect;
-  if (dst->plane0 == src->plane0 || right <= left || bottom <= top) return VTL_STATUS_OK;
+  if (dst->plane0 == src->plane0 || isEmpty(*srcRect)) return VTL_STATUS_OK;
   const FormatLayout& layout = layoutOf(dst->format);
   if ((dstX | left) % layout.alignX() != 0 || (dstY | top) % layout.alignY() != 0) return VTL_STATUS_BAD_ARGUMENT;
   if (left < 0 || top < 0) return VTL_STATUS_BAD_ARGUMENT;  // so the sides cannot overflow

@@ -1,4 +1,5 @@
 // Carries a motion from the frame to the coarsest level, down the pyramid and back to the frame.
+#include "base/try.h"
 #include "mvecdetect/detector_state.h"
 #include "mvecdetect/level_search.h"
 

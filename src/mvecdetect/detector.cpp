@@ -1,6 +1,7 @@
 #include "vantil/mvecdetect/detector.h"
 
 #include "base/scratch.h"
+#include "base/try.h"
 #include "motion/slot.h"
 #include "mvecdetect/detector_state.h"
 #include "tracking/pyramid_step.h"

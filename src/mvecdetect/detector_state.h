@@ -3,7 +3,6 @@
 
 #include <span>
 
-#include "base/try.h"
 #include "image/plane.h"
 #include "vantil/mvecdetect/detector.h"
 

@@ -1,6 +1,7 @@
 // The pyramids of a detector's three images, and the features of the two that are matched into the input.
 #include <utility>
 
+#include "base/try.h"
 #include "mvecdetect/block_match.h"
 #include "vantil/mvecdetect/work_image.h"
 

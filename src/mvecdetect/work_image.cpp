@@ -1,6 +1,8 @@
 #include "vantil/mvecdetect/work_image.h"
 
 #include "base/try.h"
+#include "image/look_up.h"
+#include "image/member_image.h"
 #include "tracking/brightness.h"
 #include "vantil/base/integer_math.h"
 #include "vantil/tracking/pyramid.h"
@@ -27,7 +29,7 @@ using namespace vtl;
 
 vtl_Status vtl_ImageUint8_normForMvecDetect(vtl_Image* dst, const vtl_Image* src) {
   if (!dst || !src || src->format != VTL_FORMAT_UINT8) return VTL_STATUS_BAD_ARGUMENT;
-  if (dst != src) VTL_TRY(vtl_Image_init(dst, src->width, src->height, nullptr, VTL_FORMAT_UINT8));
+  if (dst != src) VTL_TRY(allocateImage(*dst, src->width, src->height, VTL_FORMAT_UINT8));
   const auto in = plane<const uint8_t>(*src);
   if (in.empty()) return VTL_STATUS_OK;
 

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/try.h"
+#include "image/member_image.h"
 #include "image/plane.h"
 #include "image/scoped_image.h"
 #include "vantil/base/raw_double.h"
@@ -70,7 +71,7 @@ void subtractLocalMean(Plane<int32_t> out, const vtl_Image& image) {
 vtl_Status makeBandPassLevel(vtl_Image& level, const vtl_Image& finer) {
   const ScopedImage smooth(level.env, level.width, level.height, VTL_FORMAT_INT32);
   if (!smooth) return VTL_STATUS_OUT_OF_MEMORY;
-  VTL_TRY(vtl_Image_init(&level, level.width, level.height, nullptr, VTL_FORMAT_INT32));
+  VTL_TRY(allocateImage(level, level.width, level.height, VTL_FORMAT_INT32));
   smoothAndReduce(plane<int32_t>(smooth), plane<const uint8_t>(finer));
   subtractLocalMean(plane<int32_t>(level), smooth);
   return VTL_STATUS_OK;

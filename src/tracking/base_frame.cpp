@@ -1,10 +1,13 @@
 // Makes a frame the one that all others are tracked against.
-#include "base/scratch.h"
+#include <span>
+
 #include "base/try.h"
+#include "image/look_up.h"
 #include "image/scoped_image.h"
 #include "tracking/brightness.h"
 #include "tracking/grid_detector.h"
 #include "tracking/tracker_images.h"
+#include "tracking/tracker_levels.h"
 #include "vantil/image/view.h"
 
 namespace vtl {

@@ -2,6 +2,8 @@
 
 #include "base/tabulate.h"
 #include "base/try.h"
+#include "image/look_up.h"
+#include "image/member_image.h"
 #include "vantil/base/integer_math.h"
 #include "vantil/tracking/pyramid.h"
 
@@ -46,7 +48,7 @@ using namespace vtl;
 vtl_Status vtl_FeatTrackerUtil_normalizeImage(vtl_Image* dst, const vtl_Image* src, int32_t* mean, int32_t* deviation,
                                               int32_t minDeviation, vtl_ParallelExecutor*) {
   if (!dst || !src || src->format != VTL_FORMAT_UINT8) return VTL_STATUS_BAD_ARGUMENT;
-  if (dst != src) VTL_TRY(vtl_Image_init(dst, src->width, src->height, nullptr, VTL_FORMAT_UINT8));
+  if (dst != src) VTL_TRY(allocateImage(*dst, src->width, src->height, VTL_FORMAT_UINT8));
 
   const auto in = plane<const uint8_t>(*src);
   const bool isGiven = mean && deviation && (*mean > 0 || *deviation > 0);

@@ -2,6 +2,7 @@
 
 #include "base/simd.h"
 #include "base/try.h"
+#include "image/member_image.h"
 #include "image/plane.h"
 #include "tracking/work_split.h"
 #include "vantil/image/clear.h"
@@ -53,7 +54,7 @@ vtl_Status cornerResponse(vtl_Image& out, const vtl_Image& src, int step, int bo
   if (window != kWindow || &out == &src || src.format != VTL_FORMAT_UINT8 || step < 1 || border < 2) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
-  VTL_TRY(vtl_Image_init(&out, (src.width - 1) / step + 1, (src.height - 1) / step + 1, nullptr, VTL_FORMAT_INT32));
+  VTL_TRY(allocateImage(out, (src.width - 1) / step + 1, (src.height - 1) / step + 1, VTL_FORMAT_INT32));
   vtl_ImageInt32_clear(&out, 0);
 
   const auto response = plane<int32_t>(out);

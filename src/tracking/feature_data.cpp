@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/try.h"
+#include "image/member_image.h"
 #include "image/plane.h"
 #include "tracking/grid_detector.h"
 #include "tracking/level_fit.h"
@@ -92,7 +93,7 @@ class Reader {
 
   /// The last item.
   vtl_Status readLevel(vtl_Image& level) const {
-    VTL_TRY(vtl_Image_init(&level, level.width, level.height, nullptr, VTL_FORMAT_UINT8));
+    VTL_TRY(allocateImage(level, level.width, level.height, VTL_FORMAT_UINT8));
     copyPlane(plane<uint8_t>(level), tightPlane(next_, level.width, level.height));
     return VTL_STATUS_OK;
   }

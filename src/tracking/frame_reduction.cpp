@@ -1,3 +1,4 @@
+// Reduces a frame to the luma of a pyramid's level 0.
 #include "image/luma_cells.h"
 #include "tracking/work_split.h"
 #include "vantil/image/luma_shrink.h"

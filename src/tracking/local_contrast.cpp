@@ -1,3 +1,4 @@
+// Each pixel's difference from the mean of its neighbourhood.
 #include "base/rows.h"
 #include "base/simd.h"
 #include "base/try.h"

@@ -1,7 +1,7 @@
 // Finds the points of a list in a new image.
+#include "image/look_up.h"
 #include "image/scoped_image.h"
 #include "tracking/block_window.h"
-#include "tracking/brightness.h"
 #include "tracking/point_geometry.h"
 #include "tracking/work_split.h"
 

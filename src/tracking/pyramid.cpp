@@ -2,6 +2,7 @@
 
 #include "base/simd.h"
 #include "base/try.h"
+#include "image/member_image.h"
 #include "image/plane.h"
 #include "tracking/pyramid_step.h"
 #include "tracking/work_split.h"
@@ -38,7 +39,7 @@ void nextLevelRow(uint8_t* out, Plane<const uint8_t> level, int y, int width) {
 
 vtl_Status pyramidStep(vtl_Image& next, const vtl_Image& level, vtl_ParallelExecutor* executor) {
   if (&next == &level || level.format != VTL_FORMAT_UINT8) return VTL_STATUS_BAD_ARGUMENT;
-  VTL_TRY(vtl_Image_init(&next, nextLevelSide(level.width), nextLevelSide(level.height), nullptr, VTL_FORMAT_UINT8));
+  VTL_TRY(allocateImage(next, nextLevelSide(level.width), nextLevelSide(level.height), VTL_FORMAT_UINT8));
 
   const auto out = plane<uint8_t>(next);
   const auto in = plane<const uint8_t>(level);

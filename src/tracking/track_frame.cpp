@@ -5,6 +5,7 @@
 #include "tracking/level_fit.h"
 #include "tracking/point_geometry.h"
 #include "tracking/tracker_images.h"
+#include "tracking/tracker_levels.h"
 #include "vantil/image/view.h"
 
 namespace vtl {

@@ -2,11 +2,14 @@
 
 #include "base/scratch.h"
 #include "base/try.h"
+#include "image/member_image.h"
 #include "image/plane.h"
+#include "image/rect.h"
 #include "motion/matrix3.h"
 #include "tracking/level_fit.h"
 #include "tracking/pyramid_step.h"
 #include "tracking/tracker_images.h"
+#include "tracking/tracker_levels.h"
 #include "vantil/image/view.h"
 #include "vantil/tracking/motion_transform.h"
 #include "vantil/tracking/pyramid.h"
@@ -32,7 +35,7 @@ void forEachLevelArray(vtl_FeatTracker& tracker, Visit visit) {
 vtl_Status setFrameSize(vtl_FeatTracker& tracker, int width, int height) {
   const auto [left, top, right, bottom] = tracker.roi;
   const bool isLastFrame = left == 0 && top == 0 && right == tracker.width && bottom == tracker.height;
-  tracker.roiIsFilledIn = left >= right || top >= bottom || (tracker.roiIsFilledIn && isLastFrame);
+  tracker.roiIsFilledIn = isEmpty(tracker.roi) || (tracker.roiIsFilledIn && isLastFrame);
   tracker.width = width;
   tracker.height = height;
   if (tracker.roiIsFilledIn) tracker.roi = {0, 0, width, height};
@@ -62,7 +65,7 @@ vtl_Status constructLevels(vtl_FeatTracker& tracker, int count) {
 }
 
 vtl_Status buildLevels(vtl_FeatTracker& tracker) {
-  int width = tracker.roi.right - tracker.roi.left, height = tracker.roi.bottom - tracker.roi.top;
+  int width = widthOf(tracker.roi), height = heightOf(tracker.roi);
   if (tracker.shrinkRatio < 1) {
     uint32_t ratio;
     VTL_TRY(vtl_FeatTrackerUtil_calcShrinkRatio(&ratio, tracker.targetArea, width, height));
@@ -133,7 +136,7 @@ vtl_Status vtl_FeatTracker_memClear(vtl_FeatTracker* self) {
   self->levelCount = 0;
   self->fullResolutionValid = 0;
   self->state = VTL_FEAT_TRACKER_CONSTRUCTED;
-  return vtl_Image_init(&self->previousCoarsest, 0, 0, nullptr, VTL_FORMAT_NONE);
+  return emptyImage(self->previousCoarsest);
 }
 
 vtl_Status vtl_FeatTracker_init(vtl_FeatTracker* self, int32_t width, int32_t height) {

@@ -1,9 +1,12 @@
 #include "tracking/tracker_images.h"
 
 #include "base/try.h"
+#include "image/look_up.h"
+#include "image/member_image.h"
 #include "tracking/band_pass.h"
 #include "tracking/brightness.h"
 #include "tracking/pyramid_step.h"
+#include "tracking/tracker_levels.h"
 #include "vantil/image/clear.h"
 #include "vantil/image/luma_shrink.h"
 #include "vantil/image/view.h"
@@ -18,7 +21,7 @@ constexpr int kMinDeviation = 16;
 }  // namespace
 
 vtl_Status initBlankLevel(vtl_Image& level, int width, int height) {
-  VTL_TRY(vtl_Image_init(&level, width, height, nullptr, VTL_FORMAT_UINT8));
+  VTL_TRY(allocateImage(level, width, height, VTL_FORMAT_UINT8));
   return vtl_ImageUint8_clear(&level, 0);
 }
 

@@ -1,7 +1,7 @@
 // The images that a tracker makes of a frame.
 #pragma once
 
-#include "tracking/tracker_levels.h"
+#include "vantil/tracking/tracker.h"
 
 namespace vtl {
 

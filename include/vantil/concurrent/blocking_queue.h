@@ -36,7 +36,7 @@ VTL_API vtl_Status vtl_LinkedBlockingQueue_init(vtl_LinkedBlockingQueue* queue, 
 VTL_API vtl_Status vtl_LinkedBlockingQueue_recycle(vtl_LinkedBlockingQueue* queue);
 VTL_API vtl_Status vtl_destruct_LinkedBlockingQueue(vtl_LinkedBlockingQueue* queue);
 
-/// -1 for a null queue.
+/// How many elements fit, and how many are queued. -1 for a null queue.
 VTL_API int32_t vtl_LinkedBlockingQueue_getCapacity(const vtl_LinkedBlockingQueue* queue);
 VTL_API int32_t vtl_LinkedBlockingQueue_size(const vtl_LinkedBlockingQueue* queue);
 

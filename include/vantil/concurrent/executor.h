@@ -102,6 +102,8 @@ VTL_API vtl_ParallelExecutorTask* vtl_ParallelExecutor_newTask_v1(vtl_ParallelEx
 VTL_API vtl_ParallelExecutorTask* vtl_ParallelExecutor_newTask(vtl_ParallelExecutor* executor,
                                                                vtl_ParallelExecutorTaskFunc function, const void* args,
                                                                uint32_t argBytes);
+
+/// Returns a record that is the caller's to the heap.
 VTL_API vtl_Status vtl_ParallelExecutor_deleteTask(vtl_ParallelExecutor* executor, vtl_ParallelExecutorTask* task);
 
 /// Hands a record to the pool. BAD_STATE if the queue is full; the record then stays the caller's.

@@ -39,6 +39,8 @@ VTL_API vtl_Status vtl_destruct_Lock(vtl_Lock* lock);
 
 /// Never waits: `acquired` becomes 1 if the lock was taken and 0 if it is held elsewhere, both with status OK.
 VTL_API vtl_Status vtl_Lock_tryLock(vtl_Lock* lock, int32_t* acquired);
+
+/// Takes the lock, waiting as long as that needs, and gives it up.
 VTL_API vtl_Status vtl_Lock_lock(vtl_Lock* lock);
 VTL_API vtl_Status vtl_Lock_unlock(vtl_Lock* lock);
 

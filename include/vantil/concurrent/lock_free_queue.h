@@ -30,7 +30,7 @@ VTL_API vtl_Status vtl_ConcurrentLinkedQueue_init(vtl_ConcurrentLinkedQueue* que
 VTL_API vtl_Status vtl_ConcurrentLinkedQueue_recycle(vtl_ConcurrentLinkedQueue* queue);
 VTL_API vtl_Status vtl_destruct_ConcurrentLinkedQueue(vtl_ConcurrentLinkedQueue* queue);
 
-/// -1 for a null queue. The size lags behind operations that are under way.
+/// How many values fit, and how many are queued, which lags behind operations under way. -1 for a null queue.
 VTL_API int32_t vtl_ConcurrentLinkedQueue_getCapacity(const vtl_ConcurrentLinkedQueue* queue);
 VTL_API int32_t vtl_ConcurrentLinkedQueue_size(const vtl_ConcurrentLinkedQueue* queue);
 

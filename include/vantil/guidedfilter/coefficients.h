@@ -26,7 +26,7 @@ typedef struct vtl_GuidedFilterCoeff {
   uint32_t numShrink;  ///< a grid point stands for 2^numShrink pixels a side
 } vtl_GuidedFilterCoeff;
 
-/// The heap bytes of the working images, or UINT32_MAX if 32 bits cannot count them. Only the size matters.
+/// The heap bytes of the working images, or 0xFFFFFFFF if 32 bits cannot count them. Only the size matters.
 VTL_API uint32_t vtl_GuidedFilterCoeff_getBufferSize(int32_t width, int32_t height, vtl_ImageFormat format,
                                                      int32_t window);
 

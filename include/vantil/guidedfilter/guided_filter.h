@@ -40,7 +40,7 @@ typedef struct vtl_GuidedFilter {
 /// Room for a map, and a grid of a quarter of the width and height.
 VTL_API vtl_Status vtl_GuidedFilterParam_setDefault(vtl_GuidedFilterParam* param);
 
-/// The heap bytes of a filter's images, or UINT32_MAX if 32 bits cannot count them. The format makes no difference,
+/// The heap bytes of a filter's images, or 0xFFFFFFFF if 32 bits cannot count them. The format makes no difference,
 /// and `param` must not be null.
 VTL_API uint32_t vtl_GuidedFilter_getBufferSize(int32_t width, int32_t height, vtl_ImageFormat format,
                                                 const vtl_GuidedFilterParam* param);

@@ -15,7 +15,7 @@ VTL_API vtl_Mvec6F32* vtl_create_Mvec6F32(vtl_Env* env);
 /// Returns a created motion to the heap; null is ignored. The result is always 1.
 VTL_API vtl_Status vtl_destroy_Mvec6F32(vtl_Env* env, vtl_Mvec6F32* motion);
 
-/// Assignment. These, and the next four, need valid pointers and are always OK.
+/// Make a motion a copy, the identity or all zeros. These, and the next four, need valid pointers and are always OK.
 VTL_API vtl_Status vtl_Mvec6F32_copy(vtl_Mvec6F32* dst, const vtl_Mvec6F32* src);
 VTL_API vtl_Status vtl_Mvec6F32_setIdentity(vtl_Mvec6F32* motion);
 VTL_API vtl_Status vtl_Mvec6F32_setZero(vtl_Mvec6F32* motion);

@@ -13,7 +13,7 @@ typedef struct vtl_MILsm3R {
   vtl_Env* env;
 } vtl_MILsm3R;
 
-/// A correspondence within one image is accepted and has no effect.
+/// The rigid fitter. A correspondence within one image is accepted and has no effect.
 VTL_API vtl_Status vtl_construct_MILsm3R(vtl_MILsm3R* self, vtl_Env* env);
 VTL_API vtl_Status vtl_destruct_MILsm3R(vtl_MILsm3R* self);
 VTL_API vtl_Status vtl_MILsm3R_memClear(vtl_MILsm3R* self);

@@ -16,7 +16,7 @@ VTL_API vtl_MvecRolling* vtl_create_MvecRolling(vtl_Env* env);
 /// Returns a created motion to the heap; null is ignored.
 VTL_API vtl_Status vtl_destroy_MvecRolling(vtl_Env* env, vtl_MvecRolling* motion);
 
-/// Assignment.
+/// Make a motion a copy, the identity or all zeros.
 VTL_API vtl_Status vtl_MvecRolling_copy(vtl_MvecRolling* dst, const vtl_MvecRolling* src);
 VTL_API vtl_Status vtl_MvecRolling_setIdentity(vtl_MvecRolling* motion);
 VTL_API vtl_Status vtl_MvecRolling_setZero(vtl_MvecRolling* motion);

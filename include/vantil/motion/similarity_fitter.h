@@ -14,7 +14,7 @@ typedef struct vtl_MILsm4 {
   vtl_Env* env;
 } vtl_MILsm4;
 
-/// The fit is one linear solve. clear keeps the motions; clearBlock is UNSUPPORTED.
+/// The similarity fitter. The fit is one linear solve. clear keeps the motions; clearBlock is UNSUPPORTED.
 VTL_API vtl_Status vtl_construct_MILsm4(vtl_MILsm4* self, vtl_Env* env);
 VTL_API vtl_Status vtl_destruct_MILsm4(vtl_MILsm4* self);
 VTL_API vtl_Status vtl_MILsm4_memClear(vtl_MILsm4* self);

@@ -37,7 +37,7 @@ const SampleSet& samplesOfChromaPass(int pass) {
   return kRound[pass < 6 ? pass % 3 : 0];
 }
 
-bool covers(const vtl_Image& source, const vtl_Image& target) {
+bool hasPixelsFor(const vtl_Image& source, const vtl_Image& target) {
   return !isEmpty(target) && contains(source, 0, 0, target.width, target.height);
 }
 
@@ -120,7 +120,8 @@ using namespace vtl::denoise;
 vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* env, vtl_Image* image, const vtl_Image* map,
                                                  int32_t spikeLevel, const uint32_t* yModes, int32_t yPasses,
                                                  int32_t yCentreWeight, int32_t uvPasses, const double* levels) {
-  if (!covers(*map, *image) || std::max(yPasses, uvPasses) > VTL_DENOISER_MAX_PASSES) return VTL_STATUS_BAD_ARGUMENT;
+  if (!hasPixelsFor(*map, *image) || std::max(yPasses, uvPasses) > VTL_DENOISER_MAX_PASSES)
+    return VTL_STATUS_BAD_ARGUMENT;
   const TileGrid grid(pel, env, image->width, image->height);
   if (!grid) return VTL_STATUS_OUT_OF_MEMORY;
 
@@ -143,7 +144,7 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* env, vtl
 vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                const vtl_Image* guide, const vtl_Image* map, double strengthU,
                                                double strengthV) {
-  if (!covers(*src, *dst) || !covers(*map, *src) || isEmpty(*guide)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!hasPixelsFor(*src, *dst) || !hasPixelsFor(*map, *src) || isEmpty(*guide)) return VTL_STATUS_BAD_ARGUMENT;
 
   static constexpr SampleSet kSamples = chromaSamples(3, 9, 6);
   const int firstLevel = levelOf(strengthU * 8), secondLevel = levelOf(strengthV * 8);
@@ -164,7 +165,7 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, con
 
 vtl_Status vtl_ImageStab4Denoiser_denoiseYPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src, const vtl_Image* map,
                                               uint32_t mode, int32_t centreWeight, double level) {
-  if (!covers(*src, *dst) || !covers(*map, *dst)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!hasPixelsFor(*src, *dst) || !hasPixelsFor(*map, *dst)) return VTL_STATUS_BAD_ARGUMENT;
 
   const LumaFilter inner = {.src = plane<const uint8_t>(*src),
                             .map = {plane<const uint8_t>(*map)},
@@ -189,7 +190,7 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseYPEL(vtl_Pel* pel, vtl_Image* dst, cons
 
 vtl_Status vtl_ImageStab4Denoiser_removeSpikePEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                  const vtl_Image* map, double level) {
-  if (!covers(*src, *dst) || !covers(*map, *dst)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!hasPixelsFor(*src, *dst) || !hasPixelsFor(*map, *dst)) return VTL_STATUS_BAD_ARGUMENT;
 
   const Gain gain(truncateTo<uint32_t>(level) & 0xFF, 0, 0, kOneQ7);
   const SpikeFilter inner = {plane<const uint8_t>(*src), {plane<const uint8_t>(*map)}, SpikeRule::kBothWays, gain};

@@ -6,6 +6,7 @@
 #include "engine/denoise/sigma_filter.h"
 #include "engine/denoise/spike_filter.h"
 #include "engine/saturation.h"
+#include "image/member_image.h"
 #include "image/scoped_image.h"
 #include "platform/log.h"
 #include "vantil/engine/ops/sharpen.h"
@@ -48,7 +49,7 @@ class AlternatingPlane {
   template <class Filter>
   vtl_Status runPass(vtl_Pel* pel, const Filter& filterRow) {
     if (spare_.plane0 == current_.plane0) {
-      VTL_TRY(vtl_Image_init(&standIn_, current_.width, current_.height, nullptr, current_.format));
+      VTL_TRY(allocateImage(standIn_, current_.width, current_.height, current_.format));
       spare_ = planeImage(standIn_, 0);
     }
     const auto out = plane<uint8_t>(spare_);

@@ -52,8 +52,8 @@ vtl_Status vtl_ImageStab4ImageFunc_filterRow5(int16_t* out, const uint8_t* in, i
 vtl_Status vtl_ImageStab4ImageFunc_blur_uint8(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                               const vtl_Image* src, double sigma) {
   if (src->width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
-  const auto out = bytePlane<uint8_t>(*dst);
-  const auto in = bytePlane<const uint8_t>(*src);
+  const auto out = rawPlane<uint8_t>(*dst);
+  const auto in = rawPlane<const uint8_t>(*src);
   const auto taps = gaussTaps<3>(sigma);
   return filterThroughRings<int16_t, 3>(
       env, exec, filterBands(exec, in.height), in.width,
@@ -72,7 +72,7 @@ vtl_Status vtl_ImageStab4ImageFunc_evalBlur(vtl_ParallelExecutor* exec, vtl_Env*
                                             const vtl_Image* image, double sigmaA, double sigmaB) {
   *score = 0;
   if (image->width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
-  const auto in = bytePlane<const uint8_t>(*image);
+  const auto in = rawPlane<const uint8_t>(*image);
   const auto tapsA = gaussTaps<3>(sigmaA), tapsB = gaussTaps<3>(sigmaB);
 
   std::atomic<uint32_t> total = 0;

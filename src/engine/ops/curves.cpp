@@ -8,6 +8,7 @@
 #include "base/simd.h"
 #include "concurrent/bands.h"
 #include "image/convert/color_matrix.h"
+#include "image/look_up.h"
 #include "image/plane.h"
 #include "vantil/base/raw_double.h"
 
@@ -166,9 +167,7 @@ vtl_Status vtl_ImageStab4ImageFunc_table(vtl_Pel* pel, vtl_Image* dst, const vtl
   const auto out = plane<uint8_t>(*dst);
   const auto in = plane<const uint8_t>(*src);
   return forEachStrip(pel, dst->height, [&](Rows rows) {
-    for (int y : rows) {
-      std::transform(in.row(y), in.row(y) + dst->width, out.row(y), [lut](uint8_t level) { return lut[level]; });
-    }
+    for (int y : rows) lookUpRow(out.row(y), in.row(y), dst->width, lut);
   });
 }
 

@@ -19,12 +19,6 @@ inline Bands filterBands(const vtl_ParallelExecutor* executor, int height) {
   return ringBands(height, std::min({kMostBands, bandCount(executor), 2 * workerCount(executor)}));
 }
 
-/// Plane 0 as a byte for each pixel, whatever the format says.
-template <class Byte>
-Plane<Byte> bytePlane(const vtl_Image& image) {
-  return {image.plane0, image.width, image.height, image.pitch0};
-}
-
 /// Five or seven taps along a row, into 1/32 units. `centre(sum)` gives what the first tap multiplies.
 template <int Radius, class Centre = std::identity>
 void gaussRow(int16_t* out, const uint8_t* in, int width, MirrorTaps<Radius> taps, Centre centre = {}) {

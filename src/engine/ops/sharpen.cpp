@@ -55,9 +55,9 @@ class Sharpener {
   using Window = RowWindow<int16_t, Radius>;
 
   Sharpener(const vtl_Image& dst, const vtl_Image& src, const Settings& settings)
-      : dst_(bytePlane<uint8_t>(dst)),
-        src_(bytePlane<const uint8_t>(src)),
-        map_(settings.map ? bytePlane<const uint8_t>(*settings.map) : Plane<const uint8_t>{}),
+      : dst_(rawPlane<uint8_t>(dst)),
+        src_(rawPlane<const uint8_t>(src)),
+        map_(settings.map ? rawPlane<const uint8_t>(*settings.map) : Plane<const uint8_t>{}),
         tapsA_(gaussTaps<Radius>(settings.sigmaA)),
         tapsB_(gaussTaps<Radius>(settings.sigmaB)),
         amount_(truncateTo(settings.amount)),

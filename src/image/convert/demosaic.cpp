@@ -1,3 +1,4 @@
+// From Bayer mosaics to RGB888.
 #include "vantil/image/bayer.h"
 
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include "base/simd.h"
 #include "base/try.h"
 #include "image/convert/pixel_run.h"
+#include "image/member_image.h"
 
 static_assert(sizeof(vtl_ImageBayer16ConvParam) == 18 * sizeof(int32_t));
 
@@ -117,7 +119,7 @@ vtl_Status vtl_ImageBayer16ConvParam_init(vtl_ImageBayer16ConvParam* param) {
 
 vtl_Status vtl_ImageBayer8_toRgb888(vtl_Image* dst, const vtl_Image* src) {
   if (!vtl_Image_isBayer8(src->format)) return VTL_STATUS_BAD_ARGUMENT;
-  if (!sameSize(*dst, *src)) VTL_TRY(vtl_Image_init(dst, src->width, src->height, nullptr, VTL_FORMAT_RGB888));
+  if (!sameSize(*dst, *src)) VTL_TRY(allocateImage(*dst, src->width, src->height, VTL_FORMAT_RGB888));
   if (dst->format != VTL_FORMAT_RGB888) return VTL_STATUS_BAD_ARGUMENT;
   return demosaic<uint8_t>(*dst, *src, [](PixelRun& run, const RawRun& raw, int count) {
     for (int c = 0; c < 3; ++c) std::copy_n(raw[c].begin(), count, run.component[c]);
@@ -136,7 +138,7 @@ vtl_Status vtl_ImageBayer16_toRgb888WithParam(vtl_Image* dst, const vtl_Image* s
   const int depth = depthOf(src->format);
   Scratch<int32_t> levels(dst->env, 3 << depth);
   if (!levels) return VTL_STATUS_OUT_OF_MEMORY;
-  VTL_TRY(vtl_Image_init(dst, src->width, src->height, nullptr, VTL_FORMAT_RGB888));
+  VTL_TRY(allocateImage(*dst, src->width, src->height, VTL_FORMAT_RGB888));
 
   fillLevels(levels.data(), depth, settings);
   return demosaic<uint16_t>(*dst, *src, [&](PixelRun& run, const RawRun& raw, int count) {

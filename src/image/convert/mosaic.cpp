@@ -1,8 +1,10 @@
+// From pixels of three bytes to Bayer mosaics.
 #include "vantil/image/bayer.h"
 
 #include <algorithm>
 
 #include "base/try.h"
+#include "image/member_image.h"
 #include "image/plane.h"
 
 namespace vtl {
@@ -22,7 +24,7 @@ vtl_Status writeMosaic(vtl_Image* dst, const vtl_Image& src, Sites sites, int sh
       !canAccess(src, VTL_FORMAT_RGB888, 0, 0, width, height)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
-  VTL_TRY(vtl_Image_init(dst, width, height, nullptr, dst->format));
+  VTL_TRY(allocateImage(*dst, width, height, dst->format));
 
   for (int y = 0; y < height && width > 0; ++y) {
     const int left = sites[y % 2 * 2], right = sites[y % 2 * 2 + 1];

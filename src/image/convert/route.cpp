@@ -6,6 +6,7 @@
 #include "base/try.h"
 #include "image/convert/color.h"
 #include "image/plane.h"
+#include "image/rect.h"
 #include "vantil/image/bayer.h"
 
 namespace vtl {
@@ -174,7 +175,7 @@ void repeatLastPair(const vtl_Image& written, int room) {
 }
 
 vtl_Status convertArea(Side dst, Side src, vtl_Rect area, bool toOrigin) {
-  if (area.right <= area.left || area.bottom <= area.top) return VTL_STATUS_OK;
+  if (isEmpty(area)) return VTL_STATUS_OK;
   const int x = toOrigin ? 0 : area.left, y = toOrigin ? 0 : area.top;
   const int64_t columns = int64_t{area.right} - area.left, rows = int64_t{area.bottom} - area.top;
   if (!src.holds(area.left, area.top, columns, rows) || !dst.holds(x, y, columns, rows)) return VTL_STATUS_BAD_ARGUMENT;

@@ -6,6 +6,7 @@
 #include "base/simd.h"
 #include "base/try.h"
 #include "concurrent/bands.h"
+#include "image/member_image.h"
 #include "image/scoped_image.h"
 #include "imageproc/operands.h"
 #include "platform/log.h"
@@ -203,7 +204,7 @@ vtl_Status blurOnCoarserLevel(vtl_ImageProc* self, vtl_Image* dst, const vtl_Ima
   trace(515);
   const int factor = std::min(src->width, src->height) > kLargestUnhalvedSide ? 2 : 1;
   ScopedImage level(self->heap);
-  VTL_TRY(vtl_Image_init(&level, src->width / factor, src->height / factor, nullptr, src->format));
+  VTL_TRY(allocateImage(level, src->width / factor, src->height / factor, src->format));
   VTL_TRY(vtl_ImageProc_resizeImage(self, &level, src));
   trace(528);
   VTL_TRY(factor == 2 ? vtl_ImageProc_pgaussBlur(self, &level, &level, sigmaLeft(sigma) / 2)

@@ -17,7 +17,7 @@ namespace vtl {
 
 /// Samples `step` bytes apart, with sample 0 at `origin`.
 template <class Sum, class In>
-struct Line {
+struct SampleLine {
   const In* origin;
   ptrdiff_t step;
 
@@ -56,7 +56,7 @@ constexpr int reach(int available, int64_t radius) { return static_cast<int>(std
 template <class Sum, class In, class Emit>
 void sumAlongRow(const In* row, int width, int channels, int64_t radius, Emit emit) {
   constexpr simd::Lanes<1> kOne;
-  const auto lineAt = [=](int index) { return Line<Sum, In>{row + index, channels * ptrdiff_t{sizeof(In)}}; };
+  const auto lineAt = [=](int index) { return SampleLine<Sum, In>{row + index, channels * ptrdiff_t{sizeof(In)}}; };
 
   // A running sum takes one sample at a time, so a short window is faster added up afresh in vectors.
   constexpr int kLongestAfresh = std::is_integral_v<Sum> ? simd::kFull<Sum> : 0;
@@ -101,11 +101,11 @@ void sumDownward(Sum* sums, std::type_identity_t<const Sum*> above, Plane<const 
   const int up = reach(y, back), down = reach(src.height - 1 - y, radius);
 
   const auto slide = [=](int x, auto lanes, int before, int after) {
-    const Line<Sum, In> line = {row + x, step};
+    const SampleLine<Sum, In> line = {row + x, step};
     simd::store(sums + x, simd::load(lanes, above + x - slant) + line.at(lanes, after) - line.at(lanes, -before));
   };
   const auto start = [=](int x, auto lanes, int before, int after) {
-    simd::store(sums + x, Line<Sum, In>{row + x, step}.window(lanes, before, after, radius));
+    simd::store(sums + x, SampleLine<Sum, In>{row + x, step}.window(lanes, before, after, radius));
   };
 
   // In these columns the window stays clear of the left and right edges.
@@ -137,7 +137,7 @@ void sumDownward(Plane<Sum> dst, Plane<const In> src, int slant, int64_t radius)
 template <class Sum, class In, class Emit>
 void sumDownColumns(Sum* sums, Plane<const In> src, int64_t radius, Emit emit) {
   simd::forEachVector<Sum>(0, src.width, [&](int x, auto lanes) {
-    simd::store(sums + x, Line<Sum, In>{src.data + x, src.pitch}.windowBeforeStart(lanes, src.height, radius));
+    simd::store(sums + x, SampleLine<Sum, In>{src.data + x, src.pitch}.windowBeforeStart(lanes, src.height, radius));
   });
   for (int y = 0; y < src.height; ++y) {
     sumDownward(sums, sums, src, y, 0, radius);

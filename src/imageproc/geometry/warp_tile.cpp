@@ -2,6 +2,7 @@
 
 #include "image/convert/color_matrix.h"
 #include "image/plane.h"
+#include "image/rect.h"
 #include "imageproc/geometry/interpolation.h"
 
 namespace vtl {
@@ -217,7 +218,7 @@ template <class T>
 void drawTile(const vtl_Image& dst, const vtl_Image& src, const WarpTile& tile, const vtl_ImageProcRenderParam& param) {
   const vtl_Rect& area = tile.area;
   const Span visible = {std::max(area.left, 0), std::min(area.right, dst.width)};
-  const int rows = area.bottom - area.top, columns = area.right - area.left;
+  const int rows = heightOf(area), columns = widthOf(area);
   if (rows <= 0 || visible.begin >= visible.end) return;
   const auto out = plane<T>(dst);
   const auto in = plane<const T>(src);

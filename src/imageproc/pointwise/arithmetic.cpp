@@ -44,7 +44,7 @@ constexpr SampleRoute kAbsRoutes[] = {
 };
 
 constexpr SampleRoute kAddRoutes[] = {
-    {kUint8, kUint8 | kFrames, within<uint8_t, kSum>},
+    {kUint8, kUint8 | kSemiplanar420, within<uint8_t, kSum>},
     {kYuv420Semiplanar, kYuv420Semiplanar, within<uint8_t, kSum>},
     {kYvu420Semiplanar, kYvu420Semiplanar, within<uint8_t, kSum>},
     {kInt32, kUint8, widening<kSum>},
@@ -53,7 +53,7 @@ constexpr SampleRoute kAddRoutes[] = {
 };
 
 constexpr SampleRoute kSubRoutes[] = {
-    {kUint8, kUint8 | kFrames, within<uint8_t, kFlooredDifference>},
+    {kUint8, kUint8 | kSemiplanar420, within<uint8_t, kFlooredDifference>},
     {kYuv420Semiplanar, kYuv420Semiplanar, within<uint8_t, kFlooredDifference>},
     {kYvu420Semiplanar, kYvu420Semiplanar, within<uint8_t, kFlooredDifference>},
     {kUint16, kUint16, within<uint16_t, kFlooredDifference>},

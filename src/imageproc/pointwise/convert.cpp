@@ -28,7 +28,7 @@ constexpr auto kToByte = []<class V>(V a) { return simd::convert<int32_t>(simd::
 template <class T>
 constexpr auto kTruncated = [](auto a) { return laneByLane<T>(a, [&](int i) { return truncateTo<T>(a[i]); }); };
 
-constexpr FormatSet kLuma = kUint8 | kFrames | kYuv420Planar | kYuv422Planar | kYuv422Semiplanar;
+constexpr FormatSet kLuma = kUint8 | kSemiplanar420 | kYuv420Planar | kYuv422Planar | kYuv422Semiplanar;
 
 constexpr SampleRoute kRoutes[] = {
     {kRgbOrBgr888, kUint8, greyToRgbRow, kBanded},
@@ -36,7 +36,7 @@ constexpr SampleRoute kRoutes[] = {
     {kUint8, kUint16, sampleRow<uint8_t, uint16_t, uint16_t, kSame>, kBanded},
     {kLuma, kInt32, sampleRow<uint8_t, int32_t, int32_t, kToByte>},
     {kLuma, kFloat, sampleRow<uint8_t, float, float, kToByte>, kBanded},
-    {kUint16, kUint8 | kFrames, sampleRow<uint16_t, uint8_t, uint16_t, kSame>, kBanded},
+    {kUint16, kUint8 | kSemiplanar420, sampleRow<uint16_t, uint8_t, uint16_t, kSame>, kBanded},
     {kUint16, kUint16, copyRow<uint16_t>, kBanded},
     {kUint16, kFloat, sampleRow<uint16_t, float, float, kTruncated<uint32_t>>, kBanded},
     {kInt32, kLuma, sampleRow<int32_t, uint8_t, int32_t, kSame>, kBanded},

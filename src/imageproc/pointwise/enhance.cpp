@@ -120,7 +120,7 @@ vtl_Status enhanceRows(const vtl_Image& dst, const vtl_Image& src, Rows rows, co
 
 bool areOfOneFamily(const vtl_Image& dst, const vtl_Image& src) {
   const auto both = [&](FormatSet family) { return family.has(dst.format) && family.has(src.format); };
-  return both(kYuv422Interleaved) || both(kYuv420Planar) || both(kFrames);
+  return both(kYuv422Interleaved) || both(kYuv420Planar) || both(kSemiplanar420);
 }
 
 // ---- Making the tables
@@ -245,6 +245,6 @@ vtl_Status vtl_enhaceImage_Yuv420P(vtl_Image* dst, const vtl_Image* src, const u
 vtl_Status vtl_enhaceImage_Yuv420SP(vtl_Image* dst, const vtl_Image* src, const uint8_t* lutY, const uint8_t* lutU,
                                     const uint8_t* lutV, const uint32_t* recip, const vtl_Rect* rect,
                                     vtl_EnhanceMode mode) {
-  if (!kFrames.has(dst->format)) return VTL_STATUS_UNSUPPORTED;
+  if (!kSemiplanar420.has(dst->format)) return VTL_STATUS_UNSUPPORTED;
   return enhanceRows(*dst, *src, {rect->top, rect->bottom}, {lutY, lutU, lutV, recip, mode});
 }

@@ -15,12 +15,7 @@
 
 namespace vtl {
 
-/// Runs `body(rows)` in bands that start on whole chroma rows. `bandOf` gives an image's part of one.
-template <class Body>
-vtl_Status forEachWholeBand(vtl_ParallelExecutor* executor, int height, const Body& body) {
-  return forEachBand(executor, evenBands(height, bandCount(executor), 4), body);
-}
-
+/// An image's part of a band that starts on a whole chroma row.
 inline vtl_Image bandOf(const vtl_Image& image, int width, Rows rows) {
   return windowOf(image, 0, rows.first, width, rows.size());
 }

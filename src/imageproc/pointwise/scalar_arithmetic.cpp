@@ -84,10 +84,10 @@ constexpr SampleRoute kShiftRoutes[] = {
     {kUint8, kUint8, sampleRow<uint8_t, uint8_t, uint16_t, kShifted>},
     {kUint8, kUint16, sampleRow<uint8_t, uint16_t, uint16_t, kShifted>, kBanded},
     {kUint8, kInt32, sampleRow<uint8_t, int32_t, int32_t, kShifted>},
-    {kUint16, kUint8 | kFrames, sampleRow<uint16_t, uint8_t, uint16_t, kShifted>, kBanded},
+    {kUint16, kUint8 | kSemiplanar420, sampleRow<uint16_t, uint8_t, uint16_t, kShifted>, kBanded},
     {kUint16, kUint16, within<uint16_t, kShifted>, kBanded},
     {kUint16, kInt32, sampleRow<uint16_t, int32_t, int32_t, kShifted>},
-    {kInt32, kUint8 | kFrames, sampleRow<int32_t, uint8_t, int32_t, kShifted>},
+    {kInt32, kUint8 | kSemiplanar420, sampleRow<int32_t, uint8_t, int32_t, kShifted>},
     {kInt32, kInt32, within<int32_t, kShifted>},
 };
 
