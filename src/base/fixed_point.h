@@ -15,6 +15,8 @@ constexpr int kOneQ7 = 1 << 7;
 constexpr int kOneQ10 = 1 << 10;
 constexpr int kOneQ15 = 1 << 15;
 
+enum class Rounding { kDown, kNearest };
+
 /// value / 2^bits to the nearest, halves upward, for an integer or a vector of them. `bits` is at least 1.
 template <class T>
 constexpr auto roundShift(T value, int bits) {

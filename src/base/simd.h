@@ -20,6 +20,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/fixed_point.h"
+
 #if defined(__aarch64__)
 #include <arm_neon.h>
 #elif defined(__AVX2__)
@@ -31,6 +33,21 @@
 #endif
 
 #define VTL_INLINE [[gnu::always_inline]] inline
+
+// Returns one instruction's result for `a` and `b` if they are a register of `Lane`.
+#if defined(__aarch64__)
+#define VTL_ONE_INSTRUCTION(Lane, neon, x86) \
+  if constexpr (kIs<V, Lane, 16>) return neon(a, b)
+#elif defined(__AVX2__)
+#define VTL_ONE_INSTRUCTION(Lane, neon, x86)                                      \
+  if constexpr (kIs<V, Lane, 32>) return V(_mm256_##x86(__m256i(a), __m256i(b))); \
+  if constexpr (kIs<V, Lane, 16>) return V(_mm_##x86(__m128i(a), __m128i(b)))
+#elif defined(__SSE2__)
+#define VTL_ONE_INSTRUCTION(Lane, neon, x86) \
+  if constexpr (kIs<V, Lane, 16>) return V(_mm_##x86(__m128i(a), __m128i(b)))
+#else
+#define VTL_ONE_INSTRUCTION(Lane, neon, x86)
+#endif
 
 namespace vtl::simd {
 
@@ -69,6 +86,8 @@ constexpr Lanes<kBytes / sizeof(T)> kFull;
 /// Whether V is `Bytes` long and made of T.
 template <class V, class T, int Bytes>
 constexpr bool kIs = std::is_same_v<LaneOf<V>, T> && sizeof(V) == Bytes;
+
+// ---- Walking a row
 
 /// Calls `step(x, lanes)` over [begin, end): with full vectors of `Widest`, the widest lane type in the step, and
 /// then with single lanes.
@@ -153,6 +172,8 @@ VTL_INLINE V interleaveHigh(V a, V b) {
   return permute<kLanesOf<V>>(a, b, [](int i) { return (i + kLanesOf<V>) / 2 + (i + kLanesOf<V>) % 2 * kLanesOf<V>; });
 }
 
+// ---- Looking up
+
 /// Bytes picked at run time, within each block of 16 on its own. An index is 0 to 15, or 128 and above for a zero.
 template <class V>
 VTL_INLINE V shuffleBytes(V table, V index) {
@@ -220,22 +241,7 @@ VTL_INLINE V lookUp32(const uint8_t* table, V index) {
   return std::bit_cast<V>(bytes);
 }
 
-// ---- Arithmetic
-
-// Returns one instruction's result for `a` and `b` if they are a register of `Lane`.
-#if defined(__aarch64__)
-#define VTL_ONE_INSTRUCTION(Lane, neon, x86) \
-  if constexpr (kIs<V, Lane, 16>) return neon(a, b)
-#elif defined(__AVX2__)
-#define VTL_ONE_INSTRUCTION(Lane, neon, x86)                                      \
-  if constexpr (kIs<V, Lane, 32>) return V(_mm256_##x86(__m256i(a), __m256i(b))); \
-  if constexpr (kIs<V, Lane, 16>) return V(_mm_##x86(__m128i(a), __m128i(b)))
-#elif defined(__SSE2__)
-#define VTL_ONE_INSTRUCTION(Lane, neon, x86) \
-  if constexpr (kIs<V, Lane, 16>) return V(_mm_##x86(__m128i(a), __m128i(b)))
-#else
-#define VTL_ONE_INSTRUCTION(Lane, neon, x86)
-#endif
+// ---- Least and greatest
 
 template <class V>
 VTL_INLINE V min(V a, V b) {
@@ -274,6 +280,8 @@ VTL_INLINE V clamp(V v, LaneOf<V> low, LaneOf<V> high) {
   return min(max(v, low - V{}), high - V{});
 }
 
+// ---- Sums and differences
+
 template <class V>
 VTL_INLINE V abs(V v) {
   return v < 0 ? -v : v;
@@ -300,6 +308,17 @@ VTL_INLINE V addSaturated(V a, V b) {
   return a + min(max(b, Limits::min() - min(a, V{})), Limits::max() - max(a, V{}));
 }
 
+/// For unsigned lanes: a - b, or 0.
+template <class V>
+VTL_INLINE V subSaturated(V a, V b) {
+  static_assert(std::is_unsigned_v<LaneOf<V>>);
+  VTL_ONE_INSTRUCTION(uint8_t, vqsubq_u8, subs_epu8);
+  VTL_ONE_INSTRUCTION(uint16_t, vqsubq_u16, subs_epu16);
+  return a - min(a, b);
+}
+
+// ---- Products
+
 /// v * 2^Bits for int16_t lanes, saturating.
 template <int Bits, class V>
 VTL_INLINE V shiftLeftSaturated(V v) {
@@ -309,15 +328,6 @@ VTL_INLINE V shiftLeftSaturated(V v) {
 #endif
   const V half = clamp(v, -(32768 >> Bits), 32768 >> Bits) << (Bits - 1);
   return addSaturated(half, half);
-}
-
-/// For unsigned lanes: a - b, or 0.
-template <class V>
-VTL_INLINE V subSaturated(V a, V b) {
-  static_assert(std::is_unsigned_v<LaneOf<V>>);
-  VTL_ONE_INSTRUCTION(uint8_t, vqsubq_u8, subs_epu8);
-  VTL_ONE_INSTRUCTION(uint16_t, vqsubq_u16, subs_epu16);
-  return a - min(a, b);
 }
 
 /// (a * b) >> 16 for 16-bit lanes, signed or not.
@@ -378,6 +388,8 @@ VTL_INLINE V fma(V a, V b, V c) {
   for (int i = 0; i < kLanesOf<V>; ++i) c[i] = __builtin_fmaf(a[i], b[i], c[i]);
   return c;
 }
+
+// ---- Sums across lanes
 
 /// The sums of lanes 0 and 1, 2 and 3, ... of uint8_t or uint16_t, in lanes twice as wide.
 template <class V>
@@ -472,7 +484,7 @@ VTL_INLINE Vec<T, kLanesOf<V>> narrowSaturated(V v) {
   return convert<T>(clamp(v, kLowest, std::numeric_limits<T>::max()));
 }
 
-enum class Rounding { kNearest, kDown };
+// ---- Blending
 
 /// (a * (128 - weight) + b * weight) / 128 for uint8_t lanes and weights up to 128.
 template <Rounding kRounding = Rounding::kNearest, class V>

@@ -48,7 +48,7 @@ void divideAmong(std::span<vtl_PelRange> ranges, uint32_t itemCount, bool steali
   }
 }
 
-vtl_Status runItems(vtl_Pel& pel, vtl_PelEventSlot& slot, int worker, uint32_t cpuMask, bool maskApplied) {
+vtl_Status claimAndRunItems(vtl_Pel& pel, vtl_PelEventSlot& slot, int worker, uint32_t cpuMask, bool maskApplied) {
   const vtl_PelWorkerInfo info = {&pel, static_cast<uint32_t>(worker), slot.itemCount, slot.id};
   uint32_t applied = maskApplied;
   const auto drain = [&](uint32_t& counter, uint32_t end) {

@@ -11,6 +11,6 @@ namespace vtl {
 void divideAmong(std::span<vtl_PelRange> ranges, uint32_t itemCount, bool stealing);
 
 /// Runs a slot's items as `worker` until none is left to claim, and returns the OR of their results.
-vtl_Status runItems(vtl_Pel& pel, vtl_PelEventSlot& slot, int worker, uint32_t cpuMask, bool maskApplied);
+vtl_Status claimAndRunItems(vtl_Pel& pel, vtl_PelEventSlot& slot, int worker, uint32_t cpuMask, bool maskApplied);
 
 }  // namespace vtl

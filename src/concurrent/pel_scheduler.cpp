@@ -198,7 +198,7 @@ vtl_Status PelScheduler::run(Slot& slot, int worker) {
     slot.runners |= 1u << worker;
     VTL_TRY(held_.without([&] {
       const uint32_t cpuMask = cpuMaskFor(pel_, worker, isTask);
-      result = runItems(pel_, slot, worker, cpuMask, pin_.apply(cpuMask));
+      result = claimAndRunItems(pel_, slot, worker, cpuMask, pin_.apply(cpuMask));
     }));
     slot.runners &= ~(1u << worker);
   }

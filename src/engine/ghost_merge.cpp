@@ -140,7 +140,7 @@ std::array<uint8_t, 256> weightTable(double obc, double frameWeight) {
   std::array<uint8_t, 256> table;
   for (int difference = 0; difference < 256; ++difference) {
     const double weight = 255 - obc * (difference * 15.9375);
-    table[difference] = truncateTo<uint8_t>(frameWeight * std::clamp(weight, 0.0, 128.0));
+    table[difference] = truncateTo<uint8_t>(frameWeight * std::clamp<double>(weight, 0, kOneQ7));
   }
   return table;
 }

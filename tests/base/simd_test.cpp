@@ -71,7 +71,7 @@ TEST(Simd, Arithmetic) {
   EXPECT_LANES(uint16_t, simd::sumPairs(simd::reinterpret<uint8_t>(a)), a % 256 + a / 256);
   EXPECT_LANES(uint32_t, simd::sumPairs(simd::reinterpret<uint16_t>(a)), a % 65536 + a / 65536);
   EXPECT_LANES(uint8_t, simd::lerpQ7(a, b, (a ^ b) % 129), a + (((b - a) * ((a ^ b) % 129) + 64) >> 7));
-  EXPECT_LANES(uint8_t, simd::lerpQ7<simd::Rounding::kDown>(a, b, (a ^ b) % 129), a + ((b - a) * ((a ^ b) % 129) >> 7));
+  EXPECT_LANES(uint8_t, simd::lerpQ7<Rounding::kDown>(a, b, (a ^ b) % 129), a + ((b - a) * ((a ^ b) % 129) >> 7));
   EXPECT_LANES(int32_t, simd::dotPairs(simd::reinterpret<int16_t>(a), simd::reinterpret<int16_t>(b | 1)),
                int16_t(a) * int16_t(b | 1) + (a >> 16) * (b >> 16));
   EXPECT_LANES(int16_t, roundShift(a >> 1, 5), ((a >> 1) + 16) >> 5);

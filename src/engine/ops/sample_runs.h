@@ -88,7 +88,7 @@ template <int Channels>
     const auto slipped = simd::reinterpret<int8_t>(columns) < 0;
     const auto alongRow = [&](const uint8_t* row) {
       const auto at = [&](int i) { return simd::load(simd::kFull<uint8_t>, row + ((x >> 15) + i) * Channels); };
-      return simd::lerpQ7<simd::Rounding::kDown>(slipped ? at(1) : at(0), slipped ? at(2) : at(1), columns & 127);
+      return simd::lerpQ7<Rounding::kDown>(slipped ? at(1) : at(0), slipped ? at(2) : at(1), columns & 127);
     };
     simd::store(out, simd::lerpQ7(alongRow(top), alongRow(bottom), down.lanes()));
   }

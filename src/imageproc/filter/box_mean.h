@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "base/fixed_point.h"
 #include "base/simd.h"
 #include "imageproc/filter/running_sum.h"
 
 namespace vtl {
-
-enum class Rounding { kDown, kNearest };
 
 /// Divides the sums of a window of 2 * radius + 1 samples by its size. For integers it multiplies by a truncated
 /// reciprocal with `bits` fraction bits, which must leave the product within 32 bits unless the sums have 64. A window
