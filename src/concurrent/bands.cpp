@@ -86,12 +86,19 @@ vtl_Status detail::runTasks(vtl_ParallelExecutor* executor, int count, int busy,
 
   Round round = {job, static_cast<uint32_t>(std::max(count, 0))};
   const int workers = std::min({busy, workerCount(executor), bandCount(executor)});
+  const bool standsIn = executor && !executor->pelRecord && !executor->pinWorkers;
   vtl_Status status = VTL_STATUS_OK;
-  for (int worker = 0; worker < workers && status == VTL_STATUS_OK; ++worker) {
+  for (int worker = standsIn ? 1 : 0; worker < workers && status == VTL_STATUS_OK; ++worker) {
     const Claimer claimer = {&round, worker};
     status = vtl_ParallelExecutor_fork(executor, claimTasks, &claimer, sizeof claimer);
   }
-  return status | vtl_ParallelExecutor_join(executor);
+  if (!standsIn) return status | vtl_ParallelExecutor_join(executor);
+
+  on_threads::wakeWorkers(*executor);
+  Claimer own = {&round, 0};
+  vtl_Status results = claimTasks(&own);
+  status |= on_threads::join(*executor, results, true);
+  return status | results;
 }
 
 vtl_Status detail::runItems(vtl_Pel* pel, int count, Job job) {

@@ -25,7 +25,12 @@ vtl_Status close(vtl_ParallelExecutor& executor);
 
 vtl_Status fork(vtl_ParallelExecutor& executor, vtl_ParallelExecutorTaskFunc function, const void* args,
                 uint32_t argBytes);
-vtl_Status join(vtl_ParallelExecutor& executor, vtl_Status& results);
+
+/// A caller that `helps` runs the tasks that no worker has begun.
+vtl_Status join(vtl_ParallelExecutor& executor, vtl_Status& results, bool helps);
+
+/// Wakes as many workers as there are waiting tasks. A join does this by itself.
+void wakeWorkers(vtl_ParallelExecutor& executor);
 
 /// Runs the loop in `executeState`.
 vtl_Status execute(vtl_ParallelExecutor& executor, vtl_Status& results);

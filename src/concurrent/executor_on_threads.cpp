@@ -74,18 +74,12 @@ vtl_Status stopThreads(Executor& executor) {
   return status;
 }
 
-/// The queue wakes its consumers one after another, so one that waits for a processor would hold up all the rest.
-void wakeWorkers(Executor& executor) {
-  const int waiting = vtl_LinkedBlockingQueue_size(&executor.taskQueue);
-  wakeSome(executor.taskQueue.notEmpty, waiting, executor.startedThreads);
-}
-
-/// Hands `count` elements to `collect` once they have run. A participating caller runs those that are still waiting
-/// and collects them at once, since the finished queue may have no room.
+/// Hands `count` elements to `collect` once they have run. A caller that helps runs those that are still waiting and
+/// collects them at once, since the finished queue may have no room.
 template <class Collect>
-vtl_Status finishElements(Executor& executor, int32_t count, bool pinCaller, const Collect& collect) {
+vtl_Status finishElements(Executor& executor, int32_t count, bool helps, bool pinCaller, const Collect& collect) {
   wakeWorkers(executor);
-  if (executor.callerParticipates) {
+  if (helps) {
     if (pinCaller) setThreadAffinity(cpuMaskOf(executor, 0));
     for (void* element; count > 0 && (element = vtl_LinkedBlockingQueue_poll(&executor.taskQueue)); --count) {
       run(executor, element);
@@ -102,6 +96,12 @@ vtl_Status finishElements(Executor& executor, int32_t count, bool pinCaller, con
 }
 
 }  // namespace
+
+// The queue wakes its consumers one after another, so one that waits for a processor would hold up all the rest.
+void wakeWorkers(Executor& executor) {
+  const int waiting = vtl_LinkedBlockingQueue_size(&executor.taskQueue);
+  wakeSome(executor.taskQueue.notEmpty, waiting, executor.startedThreads);
+}
 
 vtl_Status startMissingThreads(Executor& executor) {
   const int most = std::min(executor.threadSlots, executor.taskQueue.capacity - callers(executor));
@@ -148,10 +148,10 @@ vtl_Status fork(Executor& executor, vtl_ParallelExecutorTaskFunc function, const
   return started | VTL_STATUS_BAD_STATE;
 }
 
-vtl_Status join(Executor& executor, vtl_Status& results) {
+vtl_Status join(Executor& executor, vtl_Status& results, bool helps) {
   vtl_Status status = VTL_STATUS_OK;
   for (int32_t pending; status == VTL_STATUS_OK && (pending = atomicLoad(executor.pendingTasks)) > 0;) {
-    status = finishElements(executor, pending, executor.pinWorkers, [&](void* task) {
+    status = finishElements(executor, pending, helps, executor.pinWorkers, [&](void* task) {
       results |= static_cast<Task*>(task)->status;
       release(executor.env, task);
       --std::atomic_ref(executor.pendingTasks);
@@ -170,7 +170,7 @@ vtl_Status execute(Executor& executor, vtl_Status& results) {
   while (queued < loop.count && vtl_LinkedBlockingQueue_offer(&executor.taskQueue, loopItemMarker(executor))) ++queued;
   if (queued < loop.count) status |= VTL_STATUS_BAD_STATE;
 
-  status |= finishElements(executor, queued, false, [](void*) {});
+  status |= finishElements(executor, queued, executor.callerParticipates, false, [](void*) {});
   results = atomicLoad(loop.result);
   return status;
 }

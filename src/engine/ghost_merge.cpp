@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <algorithm>
 #include <atomic>
 
 #include "base/simd.h"
@@ -15,7 +16,6 @@
 #include "image/member_image.h"
 #include "image/scoped_image.h"
 #include "vantil/engine/ops/blur.h"
-#include "vantil/engine/ops/curves.h"
 #include "vantil/engine/ops/difference.h"
 #include "vantil/engine/ops/warp.h"
 #include "vantil/imageproc/convert.h"
@@ -147,11 +147,12 @@ std::array<uint8_t, 256> weightTable(double obc, double frameWeight) {
 
 /// Adds the frame's weights to the accumulator and leaves the target's share of the blend in the ratio map.
 vtl_Status makeRatioMap(vtl_ImageStab4& engine, const Record& record) {
-  VTL_TRY(vtl_ImageStab4ImageFunc_table(engine.pel, record.ratioMap, &engine.diffMap,
-                                        weightTable(engine.params.obc, record.weight).data()));
+  const auto weights = weightTable(engine.params.obc, record.weight);
   const auto map = plane<uint8_t>(*record.ratioMap);
   return forEachRow(engine.executor, map.height, [&](int y) {
     uint8_t* weightThenRatio = map.row(y);
+    const uint8_t* difference = plane<uint8_t>(engine.diffMap).row(y);
+    std::transform(difference, difference + map.width, weightThenRatio, [&](uint8_t level) { return weights[level]; });
     uint16_t* accumulator = plane<uint16_t>(engine.accumulator).row(y);
     simd::forEachVector<float>(0, map.width, [&](int x, auto lanes) {
       const auto before = simd::loadAs<int32_t>(lanes, accumulator + x);
