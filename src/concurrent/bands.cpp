@@ -86,6 +86,7 @@ vtl_Status detail::runTasks(vtl_ParallelExecutor* executor, int count, int busy,
 
   Round round = {job, static_cast<uint32_t>(std::max(count, 0))};
   const int workers = std::min({busy, workerCount(executor), bandCount(executor)});
+  // The caller takes the place of one worker, and of any that is slow to wake, unless the pool is bound to its CPUs.
   const bool standsIn = executor && !executor->pelRecord && !executor->pinWorkers;
   vtl_Status status = VTL_STATUS_OK;
   for (int worker = standsIn ? 1 : 0; worker < workers && status == VTL_STATUS_OK; ++worker) {

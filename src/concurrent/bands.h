@@ -5,7 +5,8 @@
 //   });
 //
 // A body returns void or a vtl_Status. Each call waits for all of its work and returns the OR of every status met; one
-// body's failure does not stop the others. Without running threads, the work is done on the caller, in order.
+// body's failure does not stop the others. The caller works too, unless the pool pins its threads. Without running
+// threads, it does all of the work, in order.
 #pragma once
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "base/try.h"
+#include "engine/frames.h"
 #include "image/member_image.h"
 #include "image/plane.h"
 #include "image/rect.h"
@@ -87,7 +88,7 @@ vtl_Status vtl_ImageStab4_autoscale(vtl_ImageStab4* engine) {
   // A target that is the output itself cannot hold the image while the output is rewritten.
   ScopedImage spare(engine->env);
   vtl_Image* finished = engine->autoscaleTarget->plane0 == engine->output->plane0 ? &spare : engine->autoscaleTarget;
-  VTL_TRY(vtl_Image_copy(finished, engine->output));
+  VTL_TRY(copyImage(*engine, *finished, *engine->output));
   vtl_Image crop = {};
   VTL_TRY(viewAt(crop, *finished, engine->cropRect));
   return vtl_ImageProc_resizeImage(&engine->imageProc, engine->output, &crop);

@@ -86,7 +86,7 @@ vtl_Status finishLuma(vtl_ImageStab4& engine) {
     VTL_TRY(sharpenIntoOutput(engine));
   } else {
     trace(3165);
-    VTL_TRY(vtl_Image_copy(&outputY, &engine.targetY));
+    VTL_TRY(copyImage(engine, outputY, engine.targetY));
   }
   if (params.contrast) {
     trace(3177);

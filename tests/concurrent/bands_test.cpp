@@ -79,6 +79,20 @@ TEST_F(BandsTest, TheCallerRunsSingleBandsAndWorkThatHasNoThreads) {
   EXPECT_EQ(calls, 111);
 }
 
+TEST_F(BandsTest, TheCallerStandsInForAWorkerUnlessThePoolIsPinned) {
+  for (const bool pinned : {false, true}) {
+    TestPool pool(env, 1);
+    ASSERT_OK(vtl_ParallelExecutor_recycle(pool.get()));
+    pool.get()->pinWorkers = pinned;
+    ASSERT_OK(vtl_ParallelExecutor_init(pool.get(), 1, 64));
+    int onCaller = 0;
+    EXPECT_OK(forEachTask(pool.get(), 10, [&, caller = std::this_thread::get_id()](int) {
+      onCaller += std::this_thread::get_id() == caller;
+    }));
+    EXPECT_EQ(onCaller, pinned ? 0 : 10);
+  }
+}
+
 TEST_F(BandsTest, RefusedForksAreReported) {
   TestPool pool(env, 3);
   EXPECT_GT(expectCleanFailuresUntilItFits(env, [&] { return forEachTask(pool.get(), 9, [](int) {}); }), 0);

@@ -57,8 +57,14 @@ void shrinkRow(Plane<uint8_t> dst, Plane<const uint8_t> src, int y) {
   const int srcColumns = src.width / Channels;
   const int withinSource = std::min(dst.width, srcColumns / Factor * Channels);
 
+  // The rows are too short for the processor to get ahead by itself.
+  const ptrdiff_t toNextRows = (y + 2) * Factor <= src.height ? Factor * src.pitch : 0;
+
   int byte = 0;
   for (; byte + simd::kFull<int16_t> <= withinSource; byte += simd::kFull<int16_t>) {
+    if (byte * Factor % simd::kCacheLine == 0) {
+      for (const uint8_t* row : rows) __builtin_prefetch(row + toNextRows + byte * Factor);
+    }
     const auto sums = simd::reinterpret<int16_t>(boxSums<Factor, Channels>(rows, byte));
     simd::storeSaturated(out + byte, roundShift(sums, kAreaBits));
   }
