@@ -118,7 +118,8 @@ vtl_Status vtl_ParallelExecutor_join2(Executor* executor, vtl_Status* results) {
   vtl_Status status = VTL_STATUS_OK;
   vtl_Status combined = VTL_STATUS_OK;
   if (executor) {
-    status = executor->pelRecord ? on_pel::join(*executor, combined) : on_threads::join(*executor, combined, executor->callerParticipates);
+    status = executor->pelRecord ? on_pel::join(*executor, combined)
+                                 : on_threads::join(*executor, combined, executor->callerParticipates);
   }
   if (results) *results = combined;
   return status;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <algorithm>
 #include <atomic>
 
 #include "base/simd.h"
