@@ -4,7 +4,6 @@
 #include "base/try.h"
 #include "image/look_up.h"
 #include "image/scoped_image.h"
-#include "tracking/brightness.h"
 #include "tracking/grid_detector.h"
 #include "tracking/tracker_images.h"
 #include "tracking/tracker_levels.h"

@@ -1,7 +1,6 @@
 #include "vantil/engine/ops/update.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 #include "base/scratch.h"

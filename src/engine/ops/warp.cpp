@@ -9,7 +9,6 @@
 #include "base/fixed_point.h"
 #include "base/scratch.h"
 #include "base/simd.h"
-#include "base/try.h"
 #include "concurrent/bands.h"
 #include "engine/ops/line_sampler.h"
 #include "engine/ops/stretched_map.h"
