@@ -73,6 +73,7 @@ struct NoisePlanes {
   NoisePlanes(int srcWidth, int srcHeight, int dstWidth, int dstHeight)
       : src(heap.env(), srcWidth, srcHeight, VTL_FORMAT_UINT8), dst(heap.env(), dstWidth, dstHeight, VTL_FORMAT_UINT8) {
     std::generate_n(src.plane0, srcWidth * srcHeight, std::minstd_rand());
+    std::fill_n(dst.plane0, dstWidth * dstHeight, 0);  // or the first run would pay for the pages
   }
   /// Of 12 megapixels.
   NoisePlanes() : NoisePlanes(4000, 3000, 4000, 3000) {}
