@@ -32,6 +32,14 @@ void* aligned_alloc(size_t alignment, size_t size) noexcept { return ++allocatio
 #pragma GCC visibility pop
 #endif
 
+// The linker leads the library's requests to its heap through here. The one that meets a countdown of 0 is refused.
+static std::atomic<int> requestsUntilRefusal = -1;
+
+extern "C" void* __real_vtl_Heap2_malloc(vtl_Heap2* heap, uint32_t size);
+extern "C" void* __wrap_vtl_Heap2_malloc(vtl_Heap2* heap, uint32_t size) {
+  return requestsUntilRefusal-- == 0 ? nullptr : __real_vtl_Heap2_malloc(heap, size);
+}
+
 namespace vtl::test {
 namespace {
 
@@ -131,6 +139,34 @@ TEST(Memory, AStarvedBurstFailsCleanlyOrGivesTheRightPicture) {
       }
     }
     EXPECT_GT(failures, 0);
+  }
+}
+
+// A short buffer refuses only the requests that set a new peak.
+TEST(Memory, ARefusedRequestIsReportedWhereverItFalls) {
+  constexpr int kStride = 13;  // of the 240 or so requests of a burst
+  const BurstRecipe recipe = {.frames = 2};
+  const auto frames = recipe.shoot();
+  const TestImage output = recipe.blank();
+  for (const Mode mode : {Mode::kBatch, Mode::kFrameByFrame}) {
+    Stabilizer stabilizer(recipe);
+    stabilizer.switchEveryStepOn();
+    ASSERT_OK(stabilizer.start());
+    const uint32_t atStart = stabilizer.heapInUse();
+    for (int request = 0;; request += kStride) {
+      const auto copies = frames;
+      requestsUntilRefusal = request;
+      vtl_Status status = vantil_ImageStabilizer4_reset(stabilizer);
+      for (const TestImage& frame : copies) status |= stabilizer.add(frame, mode);
+      status |= stabilizer.getResult(output, mode);
+      const bool wasRefused = requestsUntilRefusal.exchange(-1) < 0;
+      EXPECT_EQ(status, wasRefused ? VTL_STATUS_OUT_OF_MEMORY : VTL_STATUS_OK) << "request " << request;
+      ASSERT_OK(vantil_ImageStabilizer4_reset(stabilizer));
+      ASSERT_EQ(stabilizer.heapInUse(), atStart) << "request " << request;
+      if (wasRefused) continue;
+      EXPECT_GT(request, 0);
+      break;
+    }
   }
 }
 

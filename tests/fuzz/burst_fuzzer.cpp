@@ -171,7 +171,7 @@ class Player {
       sizedForFrames_ = std::clamp(sizedForFrames_, 1, kMaxFrames);
       int64_t bytes = vantil_ImageStabilizer4_getBufferSize(size.width, size.height, sizedForFrames_, kFormatNames[0]);
       if (input_.oneIn(5)) {
-        bytes = bytes * input_.upTo(65535) >> 18;  // most bursts need less than a quarter
+        bytes = bytes * input_.upTo(65535) >> 17;  // few bursts need more than half
         sizedForFrames_ = 0;
       }
       const int offset = input_.upTo(16);
