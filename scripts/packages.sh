@@ -14,8 +14,11 @@ need_packages() {
 
   echo "Installing ${missing[*]}"
   ((EUID == 0)) || as_root=(sudo)
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -qq -y --no-install-recommends "${missing[@]}" >/dev/null
+  # Another install may hold the package database for a while: wait for it rather than fail.
+  local wait=(-o DPkg::Lock::Timeout=600)
+  "${as_root[@]}" apt-get "${wait[@]}" update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -qq -y --no-install-recommends \
+    "${missing[@]}" >/dev/null
 }
 
 # Configures a preset in build/<preset> and builds it; further arguments go to the build.
