@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "support/operation_harness.h"
@@ -84,6 +85,7 @@ class RankFilter : public HeapTest {
   void expectSortedResult(const Filter& filter, const Source& source, const TestImage& src) {
     TestImage separate(src.width, src.height, source.into, 2), wantedSeparate(separate);
     TestImage inPlace(src), wantedInPlace(src);
+    const TestImage original(src);
     for (int y = 0; y < src.height; ++y) {
       for (int x = 0; x < src.width; ++x) {
         for (int c = 0; c < source.channels; ++c) {
@@ -94,6 +96,7 @@ class RankFilter : public HeapTest {
     }
     EXPECT_OK(filter.run(&proc, &separate, &src));
     EXPECT_TRUE(samePixels(separate, wantedSeparate)) << filter.name << " of " << formatInfo(src.format).name;
+    EXPECT_TRUE(samePixels(src, original)) << filter.name << " wrote its source";
     EXPECT_OK(filter.run(&proc, &inPlace, &inPlace));
     EXPECT_TRUE(samePixels(inPlace, wantedInPlace)) << filter.name << " in place";
   }
@@ -255,6 +258,39 @@ TEST_F(RankFilter, OnlyInPlaceNeedsMemory) {
   EXPECT_EQ(kMedian.run(&proc, &image, &image), VTL_STATUS_OUT_OF_MEMORY);
   EXPECT_TRUE(samePixels(image, src));
   EXPECT_OK(kMedian.run(&proc, &luma, &src));
+}
+
+/// The pool takes its task records from the same heap, so a starved heap fails forks too.
+TEST_F(RankFilter, StarvedOnAPoolFailsCleanly) {
+  TestPool pool(env, 3);
+  proc.executor = pool.get();
+  const TestImage original = randomImage(21, 256, VTL_FORMAT_RGB888, 3);
+  for (const Filter& filter : kFilters) {
+    TestImage wanted(original.width, original.height, original.format);
+    vtl_ImageProc alone = {env};
+    ASSERT_OK(filter.run(&alone, &wanted, &original));
+    for (const bool inPlace : {false, true}) {
+      std::optional<TestImage> image;
+      const int failures = expectCleanFailuresUntilItFits(env, [&] {
+        image.emplace(original);
+        TestImage separate(original.width, original.height, original.format);
+        vtl_Image* dst = inPlace ? &*image : &separate;
+        const vtl_Status status = filter.run(&proc, dst, &*image);
+        // In place, it writes nothing until it is sure of its memory.
+        if (inPlace && status != VTL_STATUS_OK) {
+          EXPECT_TRUE(samePixels(*image, original)) << filter.name;
+        }
+        if (!inPlace && status == VTL_STATUS_OK) {
+          EXPECT_TRUE(samePixels(separate, wanted)) << filter.name;
+        }
+        return status;
+      });
+      EXPECT_GT(failures, 0) << filter.name << (inPlace ? " in place" : "");
+      if (inPlace) {
+        EXPECT_TRUE(samePixels(*image, wanted)) << filter.name << " in place";
+      }
+    }
+  }
 }
 
 TEST_F(RankFilter, UsesThePoolFrom256RowsAndReportsItsFailure) {

@@ -12,7 +12,8 @@
 // default quiet NaN, but see the median. From 256 rows on, the work is split over the context's pool.
 //
 // BAD_ARGUMENT for a null argument or plane. UNSUPPORTED for empty images, unequal sizes and any other pair of formats.
-// Only work in place takes memory, four rows for each worker: OUT_OF_MEMORY leaves the image unchanged.
+// Work in place takes four rows of the context's heap for each band, and OUT_OF_MEMORY then leaves the image
+// unchanged. A pool also takes a task record for each thread that it wakes.
 #pragma once
 
 #include "vantil/imageproc/context.h"
