@@ -17,6 +17,21 @@ VTL_API vtl_Status vtl_ImageProc_boxBlur(vtl_ImageProc* self, vtl_Image* dst, co
 /// slightly: with `k` = 25, 8-bit white becomes 249.
 VTL_API vtl_Status vtl_ImageProc_boxBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k);
 
+/// The two passes of vtl_ImageProc_boxBlur2, each on its own: the means of `k` samples along every row of `src`, with
+/// row y written down column y of `dst`, which has the sides of `src` exchanged. The first pass of 8-bit samples keeps
+/// its means in UINT16, and the second brings them back; there, means above 255 saturate. The others stay in their
+/// format. Also BAD_ARGUMENT if `dst` shares any pixel memory with `src`.
+VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass1_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                      uint32_t k);
+VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass2_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                      uint32_t k);
+VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass_uint16(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                      uint32_t k);
+VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass_int32(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                     uint32_t k);
+VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass_float(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                     uint32_t k);
+
 /// The sum of `k` x `k` samples for UINT16, INT32 and FLOAT, where an even `k` >= 0 acts as `k` + 1. From RGB888 into
 /// RGB161616, `k` is at most 15 and an even one above 0 acts as `k` - 1. Integer sums wrap in the destination's type.
 VTL_API vtl_Status vtl_ImageProc_boxSum(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, int32_t k);
