@@ -18,9 +18,9 @@ VTL_API vtl_Status vtl_ImageProc_boxBlur(vtl_ImageProc* self, vtl_Image* dst, co
 VTL_API vtl_Status vtl_ImageProc_boxBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k);
 
 /// The two passes of vtl_ImageProc_boxBlur2, each on its own: the means of `k` samples along every row of `src`, with
-/// row y written down column y of `dst`, which has the sides of `src` exchanged. The first pass of 8-bit samples keeps
-/// its means in UINT16, and the second brings them back; there, means above 255 saturate. The others stay in their
-/// format. Also BAD_ARGUMENT if `dst` shares any pixel memory with `src`.
+/// row y written down column y of `dst`, whose sides are those of `src` exchanged. pass1_uint8 goes from UINT8 into
+/// UINT16 and pass2_uint8 back, where means above 255 saturate; the others keep UINT16, INT32 or FLOAT. They allocate
+/// nothing, and give BAD_ARGUMENT also if `dst` shares pixel memory with `src`.
 VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass1_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
                                                       uint32_t k);
 VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass2_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
