@@ -2,6 +2,7 @@
 
 #include "imageproc/operations.h"
 #include "support/naive_windows.h"
+#include "support/workers.h"
 
 namespace vtl::test {
 namespace {
@@ -94,6 +95,46 @@ TEST(BoxBlur, AWindowWithoutAReciprocalIsDividedExactly) {
   EXPECT_TRUE(samePixels(runEveryWay(with(vtl_ImageProc_boxBlur2, 70'001), white), white)) << "sums beyond 32 bits";
 }
 
+using Pass = vtl_Status (*)(vtl_ImageProc*, vtl_Image*, const vtl_Image*, uint32_t);
+
+/// One pass gives the means along the rows of the source, down the columns of an image with the sides exchanged.
+template <class Out, class In>
+void expectPass(Pass pass, vtl_ImageFormat to, vtl_ImageFormat from, int bits) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.k);
+    const TestImage src = randomImage(c.width, c.height, from);
+    const TestImage dst = runEveryWay(with(pass, c.k), TestImage(c.height, c.width, to), src);
+    const Grid means = gridOf<In>(src).lineMeans(1, 0, (c.k - 1) / 2, bits);
+    EXPECT_TRUE(matches<Out>(dst, [&](int x, int y) { return saturate<Out>(means(y, x)); }));
+  }
+}
+
+TEST(BoxBlur, EachPassOfTheSecondFormOnItsOwn) {
+  expectPass<uint16_t, uint8_t>(vtl_ImageProc_boxBlur2_pass1_uint8, VTL_FORMAT_UINT16, VTL_FORMAT_UINT8, 10);
+  expectPass<uint8_t, uint16_t>(vtl_ImageProc_boxBlur2_pass2_uint8, VTL_FORMAT_UINT8, VTL_FORMAT_UINT16, 20);
+  expectPass<uint16_t, uint16_t>(vtl_ImageProc_boxBlur2_pass_uint16, VTL_FORMAT_UINT16, VTL_FORMAT_UINT16, 15);
+  expectPass<int32_t, int32_t>(vtl_ImageProc_boxBlur2_pass_int32, VTL_FORMAT_INT32, VTL_FORMAT_INT32, 15);
+
+  const TestImage floats = randomImage(45, 8, VTL_FORMAT_FLOAT);
+  const TestImage across =
+      runEveryWay(with(vtl_ImageProc_boxBlur2_pass_float, 6), TestImage(8, 45, VTL_FORMAT_FLOAT), floats);
+  const auto means = floatSums(floats, 2, 0, 1.0 / 5);
+  EXPECT_TRUE(matches<float>(
+      across, [&](int x, int y) { return means(y, x); }, 0.01));
+}
+
+TEST(BoxBlur, TwoPassesMakeTheBlur) {
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.k);
+    const TestImage src = randomImage(c.width, c.height, VTL_FORMAT_UINT8);
+    TestImage across(c.height, c.width, VTL_FORMAT_UINT16), both(c.width, c.height, VTL_FORMAT_UINT8);
+    vtl_ImageProc proc = {nullptr, nullptr};
+    ASSERT_OK(vtl_ImageProc_boxBlur2_pass1_uint8(&proc, &across, &src, c.k));
+    ASSERT_OK(vtl_ImageProc_boxBlur2_pass2_uint8(&proc, &both, &across, c.k));
+    EXPECT_TRUE(samePixels(both, runEveryWay(with(vtl_ImageProc_boxBlur2, c.k), src)));
+  }
+}
+
 template <class Sum, class In>
 void expectSums(const Operation& sum, const TestImage& src, vtl_ImageFormat format, int radiusX, int radiusY) {
   const Grid sums =
@@ -137,6 +178,15 @@ TEST(BoxFilters, Refusals) {
   refused(with(vtl_ImageProc_boxBlur2, 0), bytes, bytes);
   refused(with(vtl_ImageProc_boxBlur2, 3), shorts, bytes);
   refused(with(vtl_ImageProc_boxBlur2, 3), ints, low);
+  const TestImage wide(8, 7, VTL_FORMAT_UINT16), high(7, 8, VTL_FORMAT_UINT16);
+  refused(with(vtl_ImageProc_boxBlur2_pass1_uint8, 0), high, TestImage(8, 7, VTL_FORMAT_UINT8));
+  refused(with(vtl_ImageProc_boxBlur2_pass1_uint8, 3), wide, TestImage(8, 7, VTL_FORMAT_UINT8));
+  refused(with(vtl_ImageProc_boxBlur2_pass1_uint8, 3), high, wide);
+  refused(with(vtl_ImageProc_boxBlur2_pass2_uint8, 3), bytes, bytes);
+  refused(with(vtl_ImageProc_boxBlur2_pass_uint16, 3), wide, wide);
+  refused(with(vtl_ImageProc_boxBlur2_pass_uint16, 3), shorts, bytes);
+  refused(with(vtl_ImageProc_boxBlur2_pass_int32, 3), shorts, shorts);
+  refused(with(vtl_ImageProc_boxBlur2_pass_float, 3), ints, ints);
   refused(with(vtl_ImageProc_boxSum, 3), bytes, bytes);
   refused(with(vtl_ImageProc_boxSum, 3), low, ints);
   refused(with(vtl_ImageProc_boxSum, -1), ints, ints);
@@ -144,6 +194,41 @@ TEST(BoxFilters, Refusals) {
   refused(with(vtl_ImageProc_boxSum2, 3, 26), rgbSums, rgb);
   refused(with(vtl_ImageProc_boxSum2, 3, -1), ints, ints);
   refused(with(vtl_ImageProc_boxSum2, 3, 3), shorts, shorts);
+}
+
+TEST(BoxFilters, APoolThatWasShutDownIsReported) {
+  TestHeap heap;
+  TestPool pool(heap.env(), 2);
+  ASSERT_OK(vtl_ParallelExecutor_shutdown(pool.get()));
+  vtl_ImageProc proc = {heap.env(), pool.get()};
+  const TestImage src = randomImage(40, 16, VTL_FORMAT_INT32);
+  TestImage dst(16, 40, VTL_FORMAT_INT32);
+  const uint32_t used = heap.used();
+  EXPECT_EQ(vtl_ImageProc_boxBlur2_pass_int32(&proc, &dst, &src, 3), VTL_STATUS_CANCELLED);
+  EXPECT_EQ(heap.used(), used);
+}
+
+TEST(BoxFilters, APassCannotTurnItsOwnPixels) {
+  TestImage square = randomImage(8, 8, VTL_FORMAT_UINT16);
+  const TestImage before(square);
+  vtl_Image rowsOfIt = windowOf(square, 0, 1, 8, 7), columnsOfIt = windowOf(square, 1, 0, 7, 8);
+  vtl_ImageProc proc = {nullptr, nullptr};
+  EXPECT_EQ(vtl_ImageProc_boxBlur2_pass_uint16(&proc, &square, &square, 3), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageProc_boxBlur2_pass_uint16(&proc, &rowsOfIt, &columnsOfIt, 3), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_TRUE(samePixels(square, before));
+}
+
+TEST(BoxFilters, ATemporaryBeyond32BitsIsRefused) {
+  // 65536 x 16385 floats take 2^32 + 2^18 bytes, which a count of 32 bits would take for 256 KiB.
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env(), nullptr};
+  uint8_t untouched[4] = {};
+  vtl_Image huge;
+  ASSERT_OK(vtl_Image_init(&huge, 65536, 16385, untouched, VTL_FORMAT_FLOAT));
+  EXPECT_EQ(vtl_ImageProc_boxBlur(&proc, &huge, &huge, 3), VTL_STATUS_OUT_OF_MEMORY);
+  EXPECT_EQ(vtl_ImageProc_boxBlur2(&proc, &huge, &huge, 3), VTL_STATUS_OUT_OF_MEMORY);
+  EXPECT_EQ(vtl_ImageProc_boxSum(&proc, &huge, &huge, 3), VTL_STATUS_OUT_OF_MEMORY);
+  EXPECT_EQ(heap.used(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "vantil/imageproc/sharpen.h"
 
 #include "imageproc/samples.h"
+#include "support/workers.h"
 
 namespace vtl::test {
 namespace {
@@ -77,6 +78,18 @@ TEST(Laplacian, EveryPairAndSize) {
       }));
     }
   });
+}
+
+TEST(Sharpen, APoolThatWasShutDownIsReported) {
+  TestHeap heap;
+  TestPool pool(heap.env(), 2);
+  ASSERT_OK(vtl_ParallelExecutor_shutdown(pool.get()));
+  vtl_ImageProc proc = {heap.env(), pool.get()};
+  const TestImage src = randomImage(16, 16, kU8);
+  TestImage dst(16, 16, kU8);
+  const uint32_t used = heap.used();
+  EXPECT_EQ(vtl_ImageProc_filterSharpen(&proc, &dst, &src, 512), VTL_STATUS_CANCELLED);
+  EXPECT_EQ(heap.used(), used);
 }
 
 }  // namespace

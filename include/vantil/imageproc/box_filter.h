@@ -17,6 +17,21 @@ VTL_API vtl_Status vtl_ImageProc_boxBlur(vtl_ImageProc* self, vtl_Image* dst, co
 /// slightly: with `k` = 25, 8-bit white becomes 249.
 VTL_API vtl_Status vtl_ImageProc_boxBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k);
 
+/// The two passes of vtl_ImageProc_boxBlur2, each on its own: the means of `k` samples along every row of `src`, with
+/// row y written down column y of `dst`, whose sides are those of `src` exchanged. pass1_uint8 goes from UINT8 into
+/// UINT16 and pass2_uint8 back, where means above 255 saturate; the others keep UINT16, INT32 or FLOAT. They allocate
+/// nothing, and give BAD_ARGUMENT also if `dst` shares pixel memory with `src`.
+VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass1_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                      uint32_t k);
+VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass2_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                      uint32_t k);
+VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass_uint16(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                      uint32_t k);
+VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass_int32(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                     uint32_t k);
+VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass_float(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
+                                                     uint32_t k);
+
 /// The sum of `k` x `k` samples for UINT16, INT32 and FLOAT, where an even `k` >= 0 acts as `k` + 1. From RGB888 into
 /// RGB161616, `k` is at most 15 and an even one above 0 acts as `k` - 1. Integer sums wrap in the destination's type.
 VTL_API vtl_Status vtl_ImageProc_boxSum(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, int32_t k);

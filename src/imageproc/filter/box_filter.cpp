@@ -74,6 +74,58 @@ vtl_Status blurWideSamples(const vtl_ImageProc& proc, const vtl_Image& dst, cons
   }
 }
 
+// ---- One pass of the rounded blur on its own
+
+/// Whether two planes share a byte.
+template <class A, class B>
+bool overlap(Plane<A> a, Plane<B> b) {
+  const auto span = [](auto p) {
+    const auto first = reinterpret_cast<uintptr_t>(p.data);
+    return std::pair(first, first + (p.height - 1) * p.pitch + p.width * sizeof(*p.data));
+  };
+  const auto [aFirst, aEnd] = span(a);
+  const auto [bFirst, bEnd] = span(b);
+  return aFirst < bEnd && bFirst < aEnd;
+}
+
+/// The means along the rows of `src`, each row written down the column of `dst` with its number.
+template <class Sum, class Out, class In>
+vtl_Status transposedPass(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, BoxMean mean) {
+  const auto out = plane<Out>(dst);
+  const auto in = plane<const In>(src);
+  if (in.empty()) return VTL_STATUS_OK;
+  if (overlap(out, in)) return VTL_STATUS_BAD_ARGUMENT;
+  return forEachBand(proc.executor, eightBands(in.height), [&](Rows rows) {
+    for (int y : rows) {
+      sumAlongRow<Sum>(in.row(y), in.width, 1, mean.radius(), [&](int x, auto sums) {
+        const auto means = mean(sums);
+        for (int i = 0; i < simd::kLanesOf<decltype(means)>; ++i) {
+          if constexpr (std::is_floating_point_v<Out>) {
+            out.at(y, x + i) = means[i];
+          } else {
+            out.at(y, x + i) = saturate<Out>(means[i]);
+          }
+        }
+      });
+    }
+  });
+}
+
+/// Checks the formats, the sizes and the window of a pass from `from` into `to`.
+template <class Out, class In, class NarrowSum, class WideSum = NarrowSum>
+vtl_Status transposedPass(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, uint32_t k,
+                          vtl_ImageFormat to, vtl_ImageFormat from, int bits) {
+  if (k < 1 || dst.format != to || src.format != from) return VTL_STATUS_BAD_ARGUMENT;
+  if (dst.width != src.height || dst.height != src.width) return VTL_STATUS_BAD_ARGUMENT;
+  const BoxMean mean((k - 1) / 2, bits);
+  // The narrow sums hold every window whose samples fit half their width.
+  constexpr bool kHasNarrow = !std::is_same_v<NarrowSum, WideSum>;
+  if (kHasNarrow && 2 * mean.radius() < int64_t{1} << 8 * sizeof(In)) {
+    return transposedPass<NarrowSum, Out, In>(proc, dst, src, mean);
+  }
+  return transposedPass<WideSum, Out, In>(proc, dst, src, mean);
+}
+
 // ---- Sums
 
 template <class Sum, class In>
@@ -145,4 +197,27 @@ vtl_Status vtl_ImageProc_boxSum2(vtl_ImageProc* self, vtl_Image* dst, const vtl_
   constexpr int kLargestForRgb = 25;
   if (src->format == VTL_FORMAT_UINT16) return VTL_STATUS_BAD_ARGUMENT;
   return sumByFormats(*self, *dst, *src, kx, ky, kLargestForRgb);
+}
+
+vtl_Status vtl_ImageProc_boxBlur2_pass1_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k) {
+  return transposedPass<uint16_t, uint8_t, uint16_t, int64_t>(*self, *dst, *src, k, VTL_FORMAT_UINT16, VTL_FORMAT_UINT8,
+                                                              10);
+}
+
+vtl_Status vtl_ImageProc_boxBlur2_pass2_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k) {
+  // Q20 products of 16-bit sums need 64 bits.
+  return transposedPass<uint8_t, uint16_t, int64_t>(*self, *dst, *src, k, VTL_FORMAT_UINT8, VTL_FORMAT_UINT16, 20);
+}
+
+vtl_Status vtl_ImageProc_boxBlur2_pass_uint16(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k) {
+  return transposedPass<uint16_t, uint16_t, uint32_t, int64_t>(*self, *dst, *src, k, VTL_FORMAT_UINT16,
+                                                               VTL_FORMAT_UINT16, 15);
+}
+
+vtl_Status vtl_ImageProc_boxBlur2_pass_int32(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k) {
+  return transposedPass<int32_t, int32_t, int64_t>(*self, *dst, *src, k, VTL_FORMAT_INT32, VTL_FORMAT_INT32, 15);
+}
+
+vtl_Status vtl_ImageProc_boxBlur2_pass_float(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k) {
+  return transposedPass<float, float, float>(*self, *dst, *src, k, VTL_FORMAT_FLOAT, VTL_FORMAT_FLOAT, 15);
 }
