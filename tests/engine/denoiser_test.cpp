@@ -133,8 +133,12 @@ TEST_F(Denoiser, AnyNumberOfWorkersGivesTheResultOfRasterOrder) {
 
 TEST_F(Denoiser, WaitsOutShortTimeSlices) {
   TestQueue queue(env, {.workers = 2, .callerParticipates = 0, .waitMillis = 1});
-  TestImage image(640, 480, VTL_FORMAT_YUV420_SEMIPLANAR), map = randomMap(640, 480);
-  EXPECT_OK(Passes{.chroma = 2, .levels = {0, 3, 2}}.run(queue.get(), env, &image, map));
+  const TestImage frame = noisyFrame(640, 480), map = randomMap(640, 480);
+  const Passes passes = {.chroma = 2, .levels = {0, 3, 2}};
+  TestImage image(frame), alone(frame);
+  EXPECT_OK(passes.run(queue.get(), env, &image, map));
+  ASSERT_OK(passes.run(nullptr, env, &alone, map));
+  EXPECT_TRUE(samePixels(image, alone));
 }
 
 TEST_F(Denoiser, ChromaNoiseFallsAndAnEdgeInTheLumaHoldsTheColoursApart) {

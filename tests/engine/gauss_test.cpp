@@ -114,6 +114,21 @@ TEST(EngineBlur, TheScoreSumsTheDifferenceOfTwoGaussians) {
   EXPECT_EQ(score, 0u);
 }
 
+TEST(EngineBlur, AScoreDoesNotDependOnThePoolsCapacity) {
+  TestHeap heap;
+  const TestImage image = randomImage(40, 700, kGrey);
+  const auto scoreOn = [&](vtl_ParallelExecutor* pool) {
+    uint32_t score = 0;
+    EXPECT_OK(vtl_ImageStab4ImageFunc_evalBlur(pool, heap.env(), &score, &image, 1.2, 0.6));
+    return score;
+  };
+  const uint32_t alone = scoreOn(nullptr);
+  for (const int capacity : {1, 64, 65, 300}) {
+    TestPool pool(heap.env(), 3, capacity);
+    EXPECT_EQ(scoreOn(pool.get()), alone) << capacity << " tasks";
+  }
+}
+
 enum class Form { k5WithMap, k5, k7WithMap, k7, kStripes };
 
 struct Sharpening {
@@ -192,6 +207,23 @@ TEST(EngineSharpen, TracesItsSteps) {
   using Lines = std::vector<std::string>;
   EXPECT_EQ(traced(nullptr), (Lines{"4468", "4470", "4472", "4479", "4542"}));
   EXPECT_EQ(traced(pool.get()), (Lines{"4468", "4470", "4472", "4497", "4523", "4529", "4537", "4542"}));
+}
+
+// A queue whose waits time out after a millisecond must still have finished every stripe when the call returns.
+TEST(EngineSharpen, StripesOutlastShortWaits) {
+  TestHeap heap;
+  TestQueue queue(heap.env(), {.workers = 3, .callerParticipates = 0, .waitMillis = 1});
+  const TestImage src = randomImage(300, 700, kGrey), map = randomImage(300, 700, kGrey, 0, 2);
+  const Operation stripes = Sharpening{Form::kStripes, 1.4, 0.6, 200, 1}.with(map);
+  TestImage alone(src);
+  const uint32_t used = heap.used();
+  ASSERT_OK(stripes({heap.env()}, &alone, &src));
+  for (int run = 0; run < 3; ++run) {
+    TestImage queued(src);
+    ASSERT_OK(stripes({heap.env(), nullptr, queue.get()}, &queued, &queued));
+    EXPECT_TRUE(samePixels(queued, alone));
+  }
+  EXPECT_EQ(heap.used(), used);
 }
 
 TEST(EngineSharpen, StripesGoRoundTheirRing) {
