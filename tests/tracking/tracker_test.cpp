@@ -63,6 +63,26 @@ TEST_F(Tracker, FollowsAHandHeldBurst) {
   EXPECT_NE(tracker.failureCode, 0u) << "an unrelated frame";
 }
 
+TEST_F(Tracker, TheBurstSettingsReachAbout12PixelsAndReportALostTrack) {
+  useBurstSettings(tracker);
+  tracker.resetPrediction = 1;  // so that each frame is tracked from the base
+  const auto along = [](double shift) {
+    return std::array{Pose{shift, 0}, Pose{-shift, 0}, Pose{0, shift}, Pose{0, -shift}};
+  };
+  // The reach differs a little with the direction, and block matching on a smooth scene reaches further.
+  for (const auto& [scene, reach, lost] : {std::tuple{kSharp, 12, 20}, {kSmooth, 12, 25}}) {
+    ASSERT_OK(tracker.start(photograph(1000, 750, {}, scene, 2)));
+    for (uint32_t noise = 0; Pose pose : along(reach)) {
+      ASSERT_OK(tracker.add(photograph(1000, 750, pose, scene, 2, ++noise)));
+      expectFound(pose, 0.15);
+    }
+    for (uint32_t noise = 0; Pose pose : along(lost)) {
+      ASSERT_OK(tracker.add(photograph(1000, 750, pose, scene, 2, ++noise)));
+      EXPECT_NE(tracker.failureCode, 0u) << pose.dx << ", " << pose.dy << " is lost by " << tracker.errorAgainst(pose);
+    }
+  }
+}
+
 TEST_F(Tracker, TheGlobalSearchFindsALargeShift) {
   const TestImage shifted = photograph(320, 240, {40, -30}, kSharp, 2, 1);
   const std::function<void()> variants[] = {
@@ -314,6 +334,43 @@ TEST_F(Tracker, ThreadsAndLentPyramidsChangeNothing) {
   std::swap(tracker.currentPyramid, lender.basePyramid);
   const vtl_Mvec8Real actual = tracker.motion();
   EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0);
+}
+
+TEST_F(Tracker, RowsAreReadByTheirPitch) {
+  track(frame);
+  const vtl_Mvec8Real expected = tracker.motion();
+  const TestImage paddedBase(base, 7);
+  TestImage paddedFrame(320, 240, VTL_FORMAT_YVU420_SEMIPLANAR, 13);
+  paddedFrame.randomize().generate([&](int x, int y) { return frame.at(x, y); });
+  ASSERT_OK(tracker.start(paddedBase));
+  ASSERT_OK(tracker.add(paddedFrame));
+  const vtl_Mvec8Real actual = tracker.motion();
+  EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0);
+}
+
+TEST_F(Tracker, FramesOfAFewPixelsAreTrackedOrRefusedWithoutATouchOutside) {
+  TestPool pool(env, 3, 4);
+  // A level narrower than a matcher's window, odd sides, and frames whose second level would have no rows.
+  const std::tuple<int, int, bool> sizes[] = {{7, 7, true},   {24, 24, true}, {25, 17, true},
+                                              {57, 33, true}, {40, 9, false}, {3, 2, false}};
+  for (const auto& [width, height, usable] : sizes) {
+    const TestImage still(photograph(width, height, {}, kSharp, 2), 3);
+    const TestImage moved(photograph(width, height, {1.5, -0.5}, kSharp, 2, 1), 5);
+    for (int kind = VTL_BLOCK_BM7X7; kind <= VTL_BLOCK_HYBRID2; ++kind) {
+      for (int extras : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << width << " x " << height << ", kind " << kind << ", extras " << extras);
+        TestTracker other(env);
+        other.minLevelArea = 20;
+        other.pointsPerLevel = 30;
+        other.blockType = kind;
+        other.globalSearch = extras ? -1 : 1;
+        other.bandPass = other.useBrightnessTable = other.fullResolution = extras;
+        other.executor = extras ? pool.get() : nullptr;
+        EXPECT_EQ(other.start(still), usable ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(other.add(moved), usable ? VTL_STATUS_OK : VTL_STATUS_BAD_STATE);
+      }
+    }
+  }
 }
 
 // ---- Failure codes
