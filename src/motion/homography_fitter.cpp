@@ -107,7 +107,7 @@ struct PlainModel : HomographyModel<vtl_MILsm8> {
   static constexpr std::tuple kArrays = {kBlocks, kParamSets};
 
   static vtl_MILsmFailureCode solve(Fitter& self, NormalEquations& equations) {
-    constexpr PivotRule kRule = {.least = kLeastPivot, .mayBeNegative = false};
+    constexpr PivotRule kRule = {.least = kLeastPivot, .mayBeNegative = false, .squareRoots = true};
     if (self.imageCount != 2) return iterate(self, equations, kRule);
 
     // Against image 0 alone the error is linear, so the step from parameters of zero is the solution.

@@ -1,6 +1,7 @@
 #include "motion/normal_equations.h"
 
 #include "motion/matrix3.h"
+#include "vantil/base/raw_double.h"
 
 namespace vtl {
 
@@ -19,7 +20,42 @@ bool NormalEquations::factorise(PivotRule rule) {
   return true;
 }
 
+/// Leaves L on and below the diagonal. Each entry of N above the diagonal is read before L takes the place across.
+bool NormalEquations::factoriseWithRoots(double leastPivot) {
+  for (int i = 0; i < size_; ++i) {
+    for (int k = 0; k < i; ++k) {
+      double value = at(k, i);
+      for (int m = 0; m < k; ++m) value -= at(i, m) * at(k, m);
+      at(i, k) = value / at(k, k);
+    }
+    double pivot = at(i, i);
+    for (int k = 0; k < i; ++k) pivot -= at(i, k) * at(i, k);
+    if (!(pivot >= leastPivot)) return false;
+    at(i, i) = vtl_RawDouble_sqrt(pivot);
+  }
+  return true;
+}
+
+vtl_MILsmFailureCode NormalEquations::substituteWithRoots() {
+  constexpr double kLeastDiagonal = 1e-16;
+  const std::span<double> x = rightSide();
+  for (int i = 0; i < size_; ++i) {
+    if (std::fabs(at(i, i)) < kLeastDiagonal) return VTL_MILSM_SOLUTION_FAILED;
+    for (int k = 0; k < i; ++k) x[i] -= at(i, k) * x[k];
+    x[i] /= at(i, i);
+  }
+  for (int i = size_ - 1; i >= 0; --i) {
+    for (int k = i + 1; k < size_; ++k) x[i] -= at(k, i) * x[k];
+    x[i] /= at(i, i);
+  }
+  return checkSolution();
+}
+
 vtl_MILsmFailureCode NormalEquations::solve(PivotRule rule) {
+  if (rule.squareRoots) {
+    if (!factoriseWithRoots(rule.least)) return VTL_MILSM_FACTORISATION_FAILED;
+    return substituteWithRoots();
+  }
   if (!factorise(rule)) return VTL_MILSM_FACTORISATION_FAILED;
   const std::span<double> x = rightSide();
   for (int t = 0; t < size_; ++t) {

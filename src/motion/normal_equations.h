@@ -9,10 +9,13 @@
 
 namespace vtl {
 
-/// Which pivots a factorisation accepts.
+/// Which pivots a factorisation accepts, and how it factorises.
 struct PivotRule {
   double least;
   bool mayBeNegative = true;
+  /// N = L L^T with square roots on the diagonal, instead of L D L^T. The pivots are compared before their roots are
+  /// taken, and a negative pivot always fails.
+  bool squareRoots = false;
 };
 
 /// Only the upper triangle of N is read. A solve overwrites N, and leaves x in the place of g.
@@ -27,7 +30,7 @@ class NormalEquations {
   std::span<double> rightSide() { return storage_.span().last(size_); }
   void clear() { std::fill(storage_.span().begin(), storage_.span().end(), 0); }
 
-  /// By N = L D L^T, without exchanging rows.
+  /// By N = L D L^T, or by N = L L^T where the rule asks for square roots, without exchanging rows.
   vtl_MILsmFailureCode solve(PivotRule rule);
 
   /// By the adjugate, for a size of 3.
@@ -35,6 +38,8 @@ class NormalEquations {
 
  private:
   bool factorise(PivotRule rule);
+  bool factoriseWithRoots(double leastPivot);
+  vtl_MILsmFailureCode substituteWithRoots();
   vtl_MILsmFailureCode checkSolution();
 
   int size_;
