@@ -6,6 +6,7 @@
 
 #include "vantil/base/export.h"
 
+/// Negative and positive infinity, and a quiet NaN.
 VTL_API const double vtl_RawDouble_const_NEGATIVE_INFINITY;
 VTL_API const double vtl_RawDouble_const_POSITIVE_INFINITY;
 VTL_API const double vtl_RawDouble_const_NAN;
