@@ -61,7 +61,8 @@ Frame merge(std::vector<Frame> frames) {
     std::printf("frame %d: %s\n", i,
                 status == 0   ? "merged"
                 : status == 1 ? "left out: could not be aligned"
-                              : "left out: too much moved");
+                : status == 3 ? "left out: too much moved"
+                              : "left out: more than the number to merge");
   }
   std::printf("%d frames of %d x %d in %.1f ms\n", count, width, height, took.count());
   return result;
