@@ -61,7 +61,8 @@ Frame merge(std::vector<Frame> frames) {
     std::printf("frame %d: %s\n", i,
                 status == 0   ? "merged"
                 : status == 1 ? "left out: could not be aligned"
-                              : "left out: too much moved");
+                : status == 3 ? "left out: too much moved"
+                              : "left out: more than the number to merge");
   }
   std::printf("%d frames of %d x %d in %.1f ms\n", count, width, height, took.count());
   return result;
@@ -70,11 +71,17 @@ Frame merge(std::vector<Frame> frames) {
 std::vector<Frame> readBurst(char** paths, int count) {
   if (count > VANTIL_IMAGESTABILIZER4_MAX_FRAMES) throw std::runtime_error("a burst has at most 20 frames");
   std::vector<Frame> frames;
+  int width = 0, height = 0;
   for (int i = 0; i < count; ++i) {
-    const Frame& frame = frames.emplace_back(toFrame(readPicture(paths[i])));
-    if (frame.width != frames[0].width || frame.height != frames[0].height) {
+    const Picture picture = readPicture(paths[i]);
+    if (i == 0) {
+      width = picture.width;
+      height = picture.height;
+    }
+    if (picture.width != width || picture.height != height) {
       throw std::runtime_error(std::string(paths[i]) + " has another size than " + paths[0]);
     }
+    const Frame& frame = frames.emplace_back(toFrame(picture));
     if (std::max(frame.width, frame.height) < 640 || std::min(frame.width, frame.height) < 480) {
       throw std::runtime_error(std::string(paths[i]) + " is smaller than 640 x 480");
     }

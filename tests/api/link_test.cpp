@@ -1,5 +1,6 @@
 #include "vantil/api/link.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +15,27 @@ namespace vtl::test {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// The camera service and the caller's frames lay these records out by hand.
+#define AT(record, field, offset) offsetof(record, field) == (offset)
+static_assert(AT(vantil_Image, width, 0) && AT(vantil_Image, height, 4) && AT(vantil_Image, planes, 8) &&
+              sizeof(vantil_Image::planes) == 24);
+static_assert(AT(vantil_ImageEx, width, 0) && AT(vantil_ImageEx, height, 4) && AT(vantil_ImageEx, planes, 8) &&
+              AT(vantil_ImageEx, pitches, 32) && sizeof(vantil_ImageEx::pitches) == 12);
+static_assert(AT(LINK_vantiltervane_Params, add_mode, 0) && AT(LINK_vantiltervane_Params, width, 4) &&
+              AT(LINK_vantiltervane_Params, height, 8) && AT(LINK_vantiltervane_Params, number_image, 12) &&
+              AT(LINK_vantiltervane_Params, number_merge, 16) && AT(LINK_vantiltervane_Params, y_nr_times, 24) &&
+              AT(LINK_vantiltervane_Params, c_nr_times, 28) && AT(LINK_vantiltervane_Params, gain, 40) &&
+              AT(LINK_vantiltervane_Params, gamma, 44) && AT(LINK_vantiltervane_Params, contrast, 48) &&
+              AT(LINK_vantiltervane_Params, sharpness, 52) && AT(LINK_vantiltervane_Params, stride, 60) &&
+              AT(LINK_vantiltervane_Params, padding, 64) && AT(LINK_vantiltervane_Params, out_stride, 68) &&
+              AT(LINK_vantiltervane_Params, out_padding, 72) &&
+              AT(LINK_vantiltervane_Params, number_image_threshold, 76) &&
+              AT(LINK_vantiltervane_Params, nr_level_ratio, 80) && AT(LINK_vantiltervane_Params, sharpness_ratio, 88) &&
+              AT(LINK_vantiltervane_Params, obc, 96) && AT(LINK_vantiltervane_Params, y_nr_level, 112) &&
+              AT(LINK_vantiltervane_Params, c_nr_level, 120) && AT(LINK_vantiltervane_Params, nr_weights, 144) &&
+              sizeof(LINK_vantiltervane_Params::nr_weights) == 44);
+#undef AT
 
 /// NV21 in one buffer, as the camera service has it.
 struct Buffer {

@@ -158,6 +158,8 @@ TEST(Picture, HasTheSameBytesEverywhere) {
     EXPECT_EQ(fingerprint(stabilizer.run(frames)), 0x8cb57fb0c924153au) << threads;
     ASSERT_OK(vantil_ImageStabilizer4_reset(stabilizer));
     EXPECT_EQ(fingerprint(stabilizer.run(frames, Mode::kFrameByFrame)), 0xdc01c4d5a027d019u) << threads;
+    ASSERT_OK(vantil_ImageStabilizer4_reset(stabilizer));
+    EXPECT_EQ(fingerprint(stabilizer.run(frames)), 0x8cb57fb0c924153au) << threads << ", again after a reset";
   }
 }
 

@@ -61,6 +61,63 @@ TEST_F(Engine, StepsRefuseWhatIsMissingOrDoesNotFit) {
   EXPECT_EQ(vtl_ImageStab4_noiseReduction(&engine), VTL_STATUS_BAD_STATE);
 }
 
+// The frames' padding and separate allocations show any touch outside their pixels. The tracker needs larger frames,
+// so the motions are given, and the guided filter is left off: its window is wider than these frames.
+TEST_F(Engine, TinyFramesAreRefusedOrMergedWithinTheirPixels) {
+  const struct {
+    int width, height;
+    bool isTaken;
+  } cases[] = {{2, 2, false}, {7, 5, false}, {3, 480, false}, {16, 12, true}, {50, 38, true}};
+  for (const auto& [width, height, isTaken] : cases) {
+    recipe = {.width = width, .height = height, .padding = 3};
+    vtl_ImageStab4Params_setDefault(&params, width, height);
+    params.c_nr_times = 2;
+    params.spike_noise_level = params.chroma_curve = params.luma_correction_mode = 1;
+    params.contrast = 500;
+    params.saturation = 1200;
+    for (const bool frameByFrame : {false, true}) {
+      SCOPED_TRACE(testing::Message() << width << "x" << height << (frameByFrame ? " frame by frame" : ""));
+      // An output that starts otherwise must end the same, or some of it was not written.
+      const auto run = [&](uint32_t seed) {
+        frames.clear();
+        begin();
+        engine.motionsDone = 1;
+        TestImage output = recipe.blank();
+        output.randomize(seed);
+        EXPECT_OK(vtl_ImageStab4_setOutput(&engine, &output));
+        const vtl_Status intake =
+            (frameByFrame ? vtl_ImageStab4_setImage_s : vtl_ImageStab4_setImage)(&engine, &inputs[0], 0);
+        EXPECT_EQ(intake, isTaken ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT);
+        if (!isTaken) return output;
+        if (frameByFrame) {
+          for (int i = 0; i < 3; ++i) {
+            if (i > 0) {
+              EXPECT_OK(vtl_ImageStab4_setImage_s(&engine, &inputs[i], i));
+            }
+            EXPECT_OK(vtl_ImageStab4_solve_s(&engine, 0));
+            EXPECT_OK(vtl_ImageStab4_merge_s(&engine, inputs.data(), nullptr, 3));
+          }
+        } else {
+          for (int i = 1; i < 3; ++i) EXPECT_OK(vtl_ImageStab4_setImage(&engine, &inputs[i], i));
+          EXPECT_OK(vtl_ImageStab4_getRecommendedOrder(&engine, order, nullptr));
+          EXPECT_OK(vtl_ImageStab4_solve(&engine, order[0]));
+          EXPECT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, 3));
+        }
+        EXPECT_OK(vtl_ImageStab4_noiseReduction(&engine));
+        if (frameByFrame) {
+          EXPECT_OK(vtl_ImageStab4_autoscale(&engine));
+        }
+        EXPECT_EQ(engine.mergedCount, 3);
+        return output;
+      };
+      const TestImage first = run(1);
+      if (isTaken) {
+        EXPECT_TRUE(samePixels(run(2), first));
+      }
+    }
+  }
+}
+
 TEST_F(Engine, IntakeKeepsTheFrameAtItsLevelOrEmptiesTheSlot) {
   const auto cell = [](int x, int y) { return (x * 37 + y * 11) % 256; };
   params.auto_sorting = 1;

@@ -198,6 +198,28 @@ TEST_F(Finishing, TheSecondDenoisersPassesFadeByAFifthEach) {
   EXPECT_TRUE(samePixels(finishWithSecondDenoiser(nullptr), finishWithSecondDenoiser(&byHand)));
 }
 
+TEST_F(Finishing, TheSecondDenoiserFailsWhenMemoryRunsOut) {
+  recipe = {.frames = 1, .width = 96, .height = 64};
+  params.y_nr_times = params.c_nr_times = 2;
+  const TestImage expected = finishWithSecondDenoiser(nullptr);
+  int failures = 0;
+  for (uint32_t bytes = 0;; bytes += 256) {
+    frames.clear();
+    mergeFrame();
+    TestImage output = recipe.blank();
+    ASSERT_OK(vtl_ImageStab4_setOutput(&engine, &output));
+    const Starvation starved(env, bytes);
+    const vtl_Status status = vtl_ImageStab4_noiseReduction2(&engine, nullptr);
+    if (status == VTL_STATUS_OK) {
+      EXPECT_TRUE(samePixels(output, expected));
+      break;
+    }
+    ASSERT_EQ(status, VTL_STATUS_OUT_OF_MEMORY) << bytes << " bytes";
+    ++failures;
+  }
+  EXPECT_GT(failures, 3);
+}
+
 TEST_F(Finishing, DeconvolutionUndoesABlur) {
   TestImage sharp(64, 48, VTL_FORMAT_UINT8), image(64, 48, VTL_FORMAT_UINT8, 3);
   Scene{}.render(sharp);

@@ -81,6 +81,26 @@ TEST_F(Merge, WeightsFallWithTheDifferenceAndLargeGhostsAreLeftOut) {
   }
 }
 
+// Memory that runs out anywhere, the luminance correction's among it, fails the merge rather than changing it.
+TEST_F(Merge, AStarvedMergeFailsOrIsWhole) {
+  params.luma_correction_mode = 1;
+  beginFlat({100, 128});
+  merge(2);
+  const TestImage expected = frames[0];
+  int failures = 0;
+  for (uint32_t bytes = 0;; bytes += 512) {
+    beginFlat({100, 128});
+    std::iota(order, order + 2, 0);
+    const Starvation starved(env, bytes);
+    const vtl_Status status = vtl_ImageStab4_merge(&engine, inputs.data(), order, 2);
+    if (status == VTL_STATUS_OK) break;
+    ASSERT_EQ(status, VTL_STATUS_OUT_OF_MEMORY) << bytes << " bytes";
+    ++failures;
+  }
+  EXPECT_TRUE(samePixels(frames[0], expected));
+  EXPECT_GT(failures, 10);
+}
+
 TEST_F(Merge, LogsItsTracePoints) {
   params.luma_correction_mode = 2;
   beginFlat({100, 100});
