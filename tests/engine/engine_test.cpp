@@ -68,7 +68,9 @@ TEST_F(Engine, TinyFramesAreRefusedOrMergedWithinTheirPixels) {
     int width, height;
     bool isTaken;
   } cases[] = {{2, 2, false}, {7, 5, false}, {3, 480, false}, {16, 12, true}, {50, 38, true}};
-  for (const auto& [width, height, isTaken] : cases) {
+  for (const auto& tiny : cases) {
+    const int width = tiny.width, height = tiny.height;
+    const bool isTaken = tiny.isTaken;
     recipe = {.width = width, .height = height, .padding = 3};
     vtl_ImageStab4Params_setDefault(&params, width, height);
     params.c_nr_times = 2;
