@@ -162,6 +162,15 @@ TEST_F(Denoiser, RefusalsWriteNothing) {
   EXPECT_EQ(vtl_ImageStab4Denoiser_denoiseYPEL(nullptr, &image, &lowMap, &map, 0, 3, 1), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(vtl_ImageStab4Denoiser_denoiseUVPEL(nullptr, &image, &frame, &empty, &map, 1, 1), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_TRUE(samePixels(image, frame));
+
+  // Chroma of a frame that has none.
+  const TestImage lumaFrame = randomImage(64, 64, VTL_FORMAT_UINT8, 0, 3);
+  TestImage luma = lumaFrame;
+  EXPECT_EQ((Passes{.chroma = 1, .levels = {9, 9, 9}}.run(nullptr, env, &luma, map)), VTL_STATUS_UNSUPPORTED);
+  EXPECT_EQ(vtl_ImageStab4Denoiser_denoiseUVPEL(nullptr, &image, &luma, &map, &map, 1, 1), VTL_STATUS_UNSUPPORTED);
+  EXPECT_EQ(vtl_ImageStab4Denoiser_denoiseUVPEL(nullptr, &luma, &frame, &map, &map, 1, 1), VTL_STATUS_UNSUPPORTED);
+  EXPECT_TRUE(samePixels(luma, lumaFrame));
+  EXPECT_TRUE(samePixels(image, frame));
   EXPECT_GT(expectCleanFailuresUntilItFits(env, [&] { return passes.run(nullptr, env, &image, map); }), 0);
 }
 

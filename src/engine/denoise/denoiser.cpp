@@ -4,6 +4,7 @@
 #include "engine/denoise/sigma_filter.h"
 #include "engine/denoise/spike_filter.h"
 #include "engine/denoise/tiles.h"
+#include "image/format_table.h"
 
 namespace vtl::denoise {
 namespace {
@@ -120,6 +121,7 @@ using namespace vtl::denoise;
 vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* env, vtl_Image* image, const vtl_Image* map,
                                                  int32_t spikeLevel, const uint32_t* yModes, int32_t yPasses,
                                                  int32_t yCentreWeight, int32_t uvPasses, const double* levels) {
+  if (!(uvPasses > 0 ? isSemiplanar420(image->format) : hasLumaPlane(image->format))) return VTL_STATUS_UNSUPPORTED;
   if (!hasPixelsFor(*map, *image) || std::max(yPasses, uvPasses) > VTL_DENOISER_MAX_PASSES)
     return VTL_STATUS_BAD_ARGUMENT;
   const TileGrid grid(pel, env, image->width, image->height);
@@ -144,6 +146,7 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* env, vtl
 vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                const vtl_Image* guide, const vtl_Image* map, double strengthU,
                                                double strengthV) {
+  if (!isSemiplanar420(dst->format) || !isSemiplanar420(src->format)) return VTL_STATUS_UNSUPPORTED;
   if (!hasPixelsFor(*src, *dst) || !hasPixelsFor(*map, *src) || isEmpty(*guide)) return VTL_STATUS_BAD_ARGUMENT;
 
   static constexpr SampleSet kSamples = chromaSamples(3, 9, 6);

@@ -1,7 +1,9 @@
 // Noise filters for semiplanar 4:2:0 images, in either chroma order, that run on the kernel queue.
 //
 // `map` is a UINT8 image with a byte for every pixel: the larger it is, the more noise there is and the stronger the
-// filter. An empty image, or a map or source that is smaller than the image to write, is BAD_ARGUMENT.
+// filter. An empty image, or a map or source that is smaller than the image to write, is BAD_ARGUMENT. Chroma passes
+// need one of the two semiplanar 4:2:0 formats, and passes in place a format whose first plane is luma; other formats
+// are UNSUPPORTED.
 //
 // A luma mode chooses the samples that are averaged: 0 and 1 the 3 x 3 window, 2, 3 and 4 sparse sets that reach 3, 4
 // and 20 pixels. The pixel itself counts `centreWeight` times, at least once; 2 to 64 is the useful range.
