@@ -229,8 +229,8 @@ vtl_Status _LINK_vantiltervane_getResult(Handle* handle, uint8_t* out) {
   VTL_TRY(check(handle, out));
   const Context& context = *handle->context;
   const timespec now = wallClock();
-  // Frames that have been merged may be gone.
-  const int waiting = hasMergedFrames(context) || (context.state & kResultMade) ? 0 : context.engine.setCount;
+  // The frames handed in, even after a failure; once merged, they may be gone.
+  const int waiting = hasMergedFrames(context) || (context.state & kResultMade) ? 0 : context.addedCount;
   for (int slot = 0; slot < waiting; ++slot) dumpInput(context, context.inputImage[slot], now, slot);
   return deliver(__func__, handle, out, vantil_ImageStabilizer4_getResult, 247, now);
 }
@@ -282,8 +282,7 @@ vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, uint8_t* 
   report("LINK_vantiltervane_initialize", LINK_vantiltervane_initialize(&handle, params));
   if (handle.context) handle.context->mergeMode = false;
   report("LINK_vantiltervane_start", LINK_vantiltervane_start(&handle, params));
-  const int count = isBurstLength(params->number_image) ? params->number_image : 0;
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < params->number_image; ++i) {
     report("LINK_vantiltervane_addImage", LINK_vantiltervane_addImage(&handle, const_cast<uint8_t*>(frames[i])));
   }
   all |= LINK_vantiltervane_getResult(&handle, out);

@@ -194,6 +194,17 @@ TEST_F(Link, TheOneCallDriverPrintsItsRunningStatus) {
             "LINK_vantiltervane_addImage -2147483645\n"
             "LINK_vantiltervane_addImage -2147483645\n"
             "LINK_vantiltervane_finalize -2147483645\n");
+
+  // A count that start refuses still has each of its frames offered, and each offer printed.
+  params.width = 640;
+  params.number_image = 21;
+  const std::vector<const uint8_t*> many(21, frames[0].bytes.data());
+  std::string expected = "LINK_vantiltervane_start -2147483647\n";
+  for (int i = 0; i < 21; ++i) expected += "LINK_vantiltervane_addImage -2147483645\n";
+  expected += "LINK_vantiltervane_finalize -2147483645\n";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(LINK_vantiltervane_processing(many.data(), out.bytes.data(), &params), 0x80000003);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
 }
 
 TEST_F(Link, EnhancingOneFrameSkipsTheNoiseFilters) {
@@ -292,6 +303,23 @@ TEST_F(Dumps, HoldTheFramesThatCameTheResultAndTheSettings) {
             "nr_level_ratio                = 1.50\r\n"
             "sharpness_ratio               = 0.50\r\n"
             "nr_weights                    = 0.0 700.0 170.0 70.0 30.0 10.0 5.0 5.0 5.0 5.0 5.0\r\n");
+}
+
+TEST_F(Dumps, OfABatchHoldEveryFrameHandedInEvenAfterAFailure) {
+  start();
+  vtl_Heap2* heap = &handle.context->env.heap;
+  std::vector<void*> taken;  // the whole heap, so that the first frame cannot be taken in
+  for (uint32_t size = 1u << 30; size > 0; size /= 2) {
+    while (void* block = vtl_Heap2_malloc(heap, size)) taken.push_back(block);
+  }
+  for (Buffer& frame : frames)
+    EXPECT_EQ(LINK_vantiltervane_addImage(&handle, frame.bytes.data()), VTL_STATUS_OUT_OF_MEMORY);
+  for (void* block : taken) ASSERT_OK(vtl_Heap2_free(heap, block));
+  EXPECT_EQ(LINK_vantiltervane_getResult(&handle, out.bytes.data()), VTL_STATUS_OUT_OF_MEMORY);
+
+  EXPECT_EQ(collect(), (Lines{"640x480_input_0.yuv", "640x480_input_1.yuv", "output.txt", "output.yuv"}));
+  EXPECT_TRUE(files["640x480_input_0.yuv"] == frames[0].packed());
+  EXPECT_TRUE(files["640x480_input_1.yuv"] == frames[1].packed());
 }
 
 TEST_F(Dumps, FrameByFrameInputsCountOnAcrossBursts) {
