@@ -73,27 +73,23 @@ vtl_Status sharpenIntoOutput(vtl_ImageStab4& engine) {
   return VTL_STATUS_OK;
 }
 
-vtl_Status finishLuma(vtl_ImageStab4& engine) {
-  const vtl_ImageStab4Params& params = engine.params;
-  vtl_Image outputY = planeImage(*engine.output, 0);
+/// Leaves in `targetY` the luma that the sharpening or the copy reads.
+vtl_Status removeSpikes(vtl_ImageStab4& engine) {
   engine.targetY = planeImage(*engine.target, 0);
-  if (params.spike_noise_level) {
-    VTL_TRY(vtl_ImageStab4Denoiser_removeSpikePEL(engine.pel, engine.output, &engine.targetY, &engine.fullNoiseMap,
-                                                  params.spike_noise_level));
-    engine.targetY = outputY;
-  }
-  if (params.sharpness) {
-    VTL_TRY(sharpenIntoOutput(engine));
-  } else {
-    trace(3165);
-    VTL_TRY(copyImage(engine, outputY, engine.targetY));
-  }
-  if (params.contrast) {
-    trace(3177);
-    VTL_TRY(raiseLocalContrast(engine.imageProc, outputY, params.contrast, params.y_nr_strength));
-    trace(3179);
-  }
+  if (!engine.params.spike_noise_level) return VTL_STATUS_OK;
+  VTL_TRY(vtl_ImageStab4Denoiser_removeSpikePEL(engine.pel, engine.output, &engine.targetY, &engine.fullNoiseMap,
+                                                engine.params.spike_noise_level));
+  engine.targetY = planeImage(*engine.output, 0);
   return VTL_STATUS_OK;
+}
+
+vtl_Status raiseContrast(vtl_ImageStab4& engine) {
+  if (!engine.params.contrast) return VTL_STATUS_OK;
+  trace(3177);
+  const vtl_Status status = raiseLocalContrast(engine.imageProc, planeImage(*engine.output, 0), engine.params.contrast,
+                                               engine.params.y_nr_strength);
+  trace(3179);
+  return status;
 }
 
 vtl_ImageStab4Denoiser2Params secondDenoiserParams(const vtl_ImageStab4Params& from) {
@@ -142,7 +138,15 @@ vtl_Status vtl_ImageStab4_noiseReduction(vtl_ImageStab4* engine) {
   VTL_TRY(denoiseTarget(*engine));
   VTL_TRY(finishChroma(*engine));
   trace(3202);
-  const vtl_Status status = finishLuma(*engine);
+  vtl_Status status = removeSpikes(*engine);
+  if (status == VTL_STATUS_OK && engine->params.sharpness) {
+    VTL_TRY(sharpenIntoOutput(*engine));  // unlike the steps around it, a failure here ends the call at once
+  } else if (status == VTL_STATUS_OK) {
+    trace(3165);
+    vtl_Image outputY = planeImage(*engine->output, 0);
+    status = copyImage(*engine, outputY, engine->targetY);
+  }
+  if (status == VTL_STATUS_OK) status = raiseContrast(*engine);
   trace(3191);
   if (status == VTL_STATUS_OK) trace(3204);
   return status;

@@ -20,12 +20,19 @@ vtl_Status takeMotion(vtl_ImageStab4& engine, const vtl_Image& tracked, int slot
                                               static_cast<double>(engine.width) / tracked.width);
 }
 
-/// Turns motions from frame 0 into motions from frame `base`.
+/// Turns motions from frame 0 into motions from frame `base`. The base's own becomes exactly the identity, which its
+/// product with its inverse would only come near.
 void rebase(vtl_ImageStab4& engine, std::span<vtl_Mvec8Real> motions, int base) {
   if (base == 0) return;
   vtl_Mvec8Real toFirst;
   vtl_Mvec8Real_inv(&toFirst, &engine.motion[base]);
-  for (vtl_Mvec8Real& motion : motions) vtl_Mvec8Real_mult(&motion, &motion, &toFirst);
+  for (vtl_Mvec8Real& motion : motions) {
+    if (&motion == &engine.motion[base]) {
+      vtl_Mvec8Real_setIdentity(&motion);
+    } else {
+      vtl_Mvec8Real_mult(&motion, &motion, &toFirst);
+    }
+  }
 }
 
 void validate(vtl_ImageStab4& engine, int slot) {

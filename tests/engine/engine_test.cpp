@@ -195,6 +195,34 @@ TEST_F(Engine, MotionsTrackedAtIntakeAreRebased) {
   }
 }
 
+TEST_F(Engine, GivenMotionsAreRebasedOntoTheBase) {
+  begin();
+  takeIn();
+  engine.motionsDone = 1;
+  const vtl_Mvec8Real tilted = {{1.013, 0.021, 3.3, -0.017, 0.988, -2.7, 3e-6, -2e-6, 1}};
+  const vtl_Mvec8Real skewed = {{0.995, -0.011, -4.1, 0.008, 1.006, 1.9, -1e-6, 4e-6, 1}};
+  engine.motion[1] = skewed;
+  engine.motion[2] = tilted;
+  ASSERT_OK(vtl_ImageStab4_solve(&engine, 2));
+
+  EXPECT_TRUE(std::equal(engine.motion[2].h, engine.motion[2].h + 9, kIdentity.h));
+  vtl_Rect covered;
+  EXPECT_EQ(vtl_ImageStab4_checkValidArea(&engine, &covered, &engine.motion[2]), 1);
+  EXPECT_EQ(edgesOf(covered), edgesOf({0, 0, 320, 240}));
+
+  // The inverse of `tilted` by its adjugate: a pixel of frame 2 goes back into frame 0, then into frame 1.
+  const double* h = tilted.h;
+  const vtl_Mvec8Real back = {{h[4] * h[8] - h[5] * h[7], h[2] * h[7] - h[1] * h[8], h[1] * h[5] - h[2] * h[4],
+                               h[5] * h[6] - h[3] * h[8], h[0] * h[8] - h[2] * h[6], h[2] * h[3] - h[0] * h[5],
+                               h[3] * h[7] - h[4] * h[6], h[1] * h[6] - h[0] * h[7], h[0] * h[4] - h[1] * h[3]}};
+  for (const Point p : {Point{0, 0}, Point{319, 17}, Point{40, 239}}) {
+    const Point expected = mapped(skewed, mapped(back, p)), found = mapped(engine.motion[1], p);
+    EXPECT_LT(std::hypot(found.x - expected.x, found.y - expected.y), 1e-9);
+    const Point first = mapped(engine.motion[0], p), inFirst = mapped(back, p);
+    EXPECT_LT(std::hypot(first.x - inFirst.x, first.y - inFirst.y), 1e-9);
+  }
+}
+
 TEST_F(Engine, GivenMotionsAreRebasedFrameByFrameToo) {
   begin();
   takeIn();

@@ -55,6 +55,48 @@ TEST_F(Finishing, SharpeningAndContrastLogTheirTracePoints) {
                                       "3024", "3026", "3033", "3179", "3191", "3204"}));
 }
 
+// A failed sharpening ends the finishing at once; the local contrast, failed or not, closes its own trace first.
+TEST_F(Finishing, AFailureEndsTheTraceWhereItHappened) {
+  params.sharpness = params.contrast = 500;
+  const auto has = [](const std::vector<std::string>& lines, const char* point) {
+    return std::find(lines.begin(), lines.end(), point) != lines.end();
+  };
+  int sharpeningFailures = 0, contrastFailures = 0;
+  for (uint32_t bytes = 0;; bytes += 512) {
+    mergeFrame();
+    TestImage output = recipe.blank();
+    ASSERT_OK(vtl_ImageStab4_setOutput(&engine, &output));
+    for (vtl_Image* image : {&engine.smallFrame[0], &engine.warpImage}) {  // which the finishing would free first
+      vtl_destruct_Image(image);
+      vtl_construct_Image(image, env);
+    }
+    const LogCapture log;
+    vtl_Status status;
+    {
+      const Starvation starved(env, bytes);
+      status = vtl_ImageStab4_noiseReduction(&engine);
+    }
+    const auto lines = log.lines("vantil_tervane_3");
+    if (status == VTL_STATUS_OK) {
+      EXPECT_EQ(lines.back(), "3204");
+      break;
+    }
+    ASSERT_EQ(status, VTL_STATUS_OUT_OF_MEMORY) << bytes << " bytes";
+    EXPECT_FALSE(has(lines, "3204")) << bytes << " bytes";
+    if (has(lines, "3083") && !has(lines, "3151")) {
+      ++sharpeningFailures;
+      EXPECT_FALSE(has(lines, "3191")) << bytes << " bytes";
+    }
+    if (has(lines, "3177")) {
+      ++contrastFailures;
+      EXPECT_EQ(std::vector(lines.end() - 2, lines.end()), (std::vector<std::string>{"3179", "3191"}))
+          << bytes << " bytes";
+    }
+  }
+  EXPECT_GT(sharpeningFailures, 0);
+  EXPECT_GT(contrastFailures, 0);
+}
+
 TEST_F(Finishing, TheNoiseTableInterpolatesTheLevels) {
   float levels[11] = {0, 700, 170, 70, 30, 10, 5, 5, 5, 5, 5};
   const uint8_t* table = engine.noiseTable;
