@@ -198,15 +198,20 @@ TEST(EngineSharpen, AddsTheScaledDifferenceOfGaussians) {
 TEST(EngineSharpen, TracesItsSteps) {
   TestHeap heap;
   TestPool pool(heap.env(), 2);
-  TestImage image(8, 20, kGrey);
-  const auto traced = [&](vtl_ParallelExecutor* executor) {
+  const auto traced = [&](vtl_ParallelExecutor* executor, int width, vtl_Status status) {
+    TestImage image(width, 20, kGrey);
     const LogCapture log;
-    EXPECT_OK(Sharpening{Form::k5WithMap, 0.6, 0.2, 900, 0}.with(image)({heap.env(), executor}, &image, &image));
+    const Operation sharpen = Sharpening{Form::k5WithMap, 0.6, 0.2, 900, 0}.with(image);
+    EXPECT_EQ(sharpen({heap.env(), executor}, &image, &image), status);
     return log.lines("vantil_tervane_5");
   };
   using Lines = std::vector<std::string>;
-  EXPECT_EQ(traced(nullptr), (Lines{"4468", "4470", "4472", "4479", "4542"}));
-  EXPECT_EQ(traced(pool.get()), (Lines{"4468", "4470", "4472", "4497", "4523", "4529", "4537", "4542"}));
+  EXPECT_EQ(traced(nullptr, 8, VTL_STATUS_OK), (Lines{"4468", "4470", "4472", "4479", "4542"}));
+  EXPECT_EQ(traced(pool.get(), 8, VTL_STATUS_OK),
+            (Lines{"4468", "4470", "4472", "4497", "4523", "4529", "4537", "4542"}));
+  // Too narrow a row stops the first pass.
+  EXPECT_EQ(traced(nullptr, 6, VTL_STATUS_BAD_ARGUMENT), (Lines{"4468", "4470", "4472", "4479", "4542"}));
+  EXPECT_EQ(traced(pool.get(), 6, VTL_STATUS_BAD_ARGUMENT), (Lines{"4468", "4470", "4472", "4497", "4523", "4542"}));
 }
 
 // A queue whose waits time out after a millisecond must still have finished every stripe when the call returns.

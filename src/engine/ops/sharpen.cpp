@@ -132,7 +132,6 @@ class Sharpener {
 template <int Radius, class Trace>
 vtl_Status sharpenInBands(vtl_ParallelExecutor* exec, vtl_Env* env, const vtl_Image& dst, const vtl_Image& src,
                           const Settings& settings, Trace trace) {
-  if (src.width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
   const Sharpener<Radius> sharpener(dst, src, settings);
   const RowRings<int16_t, Radius> rings(env, exec, filterBands(exec, src.height), sharpener.rowLength());
   if (!rings) return VTL_STATUS_OUT_OF_MEMORY;
@@ -141,6 +140,8 @@ vtl_Status sharpenInBands(vtl_ParallelExecutor* exec, vtl_Env* env, const vtl_Im
   const auto filterRow = [&](int16_t* row, int y) { sharpener.filterRow(row, y); };
   for (int point : {4468, 4470, 4472, split ? 4497 : 4479}) trace(point);
   if (split) trace(4523);
+  // Where the row filters would refuse the first row, so that the trace shows how far the call came.
+  if (src.width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
   VTL_TRY(rings.cacheBorders(filterRow));
   if (split) trace(4529);
   VTL_TRY(rings.slide(filterRow, [&](int y, const auto& window) { sharpener.writeRow(y, window); }));
