@@ -69,7 +69,8 @@ const bool kRegistered = [] {
   for (const auto& [width, height] : kSizes) {
     const std::string name = "workBuffer/" + std::to_string(width) + "x" + std::to_string(height);
     auto* rows = benchmark::RegisterBenchmark(name.c_str(), workBuffer, width, height);
-    rows->ArgName("frames")->Arg(1)->Arg(2)->Arg(8)->Arg(kMaxFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+    rows->ArgName("frames")->Iterations(1)->Unit(benchmark::kMillisecond);
+    for (const int frames : {1, 2, 3, 8, 13, kMaxFrames}) rows->Arg(frames);
   }
   return true;
 }();

@@ -52,19 +52,25 @@ TEST(Endurance, NoiseAndUnrelatedFramesGiveTheBaseAlone) {
   }
 }
 
+// Also with eight threads crowded onto one CPU, where every round of bands waits on a thread that is not running.
 TEST(Endurance, TwoHundredBurstsGiveTheSameBytes) {
   const BurstRecipe recipe = {.frames = 2};
   const auto frames = recipe.shoot();
-  Stabilizer stabilizer(recipe);
-  ASSERT_OK(stabilizer.start());
-  const uint32_t atStart = stabilizer.heapInUse();
+  const uint32_t oneCpu = std::bit_floor(threadAffinity());
   std::vector<TestImage> expected;
-  for (int burst = 0; burst < 200; ++burst) {
-    const TestImage result = stabilizer.run(frames, burst % 2 ? Mode::kFrameByFrame : Mode::kBatch);
-    if (burst < 2) expected.push_back(result);
-    ASSERT_TRUE(samePixels(result, expected[burst % 2])) << burst;
-    ASSERT_OK(vantil_ImageStabilizer4_reset(stabilizer));
-    ASSERT_EQ(stabilizer.heapInUse(), atStart) << burst;
+  for (const auto& [threads, cpuMask] : {std::pair(2, 0u), std::pair(8, oneCpu)}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads on CPUs " << std::hex << cpuMask);
+    Stabilizer stabilizer(recipe);
+    ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, threads, cpuMask));
+    ASSERT_OK(stabilizer.start());
+    const uint32_t atStart = stabilizer.heapInUse();
+    for (int burst = 0; burst < 200; ++burst) {
+      const TestImage result = stabilizer.run(frames, burst % 2 ? Mode::kFrameByFrame : Mode::kBatch);
+      if (expected.size() < 2) expected.push_back(result);
+      ASSERT_TRUE(samePixels(result, expected[burst % 2])) << burst;
+      ASSERT_OK(vantil_ImageStabilizer4_reset(stabilizer));
+      ASSERT_EQ(stabilizer.heapInUse(), atStart) << burst;
+    }
   }
 }
 
@@ -100,6 +106,7 @@ std::vector<uint8_t> throughLink(const std::vector<TestImage>& frames, Mode mode
 TEST(Endurance, TwoHandlesOnTwoThreadsDoNotMeet) {
   const std::vector<TestImage> bursts[] = {BurstRecipe{.frames = 2}.shoot(),
                                            BurstRecipe{.frames = 2, .scene = {.seed = 2}}.shoot()};
+  const uint32_t oneCpu = std::bit_floor(threadAffinity());
   for (const Mode mode : {Mode::kBatch, Mode::kFrameByFrame}) {
     const TestImage alone[] = {throughBurstApi(bursts[0], mode), throughBurstApi(bursts[1], mode)};
     const std::vector<uint8_t> aloneViaLink[] = {throughLink(bursts[0], mode), throughLink(bursts[1], mode)};
@@ -107,6 +114,7 @@ TEST(Endurance, TwoHandlesOnTwoThreadsDoNotMeet) {
       for (int round = 0; round < 2; ++round) {
         EXPECT_TRUE(throughLink(bursts[i], mode) == aloneViaLink[i]);
         EXPECT_TRUE(samePixels(throughBurstApi(bursts[i], mode), alone[i]));
+        EXPECT_TRUE(samePixels(throughBurstApi(bursts[i], mode, 8, oneCpu), alone[i]));  // both on the same CPU
       }
     };
     const std::jthread first(repeat, 0), second(repeat, 1);
