@@ -498,6 +498,66 @@ TEST_F(Tracker, ThePhotometricErrorIsTheVarianceOfTheDifference) {
   EXPECT_EQ(vtl_FeatTracker_calcYDiff(&tracker, &error, &identity, 0, 16, 3), VTL_STATUS_BAD_ARGUMENT);
 }
 
+/// The photometric error of a translation by (tx, ty) in Q15, cell by cell as it is described.
+int32_t describedYDiff(Plane<const uint8_t> base, Plane<const uint8_t> current, int32_t tx, int32_t ty, int shift) {
+  const int cell = 1 << shift;
+  const auto isInside = [&](int64_t x, int64_t y, int margin) {
+    return x >= 0 && y >= 0 && (x >> 15) < current.width - margin && (y >> 15) < current.height - margin;
+  };
+  const auto sample = [&](int64_t x, int64_t y, int bits) {
+    const int64_t fx = (x & 32767) >> (15 - bits), fy = (y & 32767) >> (15 - bits), one = int64_t{1} << bits;
+    const auto at = [&](int i, int j) { return int64_t{current.at(int(x >> 15) + i, int(y >> 15) + j)}; };
+    return ((at(0, 0) * (one - fx) + at(1, 0) * fx) * (one - fy) + (at(0, 1) * (one - fx) + at(1, 1) * fx) * fy) >>
+           (2 * bits);
+  };
+  int64_t total = 0, count = 0;
+  for (int j = 0; j < base.height >> shift; ++j) {
+    for (int i = 0; i < base.width >> shift; ++i) {
+      const int64_t left = (int64_t{i} * cell << 15) + tx, top = (int64_t{j} * cell << 15) + ty;
+      const int64_t right = left + (int64_t{cell} << 15), bottom = top + (int64_t{cell} << 15);
+      const bool whole =
+          isInside(left, top, 2) && isInside(right, top, 2) && isInside(left, bottom, 2) && isInside(right, bottom, 2);
+      int64_t sumB = 0, sumC = 0, squares = 0, n = 0;
+      for (int y = j * cell; y < std::min((j + 1) * cell, base.height - 1); ++y) {
+        for (int x = i * cell; x < std::min((i + 1) * cell, base.width - 1); ++x) {
+          const int64_t px = (int64_t{x} << 15) + tx, py = (int64_t{y} << 15) + ty;
+          if (!whole && !isInside(px, py, 1)) continue;
+          const int64_t b = base.at(x, y), c = sample(px, py, whole ? 8 : 15);
+          sumB += b, sumC += c, squares += (b - c) * (b - c), ++n;
+        }
+      }
+      if (whole) {
+        total += squares - ((sumB - sumC) * (sumB - sumC) >> (2 * shift));
+        count += int64_t{cell} * cell;
+      } else if (n > 0) {
+        total += squares - (sumB - sumC) * (sumB - sumC) / n;
+        count += n;
+      }
+    }
+  }
+  return count > 0 ? static_cast<int32_t>(total / count) : 0x40000000;
+}
+
+TEST_F(Tracker, ThePhotometricErrorOfATranslationIsAsDescribed) {
+  tracker.normalizeLevel0 = 0;
+  ASSERT_OK(tracker.start(photograph(320, 240)));
+  ASSERT_OK(tracker.add(photograph(320, 240, {5.5, -3.25}, {}, 6)));
+  for (const auto& [tx, ty] : std::vector<std::array<int32_t, 2>>{
+           {-5 << 15, 3 << 15}, {-180224, 106496}, {1234567, -654321}, {-9000000, 2000000}, {0, 7700000}}) {
+    for (const int level : {0, 1}) {
+      for (const int shift : {2, 4, 5}) {
+        const auto basePlane = plane<const uint8_t>(tracker.basePyramid[level]);
+        const auto current = plane<const uint8_t>(tracker.currentPyramid[level]);
+        const vtl_Mvec8Real motion = translation(tx / 32768.0, ty / 32768.0);
+        int32_t error = -1;
+        ASSERT_OK(vtl_FeatTracker_calcYDiff(&tracker, &error, &motion, level, 1 << shift, shift));
+        EXPECT_EQ(error, describedYDiff(basePlane, current, tx, ty, shift))
+            << tx << " " << ty << " " << level << " " << shift;
+      }
+    }
+  }
+}
+
 // ---- Life cycle
 
 TEST_F(Tracker, CallsOutOfOrderAreRefused) {
