@@ -103,6 +103,59 @@ TEST_F(Tracker, TheGlobalSearchFindsALargeShift) {
   EXPECT_GT(tracker.errorAgainst({40, -30}), 10);
 }
 
+/// The global search's best shift and score as described, for a prediction of no motion.
+std::array<int64_t, 3> describedSearch(Plane<const uint8_t> a, Plane<const uint8_t> b, int radius) {
+  const int64_t w = a.width, h = a.height;
+  uint64_t bestSum = uint64_t(w * h) << 8, bestArea = w * h;
+  int bestX = 0, bestY = 0;
+  std::vector<std::array<int, 2>> order = {{0, 0}};
+  for (int r = 1; r <= radius; ++r) {
+    for (int j = -r + 1; j <= r - 1; ++j) order.push_back({r, j});
+    for (int i = r; i >= -r + 1; --i) order.push_back({i, r});
+    for (int j = r; j >= -r + 1; --j) order.push_back({-r, j});
+    for (int i = -r; i <= r; ++i) order.push_back({i, -r});
+  }
+  for (const auto& [dx, dy] : order) {
+    const int64_t left = std::min<int64_t>(w / 2, w / 2 + dx),
+                  right = std::min<int64_t>(w - w / 2, b.width - w / 2 - dx);
+    const int64_t above = std::min<int64_t>(h / 2, h / 2 + dy),
+                  below = std::min<int64_t>(h - h / 2, b.height - h / 2 - dy);
+    if (left + right <= 0 || above + below <= 0) continue;
+    uint64_t sum = 0;
+    for (int64_t y = h / 2 - above; y < h / 2 + below; ++y) {
+      for (int64_t x = w / 2 - left; x < w / 2 + right; ++x) sum += std::abs(a.at(x, y) - b.at(x + dx, y + dy));
+    }
+    const uint64_t area = (left + right) * (above + below);
+    if (sum * bestArea < bestSum * area) bestSum = sum, bestArea = area, bestX = dx, bestY = dy;
+  }
+  return {bestX, bestY, int64_t((bestSum << 15) / bestArea)};
+}
+
+TEST_F(Tracker, TheGlobalSearchIsAsDescribed) {
+  tracker.searchPrevious = 0;
+  tracker.searchRadiusRatio = 32768 / 3;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    const TestImage first =
+        seed % 2 ? randomImage(320, 240, VTL_FORMAT_UINT8, 0, seed) : photograph(320, 240, {}, kSharp, 2);
+    const TestImage second = seed % 3 ? randomImage(320, 240, VTL_FORMAT_UINT8, 0, 50 + seed)
+                                      : photograph(320, 240, {seed * 7.0, -20}, kSharp, 2);
+    tracker.searchScoreLimit = 0x40000000;
+    ASSERT_OK(tracker.start(first));
+    ASSERT_OK(tracker.add(second));
+    const int n = tracker.levelCount - 1;
+    const auto a = plane<const uint8_t>(tracker.basePyramid[n]), b = plane<const uint8_t>(tracker.currentPyramid[n]);
+    const auto [x, y, score] = describedSearch(a, b, std::min(a.width, a.height) * tracker.searchRadiusRatio >> 15);
+    EXPECT_EQ(tracker.globalShiftX, x) << seed;
+    EXPECT_EQ(tracker.globalShiftY, y) << seed;
+    for (int64_t limit : {score, score + 1}) {
+      tracker.searchScoreLimit = int32_t(limit);
+      ASSERT_OK(tracker.start(first));
+      ASSERT_OK(tracker.add(second));
+      EXPECT_EQ((tracker.failureCode & VTL_TRACKING_POOR_SEARCH) != 0, limit == score) << seed;
+    }
+  }
+}
+
 TEST_F(Tracker, ALargeShiftNeedNotBeWholePixels) {
   const Pose pose = {35.4, 35.4};
   track(photograph(320, 240, pose, kSharp, 2, 1));
