@@ -3,6 +3,7 @@
 
 #include "support/workers.h"
 #include "tracking/tracker_fixture.h"
+#include "vantil/base/raw_double.h"
 #include "vantil/image/view.h"
 #include "vantil/tracking/pyramid.h"
 
@@ -304,6 +305,46 @@ TEST_F(Tracker, ABandPassLevelIsASmoothedLevelLessItsLocalMean) {
   };
   EXPECT_TRUE(matches<int32_t>(level, expected, 2));
   EXPECT_EQ(tracker.pointLists[3].count, 0);
+}
+
+TEST_F(Tracker, ABandPassLevelRoundsAndTruncatesAsDescribed) {
+  tracker.bandPass = 1;
+  ASSERT_OK(tracker.start(base));
+  const auto finer = plane<const uint8_t>(tracker.basePyramid[2]);
+  const vtl_Image& level = tracker.basePyramid[3];
+  const auto taps = [](int radius, double twoSigmaSquared) {
+    std::vector<double> g(2 * radius + 1);
+    double sum = 0, normalized = 0;
+    for (int k = -radius; k <= radius; ++k) sum += g[radius + k] = vtl_RawDouble_exp(-k * k / twoSigmaSquared);
+    for (double& tap : g) normalized += tap /= sum;
+    g[radius] += 1 - normalized;
+    return g;
+  };
+  const std::vector<double> g = taps(4, 8), h = taps(3, 4.5);
+  const int s = finer.width / level.width;
+  std::vector<int32_t> smooth(level.width * level.height);
+  for (int y = 0; y < level.height; ++y) {
+    for (int x = 0; x < level.width; ++x) {
+      double value = 0;
+      for (int j = 0; j < 9; ++j) {
+        for (int i = 0; i < 9; ++i) {
+          value += g[j] * g[i] * finer.clampedRow(s * y - 4 + j)[clampIndex(s * x - 4 + i, finer.width)];
+        }
+      }
+      smooth[y * level.width + x] = static_cast<int32_t>(81 * value + 0.5);
+    }
+  }
+  EXPECT_TRUE(matches<int32_t>(level, [&](int x, int y) {
+    double sum = 0, weights = 0;
+    for (int j = -3; j <= 3; ++j) {
+      for (int i = -3; i <= 3; ++i) {
+        if (!contains(level, x + i, y + j, 1, 1)) continue;
+        sum += h[j + 3] * h[i + 3] * smooth[(y + j) * level.width + x + i];
+        weights += h[j + 3] * h[i + 3];
+      }
+    }
+    return smooth[y * level.width + x] - static_cast<int32_t>(sum / weights);
+  }));
 }
 
 TEST_F(Tracker, AChangeOfExposureIsEvenedOut) {
