@@ -108,7 +108,9 @@ TEST_F(Pyramid, NormalisingMapsOneDeviationTo64Levels) {
 
   // Means are truncated: of all pixels up to 32767 of them, else of the rows' truncated means.
   for (const auto& [width, height] : std::vector<std::array<int, 2>>{{181, 181}, {182, 181}, {7, 13}}) {
-    const TestImage src = randomImage(width, height, VTL_FORMAT_UINT8, 3, width);
+    // Each row's mean is just under a whole number, which is alternately 100 and 101.
+    const TestImage src =
+        TestImage(width, height, VTL_FORMAT_UINT8, 3).generate([](int x, int y) { return 100 + y % 2 + (x > 0); });
     const bool byRows = width * height >= 32768;
     int64_t sum = 0, squares = 0;
     for (int y = 0; y < height; ++y) {

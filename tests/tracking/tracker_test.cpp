@@ -135,11 +135,15 @@ std::array<int64_t, 3> describedSearch(Plane<const uint8_t> a, Plane<const uint8
 TEST_F(Tracker, TheGlobalSearchIsAsDescribed) {
   tracker.searchPrevious = 0;
   tracker.searchRadiusRatio = 32768 / 3;
-  for (uint32_t seed = 1; seed <= 6; ++seed) {
-    const TestImage first =
-        seed % 2 ? randomImage(320, 240, VTL_FORMAT_UINT8, 0, seed) : photograph(320, 240, {}, kSharp, 2);
-    const TestImage second = seed % 3 ? randomImage(320, 240, VTL_FORMAT_UINT8, 0, 50 + seed)
-                                      : photograph(320, 240, {seed * 7.0, -20}, kSharp, 2);
+  tracker.normalizeLevel0 = 0;  // so that black frames leave every shift alike, and the first in the spiral wins
+  const TestImage black = TestImage(320, 240, VTL_FORMAT_UINT8).generate([](int, int) { return 0; });
+  for (uint32_t seed = 1; seed <= 7; ++seed) {
+    const TestImage first = seed == 7  ? black
+                            : seed % 2 ? randomImage(320, 240, VTL_FORMAT_UINT8, 0, seed)
+                                       : photograph(320, 240, {}, kSharp, 2);
+    const TestImage second = seed == 7  ? black
+                             : seed % 3 ? randomImage(320, 240, VTL_FORMAT_UINT8, 0, 50 + seed)
+                                        : photograph(320, 240, {seed * 7.0, -20}, kSharp, 2);
     tracker.searchScoreLimit = 0x40000000;
     ASSERT_OK(tracker.start(first));
     ASSERT_OK(tracker.add(second));
