@@ -520,6 +520,35 @@ TEST_F(Tracker, ALevelNeeds50FeaturesAnd16TrackedPointsOfMeanStrength3) {
   }
 }
 
+TEST_F(Tracker, LevelStatisticsAndTheirBitsFollowFromThePoints) {
+  tracker.strengthLimit = 15000;  // Q7, which some levels reach
+  ASSERT_OK(tracker.start(base));
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) tracker.pointLists[1].count = 15;  // too few to be fitted
+    ASSERT_OK(tracker.add(photograph(320, 240, {30, -20, 0.5}, kSharp, 2, 1)));
+    vtl_FeatTrackerFailureCode bits = 0;
+    for (int level = 0; level < tracker.levelCount - 1; ++level) {
+      const vtl_FeatTrackerFPList& list = tracker.pointLists[level];
+      int64_t tracked = 0, valid = 0, inliers = 0, strength = 0;
+      for (int i = 0; i < list.count; ++i) {
+        tracked += list.trackedX[i] >= 0;
+        valid += list.trackedX[i] != VTL_TRACK_OUTSIDE;
+        inliers += list.inlier[i] != 0;
+        strength += list.trackedX[i] >= 0 ? list.strength[i] : 0;
+      }
+      const bool fitted = tracked >= 16;
+      const vtl_FeatTrackerLevelStats& stats = tracker.levelStats[level];
+      EXPECT_EQ(stats.trackedFraction, (tracked << 15) / std::max(list.count, 1)) << level;
+      EXPECT_EQ(stats.inlierFraction, ((fitted ? inliers : tracked) << 15) / std::max<int64_t>(valid, 1)) << level;
+      EXPECT_EQ(stats.meanStrength, (std::min<int64_t>(strength, 0x400000) << 7) / std::max<int64_t>(tracked, 1));
+      if (!fitted || double(strength) / tracked < 3 || double(inliers) / valid < 0.2) bits |= VTL_TRACKING_FEW_POINTS;
+      if (fitted && stats.meanStrength < tracker.strengthLimit) bits |= VTL_TRACKING_WEAK_POINTS;
+    }
+    EXPECT_EQ(tracker.failureCode & ~VTL_TRACKING_FIT_FAILED, bits) << round;
+    EXPECT_NE(bits, 0u);
+  }
+}
+
 TEST_F(Tracker, RandomSamplingEndsWhenOnlyEvenPointsAreTracked) {
   tracker.fitMode = VTL_FIT_RANDOM_SAMPLE;
   ASSERT_OK(tracker.start(base));
