@@ -120,6 +120,87 @@ TEST(GradientAlignment, FindsFractionsOfAPixelInEveryDirection) {
   EXPECT_EQ(matcher.align(waves(), -1, 16), kLost);
 }
 
+/// The gradient alignment step by step as it is described, without shared sums: (x, y) in Q15, or the lost mark.
+std::array<int32_t, 2> describedAlignment(const TestImage& base, int bx, int by, const TestImage& image, int32_t x,
+                                          int32_t y, int radius) {
+  const auto b = [&](int i, int j) { return int64_t{base.at(i, j)}; };
+  int64_t g[49][2], sumGxT = 0, sumGyT = 0, sxx = 0, syy = 0;
+  for (int r = 0; r < 7; ++r) {
+    const int py = by - 3 + r, px = bx - 3 + r;
+    sumGxT += 32 * (b(bx - 4, py) * b(bx - 3, py) - b(bx + 4, py) * b(bx + 3, py));
+    sumGyT += 32 * (b(px, by - 4) * b(px, by - 3) - b(px, by + 3) * b(px, by + 4));
+    for (int c = 0; c < 7; ++c) {
+      const int cx = bx - 3 + c;
+      g[7 * r + c][0] = b(cx - 1, py) - b(cx + 1, py);
+      g[7 * r + c][1] = b(cx, py - 1) - b(cx, py + 1);
+      sxx += g[7 * r + c][0] * g[7 * r + c][0];
+      syy += g[7 * r + c][1] * g[7 * r + c][1];
+    }
+  }
+  const int64_t halfSxx = sxx >> 1, halfSyy = syy >> 1;
+
+  int ix = (x >> 15) - 3, iy = (y >> 15) - 3, fx = (x >> 10) & 31, fy = (y >> 10) & 31;
+  const int ix0 = ix, iy0 = iy;
+  const auto inBounds = [&] {
+    return ix >= std::max(ix0 - radius, 0) && ix <= std::min(ix0 + radius, image.width - 8) &&
+           iy >= std::max(iy0 - radius, 0) && iy <= std::min(iy0 + radius, image.height - 8);
+  };
+  constexpr std::array<int32_t, 2> kFailed = {VTL_TRACK_LOST, VTL_TRACK_LOST};
+  if (!inBounds()) return kFailed;
+  std::vector<std::array<int, 2>> positions = {{fx + 32 * ix, fy + 32 * iy}};
+  for (int iteration = 0; iteration < 20; ++iteration) {
+    const auto corner = [&](int axis, int dx, int dy) {
+      int64_t sum = 0;
+      for (int i = 0; i < 49; ++i) sum += g[i][axis] * image.at(ix + i % 7 + dx, iy + i / 7 + dy);
+      return sum;
+    };
+    const auto correlation = [&](int axis) {
+      return ((corner(axis, 1, 1) * fx + corner(axis, 0, 1) * (32 - fx)) >> 5) * fy +
+             ((corner(axis, 1, 0) * fx + corner(axis, 0, 0) * (32 - fx)) >> 5) * (32 - fy);
+    };
+    const auto step = [](int64_t difference, int64_t divisor) {
+      return divisor == 0 ? 0 : static_cast<int>(std::clamp<int64_t>(difference / divisor, -32, 32));
+    };
+    const int dx = step(correlation(0) - sumGxT, halfSxx), dy = step(correlation(1) - sumGyT, halfSyy);
+    fx += dx;
+    fy += dy;
+    const std::array<int, 2> position = {fx + 32 * ix, fy + 32 * iy};
+    if (position == positions.back()) return {fx * 1024 + (ix + 3) * 32768, fy * 1024 + (iy + 3) * 32768};
+    if (positions.size() >= 2 && position == positions[positions.size() - 2]) return kFailed;
+    positions.push_back(position);
+    if (fx >= 32) ix += 1, fx -= 32;
+    if (fx < 0) ix -= 1, fx += 32;
+    if (fy >= 32) iy += 1, fy -= 32;
+    if (fy < 0) iy -= 1, fy += 32;
+    if (!inBounds()) return kFailed;
+  }
+  return kFailed;
+}
+
+TEST(GradientAlignment, StepsAsDescribed) {
+  int settled = 0, lost = 0;
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    const TestImage base = waves();
+    TestImage image = waves(seed % 7 * 0.37 - 1.1, seed % 5 * 0.41 - 0.8);
+    if (seed % 3 == 0) image.randomize(seed);
+    Matcher matcher(VTL_BLOCK_ICIA7X7);
+    ASSERT_OK(matcher.init(base, 14, 16));
+    for (int32_t x = 9 << 15; x < 20 << 15; x += 23 * 1024 + 77) {
+      for (int32_t y = 12 << 15; y < 21 << 15; y += 29 * 1024 + 5) {
+        for (int radius : {1, 3}) {
+          const auto found = matcher.align(image, x / 32768.0, y / 32768.0, {radius, 0});
+          const auto expected = describedAlignment(base, 14, 16, image, roundTo(x / 32768.0 * kOneQ15),
+                                                   roundTo(y / 32768.0 * kOneQ15), radius);
+          ASSERT_EQ((std::array{found.x, found.y}), expected) << seed << " " << x << " " << y << " " << radius;
+          (expected[0] < 0 ? lost : settled) += 1;
+        }
+      }
+    }
+  }
+  EXPECT_GT(settled, 100);
+  EXPECT_GT(lost, 100);
+}
+
 TEST(GradientAlignment, NeedsTextureInBothDirections) {
   Matcher matcher(VTL_BLOCK_ICIA7X7);
   TestImage ramp(9, 9, VTL_FORMAT_UINT8);

@@ -105,6 +105,29 @@ TEST_F(Pyramid, NormalisingMapsOneDeviationTo64Levels) {
     ASSERT_OK(vtl_FeatTrackerUtil_normalizeImage(&src, &src, nullptr, nullptr, 64, nullptr));
     expectLevels(src, 96, 160);
   }
+
+  // Means are truncated: of all pixels up to 32767 of them, else of the rows' truncated means.
+  for (const auto& [width, height] : std::vector<std::array<int, 2>>{{181, 181}, {182, 181}, {7, 13}}) {
+    // Each row's mean is just under a whole number, which is alternately 100 and 101.
+    const TestImage src =
+        TestImage(width, height, VTL_FORMAT_UINT8, 3).generate([](int x, int y) { return 100 + y % 2 + (x > 0); });
+    const bool byRows = width * height >= 32768;
+    int64_t sum = 0, squares = 0;
+    for (int y = 0; y < height; ++y) {
+      int64_t rowSum = 0, rowSquares = 0;
+      for (int x = 0; x < width; ++x) rowSum += src.at(x, y), rowSquares += src.at(x, y) * src.at(x, y);
+      sum += byRows ? rowSum / width : rowSum;
+      squares += byRows ? rowSquares / width : rowSquares;
+    }
+    const int64_t divisor = byRows ? height : width * height, m = sum / divisor, q = squares / divisor;
+    const int d = std::max(static_cast<int>(std::sqrt(static_cast<double>(q - m * m))), 1);
+    int32_t mean = 0, deviation = 0;
+    ASSERT_OK(vtl_FeatTrackerUtil_normalizeImage(&out, &src, &mean, &deviation, 0, nullptr));
+    EXPECT_EQ((std::array<int64_t, 2>{mean, deviation}), (std::array<int64_t, 2>{m, d})) << width;
+    const int gain = 32768 / (2 * d);
+    EXPECT_TRUE(matches(
+        out, [&](int x, int y) { return std::clamp<int64_t>(((src.at(x, y) - m) * 128 * gain >> 15) + 128, 0, 255); }));
+  }
 }
 
 }  // namespace

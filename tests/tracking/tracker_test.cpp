@@ -3,6 +3,7 @@
 
 #include "support/workers.h"
 #include "tracking/tracker_fixture.h"
+#include "vantil/base/raw_double.h"
 #include "vantil/image/view.h"
 #include "vantil/tracking/pyramid.h"
 
@@ -101,6 +102,63 @@ TEST_F(Tracker, TheGlobalSearchFindsALargeShift) {
   tracker.globalSearch = 0;
   track(shifted);
   EXPECT_GT(tracker.errorAgainst({40, -30}), 10);
+}
+
+/// The global search's best shift and score as described, for a prediction of no motion.
+std::array<int64_t, 3> describedSearch(Plane<const uint8_t> a, Plane<const uint8_t> b, int radius) {
+  const int64_t w = a.width, h = a.height;
+  uint64_t bestSum = uint64_t(w * h) << 8, bestArea = w * h;
+  int bestX = 0, bestY = 0;
+  std::vector<std::array<int, 2>> order = {{0, 0}};
+  for (int r = 1; r <= radius; ++r) {
+    for (int j = -r + 1; j <= r - 1; ++j) order.push_back({r, j});
+    for (int i = r; i >= -r + 1; --i) order.push_back({i, r});
+    for (int j = r; j >= -r + 1; --j) order.push_back({-r, j});
+    for (int i = -r; i <= r; ++i) order.push_back({i, -r});
+  }
+  for (const auto& [dx, dy] : order) {
+    const int64_t left = std::min<int64_t>(w / 2, w / 2 + dx),
+                  right = std::min<int64_t>(w - w / 2, b.width - w / 2 - dx);
+    const int64_t above = std::min<int64_t>(h / 2, h / 2 + dy),
+                  below = std::min<int64_t>(h - h / 2, b.height - h / 2 - dy);
+    if (left + right <= 0 || above + below <= 0) continue;
+    uint64_t sum = 0;
+    for (int64_t y = h / 2 - above; y < h / 2 + below; ++y) {
+      for (int64_t x = w / 2 - left; x < w / 2 + right; ++x) sum += std::abs(a.at(x, y) - b.at(x + dx, y + dy));
+    }
+    const uint64_t area = (left + right) * (above + below);
+    if (sum * bestArea < bestSum * area) bestSum = sum, bestArea = area, bestX = dx, bestY = dy;
+  }
+  return {bestX, bestY, int64_t((bestSum << 15) / bestArea)};
+}
+
+TEST_F(Tracker, TheGlobalSearchIsAsDescribed) {
+  tracker.searchPrevious = 0;
+  tracker.searchRadiusRatio = 32768 / 3;
+  tracker.normalizeLevel0 = 0;  // so that black frames leave every shift alike, and the first in the spiral wins
+  const TestImage black = TestImage(320, 240, VTL_FORMAT_UINT8).generate([](int, int) { return 0; });
+  for (uint32_t seed = 1; seed <= 7; ++seed) {
+    const TestImage first = seed == 7  ? black
+                            : seed % 2 ? randomImage(320, 240, VTL_FORMAT_UINT8, 0, seed)
+                                       : photograph(320, 240, {}, kSharp, 2);
+    const TestImage second = seed == 7  ? black
+                             : seed % 3 ? randomImage(320, 240, VTL_FORMAT_UINT8, 0, 50 + seed)
+                                        : photograph(320, 240, {seed * 7.0, -20}, kSharp, 2);
+    tracker.searchScoreLimit = 0x40000000;
+    ASSERT_OK(tracker.start(first));
+    ASSERT_OK(tracker.add(second));
+    const int n = tracker.levelCount - 1;
+    const auto a = plane<const uint8_t>(tracker.basePyramid[n]), b = plane<const uint8_t>(tracker.currentPyramid[n]);
+    const auto [x, y, score] = describedSearch(a, b, std::min(a.width, a.height) * tracker.searchRadiusRatio >> 15);
+    EXPECT_EQ(tracker.globalShiftX, x) << seed;
+    EXPECT_EQ(tracker.globalShiftY, y) << seed;
+    for (int64_t limit : {score, score + 1}) {
+      tracker.searchScoreLimit = int32_t(limit);
+      ASSERT_OK(tracker.start(first));
+      ASSERT_OK(tracker.add(second));
+      EXPECT_EQ((tracker.failureCode & VTL_TRACKING_POOR_SEARCH) != 0, limit == score) << seed;
+    }
+  }
 }
 
 TEST_F(Tracker, ALargeShiftNeedNotBeWholePixels) {
@@ -251,6 +309,46 @@ TEST_F(Tracker, ABandPassLevelIsASmoothedLevelLessItsLocalMean) {
   };
   EXPECT_TRUE(matches<int32_t>(level, expected, 2));
   EXPECT_EQ(tracker.pointLists[3].count, 0);
+}
+
+TEST_F(Tracker, ABandPassLevelRoundsAndTruncatesAsDescribed) {
+  tracker.bandPass = 1;
+  ASSERT_OK(tracker.start(base));
+  const auto finer = plane<const uint8_t>(tracker.basePyramid[2]);
+  const vtl_Image& level = tracker.basePyramid[3];
+  const auto taps = [](int radius, double twoSigmaSquared) {
+    std::vector<double> g(2 * radius + 1);
+    double sum = 0, normalized = 0;
+    for (int k = -radius; k <= radius; ++k) sum += g[radius + k] = vtl_RawDouble_exp(-k * k / twoSigmaSquared);
+    for (double& tap : g) normalized += tap /= sum;
+    g[radius] += 1 - normalized;
+    return g;
+  };
+  const std::vector<double> g = taps(4, 8), h = taps(3, 4.5);
+  const int s = finer.width / level.width;
+  std::vector<int32_t> smooth(level.width * level.height);
+  for (int y = 0; y < level.height; ++y) {
+    for (int x = 0; x < level.width; ++x) {
+      double value = 0;
+      for (int j = 0; j < 9; ++j) {
+        for (int i = 0; i < 9; ++i) {
+          value += g[j] * g[i] * finer.clampedRow(s * y - 4 + j)[clampIndex(s * x - 4 + i, finer.width)];
+        }
+      }
+      smooth[y * level.width + x] = static_cast<int32_t>(81 * value + 0.5);
+    }
+  }
+  EXPECT_TRUE(matches<int32_t>(level, [&](int x, int y) {
+    double sum = 0, weights = 0;
+    for (int j = -3; j <= 3; ++j) {
+      for (int i = -3; i <= 3; ++i) {
+        if (!contains(level, x + i, y + j, 1, 1)) continue;
+        sum += h[j + 3] * h[i + 3] * smooth[(y + j) * level.width + x + i];
+        weights += h[j + 3] * h[i + 3];
+      }
+    }
+    return smooth[y * level.width + x] - static_cast<int32_t>(sum / weights);
+  }));
 }
 
 TEST_F(Tracker, AChangeOfExposureIsEvenedOut) {
@@ -422,6 +520,35 @@ TEST_F(Tracker, ALevelNeeds50FeaturesAnd16TrackedPointsOfMeanStrength3) {
   }
 }
 
+TEST_F(Tracker, LevelStatisticsAndTheirBitsFollowFromThePoints) {
+  tracker.strengthLimit = 15000;  // Q7, which some levels reach
+  ASSERT_OK(tracker.start(base));
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) tracker.pointLists[1].count = 15;  // too few to be fitted
+    ASSERT_OK(tracker.add(photograph(320, 240, {30, -20, 0.5}, kSharp, 2, 1)));
+    vtl_FeatTrackerFailureCode bits = 0;
+    for (int level = 0; level < tracker.levelCount - 1; ++level) {
+      const vtl_FeatTrackerFPList& list = tracker.pointLists[level];
+      int64_t tracked = 0, valid = 0, inliers = 0, strength = 0;
+      for (int i = 0; i < list.count; ++i) {
+        tracked += list.trackedX[i] >= 0;
+        valid += list.trackedX[i] != VTL_TRACK_OUTSIDE;
+        inliers += list.inlier[i] != 0;
+        strength += list.trackedX[i] >= 0 ? list.strength[i] : 0;
+      }
+      const bool fitted = tracked >= 16;
+      const vtl_FeatTrackerLevelStats& stats = tracker.levelStats[level];
+      EXPECT_EQ(stats.trackedFraction, (tracked << 15) / std::max(list.count, 1)) << level;
+      EXPECT_EQ(stats.inlierFraction, ((fitted ? inliers : tracked) << 15) / std::max<int64_t>(valid, 1)) << level;
+      EXPECT_EQ(stats.meanStrength, (std::min<int64_t>(strength, 0x400000) << 7) / std::max<int64_t>(tracked, 1));
+      if (!fitted || double(strength) / tracked < 3 || double(inliers) / valid < 0.2) bits |= VTL_TRACKING_FEW_POINTS;
+      if (fitted && stats.meanStrength < tracker.strengthLimit) bits |= VTL_TRACKING_WEAK_POINTS;
+    }
+    EXPECT_EQ(tracker.failureCode & ~VTL_TRACKING_FIT_FAILED, bits) << round;
+    EXPECT_NE(bits, 0u);
+  }
+}
+
 TEST_F(Tracker, RandomSamplingEndsWhenOnlyEvenPointsAreTracked) {
   tracker.fitMode = VTL_FIT_RANDOM_SAMPLE;
   ASSERT_OK(tracker.start(base));
@@ -496,6 +623,66 @@ TEST_F(Tracker, ThePhotometricErrorIsTheVarianceOfTheDifference) {
   const vtl_Mvec8Real identity = translation(0, 0);
   EXPECT_EQ(vtl_FeatTracker_calcYDiff(&tracker, &error, &identity, 4, 16, 4), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(vtl_FeatTracker_calcYDiff(&tracker, &error, &identity, 0, 16, 3), VTL_STATUS_BAD_ARGUMENT);
+}
+
+/// The photometric error of a translation by (tx, ty) in Q15, cell by cell as it is described.
+int32_t describedYDiff(Plane<const uint8_t> base, Plane<const uint8_t> current, int32_t tx, int32_t ty, int shift) {
+  const int cell = 1 << shift;
+  const auto isInside = [&](int64_t x, int64_t y, int margin) {
+    return x >= 0 && y >= 0 && (x >> 15) < current.width - margin && (y >> 15) < current.height - margin;
+  };
+  const auto sample = [&](int64_t x, int64_t y, int bits) {
+    const int64_t fx = (x & 32767) >> (15 - bits), fy = (y & 32767) >> (15 - bits), one = int64_t{1} << bits;
+    const auto at = [&](int i, int j) { return int64_t{current.at(int(x >> 15) + i, int(y >> 15) + j)}; };
+    return ((at(0, 0) * (one - fx) + at(1, 0) * fx) * (one - fy) + (at(0, 1) * (one - fx) + at(1, 1) * fx) * fy) >>
+           (2 * bits);
+  };
+  int64_t total = 0, count = 0;
+  for (int j = 0; j < base.height >> shift; ++j) {
+    for (int i = 0; i < base.width >> shift; ++i) {
+      const int64_t left = (int64_t{i} * cell << 15) + tx, top = (int64_t{j} * cell << 15) + ty;
+      const int64_t right = left + (int64_t{cell} << 15), bottom = top + (int64_t{cell} << 15);
+      const bool whole =
+          isInside(left, top, 2) && isInside(right, top, 2) && isInside(left, bottom, 2) && isInside(right, bottom, 2);
+      int64_t sumB = 0, sumC = 0, squares = 0, n = 0;
+      for (int y = j * cell; y < std::min((j + 1) * cell, base.height - 1); ++y) {
+        for (int x = i * cell; x < std::min((i + 1) * cell, base.width - 1); ++x) {
+          const int64_t px = (int64_t{x} << 15) + tx, py = (int64_t{y} << 15) + ty;
+          if (!whole && !isInside(px, py, 1)) continue;
+          const int64_t b = base.at(x, y), c = sample(px, py, whole ? 8 : 15);
+          sumB += b, sumC += c, squares += (b - c) * (b - c), ++n;
+        }
+      }
+      if (whole) {
+        total += squares - ((sumB - sumC) * (sumB - sumC) >> (2 * shift));
+        count += int64_t{cell} * cell;
+      } else if (n > 0) {
+        total += squares - (sumB - sumC) * (sumB - sumC) / n;
+        count += n;
+      }
+    }
+  }
+  return count > 0 ? static_cast<int32_t>(total / count) : 0x40000000;
+}
+
+TEST_F(Tracker, ThePhotometricErrorOfATranslationIsAsDescribed) {
+  tracker.normalizeLevel0 = 0;
+  ASSERT_OK(tracker.start(photograph(320, 240)));
+  ASSERT_OK(tracker.add(photograph(320, 240, {5.5, -3.25}, {}, 6)));
+  for (const auto& [tx, ty] : std::vector<std::array<int32_t, 2>>{
+           {-5 << 15, 3 << 15}, {-180224, 106496}, {1234567, -654321}, {-9000000, 2000000}, {0, 7700000}}) {
+    for (const int level : {0, 1}) {
+      for (const int shift : {2, 4, 5}) {
+        const auto basePlane = plane<const uint8_t>(tracker.basePyramid[level]);
+        const auto current = plane<const uint8_t>(tracker.currentPyramid[level]);
+        const vtl_Mvec8Real motion = translation(tx / 32768.0, ty / 32768.0);
+        int32_t error = -1;
+        ASSERT_OK(vtl_FeatTracker_calcYDiff(&tracker, &error, &motion, level, 1 << shift, shift));
+        EXPECT_EQ(error, describedYDiff(basePlane, current, tx, ty, shift))
+            << tx << " " << ty << " " << level << " " << shift;
+      }
+    }
+  }
 }
 
 // ---- Life cycle
