@@ -196,18 +196,6 @@ TEST(BoxFilters, Refusals) {
   refused(with(vtl_ImageProc_boxSum2, 3, 3), shorts, shorts);
 }
 
-TEST(BoxFilters, APoolThatWasShutDownIsReported) {
-  TestHeap heap;
-  TestPool pool(heap.env(), 2);
-  ASSERT_OK(vtl_ParallelExecutor_shutdown(pool.get()));
-  vtl_ImageProc proc = {heap.env(), pool.get()};
-  const TestImage src = randomImage(40, 16, VTL_FORMAT_INT32);
-  TestImage dst(16, 40, VTL_FORMAT_INT32);
-  const uint32_t used = heap.used();
-  EXPECT_EQ(vtl_ImageProc_boxBlur2_pass_int32(&proc, &dst, &src, 3), VTL_STATUS_CANCELLED);
-  EXPECT_EQ(heap.used(), used);
-}
-
 TEST(BoxFilters, APassCannotTurnItsOwnPixels) {
   TestImage square = randomImage(8, 8, VTL_FORMAT_UINT16);
   const TestImage before(square);

@@ -59,6 +59,8 @@ TEST(ImageProc, EveryBandedOperationReportsAPoolThatWasShutDownAndSurvivesEmptyI
       {with(vtl_ImageProc_filterRankMax3x3), kU8},
       {with(vtl_ImageProc_boxBlur2, 3), kNv12},
       {with(vtl_ImageProc_boxSum, 3), kI32},
+      {with(vtl_ImageProc_boxBlur2_pass_int32, 3), kI32},
+      {with(vtl_ImageProc_filterSharpen, 512), kU8},
       {with(vtl_ImageProc_resizeImage), kNv12, kNv12, 10},
       {with(vtl_ImageProc_shrinkImage), kNv12, kNv12, 10},
       {with(vtl_ImageProc_shrink2), kNv12, kNv12, 8},
@@ -79,7 +81,9 @@ TEST(ImageProc, EveryBandedOperationReportsAPoolThatWasShutDownAndSurvivesEmptyI
   for (const auto& c : cases) {
     TestImage dst(c.dstSide, c.dstSide, c.to);
     const TestImage src = randomImage(16, 16, c.from);
+    const uint32_t used = heap.used();
     EXPECT_EQ(c.operation({.proc = &proc}, &dst, &src), VTL_STATUS_CANCELLED) << "case " << &c - cases;
+    EXPECT_EQ(heap.used(), used) << "case " << &c - cases;
 
     // Some refuse an empty image and some accept it, but none has anything to write.
     for (const auto& [width, height] : {std::pair(0, 16), {16, 0}}) {
