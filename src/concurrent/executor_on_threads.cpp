@@ -16,6 +16,10 @@ namespace {
 using Executor = vtl_ParallelExecutor;
 using Task = vtl_ParallelExecutorTask;
 
+// How long a worker watches for the next task before it sleeps: long enough to span a round in which it had little to
+// do and the short serial step before the next one, which is how a burst runs.
+constexpr uint64_t kNextRoundNanos = 500'000;
+
 // Besides task records, the queues carry two markers: addresses that cannot be a record.
 void* loopItemMarker(Executor& executor) { return &executor; }
 void* stopMarker(Executor& executor) { return &executor.shutdownFlag; }
@@ -29,12 +33,14 @@ uint32_t cpuMaskOf(const Executor& executor, int worker) {
 }
 
 /// Like the queue's take, but an element that comes soon costs neither side a sleep or a wake-up.
-void* takeNext(vtl_LinkedBlockingQueue& queue) {
+void* takeNext(vtl_LinkedBlockingQueue& queue, uint64_t watchNanos = kWatchNanos) {
   void* element = nullptr;
-  watchBriefly([&] {
-    if (vtl_LinkedBlockingQueue_size(&queue) > 0) element = vtl_LinkedBlockingQueue_poll(&queue);
-    return element != nullptr;
-  });
+  watchBriefly(
+      [&] {
+        if (vtl_LinkedBlockingQueue_size(&queue) > 0) element = vtl_LinkedBlockingQueue_poll(&queue);
+        return element != nullptr;
+      },
+      watchNanos);
   return element ? element : vtl_LinkedBlockingQueue_take(&queue);
 }
 
@@ -55,7 +61,7 @@ vtl_Status runWorker(void* self) {
   ThreadPin pin;
   for (;;) {
     pin.apply(cpuMask);
-    void* element = takeNext(executor.taskQueue);
+    void* element = takeNext(executor.taskQueue, kNextRoundNanos);
     if (!element) return VTL_STATUS_SYSTEM_FAILURE;
     if (element == stopMarker(executor)) break;
     run(executor, element);

@@ -24,6 +24,10 @@ enum Stage : uint16_t {
 constexpr uint16_t kNoLink = UINT16_MAX;
 constexpr int kNoWorker = -1;
 
+// How long a worker watches for the next kernel before it sleeps: long enough to span the short serial step, or the
+// round on the worker pool, that usually comes between two kernels.
+constexpr uint64_t kNextKernelNanos = 500'000;
+
 /// The CPUs for a worker while it runs a slot; 0 leaves it where it is.
 uint32_t cpuMaskFor(const vtl_Pel& pel, int worker, bool isTask) {
   const vtl_PelParams& params = pel.active;
@@ -215,9 +219,9 @@ void PelScheduler::wakeWaiters() {
   vtl_Condition_signalAll(&pel_.eventCondition);
 }
 
-vtl_Status PelScheduler::sleep(vtl_Condition& condition, const uint32_t& signals, int32_t millis) {
+vtl_Status PelScheduler::sleep(vtl_Condition& condition, const uint32_t& signals, int32_t millis, uint64_t watchNanos) {
   const auto signalled = [&signals, seen = atomicLoad(signals)] { return atomicLoad(signals) != seen; };
-  VTL_TRY(held_.without([&] { watchBriefly(signalled); }));
+  VTL_TRY(held_.without([&] { watchBriefly(signalled, watchNanos); }));
   return signalled() ? VTL_STATUS_OK : awaitSignal(condition, millis);
 }
 
@@ -227,7 +231,8 @@ vtl_Status PelScheduler::work() {
   VTL_TRY(held_.without([&] { pin_.apply(cpuMaskFor(pel_, worker, false)); }));
   while (pel_.initialised) {
     Slot* slot = pel_.readyHead;
-    VTL_TRY(slot ? run(*slot, worker) : sleep(pel_.schedulerCondition, pel_.schedulerSignals, kForever));
+    VTL_TRY(slot ? run(*slot, worker)
+                 : sleep(pel_.schedulerCondition, pel_.schedulerSignals, kForever, kNextKernelNanos));
   }
   return VTL_STATUS_OK;
 }

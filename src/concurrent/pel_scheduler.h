@@ -5,6 +5,7 @@
 
 #include "concurrent/scoped_lock.h"
 #include "concurrent/thread_pin.h"
+#include "concurrent/waiting.h"
 #include "vantil/concurrent/pel.h"
 
 namespace vtl {
@@ -58,7 +59,8 @@ class PelScheduler {
 
   int callerIndex() const;
   void wakeWaiters();
-  vtl_Status sleep(vtl_Condition& condition, const uint32_t& signals, int32_t millis);
+  vtl_Status sleep(vtl_Condition& condition, const uint32_t& signals, int32_t millis,
+                   uint64_t watchNanos = kWatchNanos);
   template <class Done, class WantsHelp>
   vtl_Status helpUntil(const Done& done, const WantsHelp& wantsHelp, int32_t millis);
 

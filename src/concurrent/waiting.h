@@ -25,17 +25,19 @@ inline void wakeSome(vtl_Condition& condition, int wanted, int threads) {
   }
 }
 
-/// Watches for `happened` for about as long as it takes to sleep and be woken; false if it is time to sleep. It gives
-/// way to any thread that has work for this processor.
+/// About as long as it takes to sleep and be woken.
+inline constexpr uint64_t kWatchNanos = 50'000;
+
+/// Watches for `happened` for `nanos`; false if it is time to sleep. It gives way to any thread that has work for this
+/// processor.
 template <class Predicate>
-bool watchBriefly(const Predicate& happened) {
-  constexpr uint64_t kWatchNanos = 50'000;
+bool watchBriefly(const Predicate& happened, uint64_t nanos = kWatchNanos) {
   if (happened()) return true;
   const uint64_t start = monotonicNanos();
   do {
     yieldProcessor();
     if (happened()) return true;
-  } while (start != 0 && monotonicNanos() - start < kWatchNanos);
+  } while (start != 0 && monotonicNanos() - start < nanos);
   return false;
 }
 

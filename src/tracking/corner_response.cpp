@@ -14,6 +14,8 @@ namespace {
 constexpr int kWindow = 4;
 constexpr int kReachBefore = 2;
 constexpr int kReachAfter = 3;
+// A tracker's grids of about 11,000 samples take some 0.1 ms on one thread: too few to share.
+constexpr int64_t kLeastSharedSamples = 1 << 14;
 
 /// Two rows of the window.
 VTL_INLINE simd::Vec<int16_t, 8> loadRowPair(const uint8_t* first, ptrdiff_t pitch) {
@@ -61,6 +63,7 @@ vtl_Status cornerResponse(vtl_Image& out, const vtl_Image& src, int step, int bo
   const auto in = plane<const uint8_t>(src);
   const Rows columns = computedSamples(src.width, step, border);
   const Rows rows = computedSamples(src.height, step, border);
+  executor = poolFor(executor, int64_t{columns.size()} * rows.size(), kLeastSharedSamples);
   return forEachBand(executor, sixteenBands(rows.size()), [=](Rows band) {
     for (int r : Rows{rows.first + band.first, rows.first + band.end}) {
       for (int c : columns) response.at(c, r) = responseAt(&in.at(c * step, r * step), in.pitch);

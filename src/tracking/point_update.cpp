@@ -10,9 +10,9 @@ namespace {
 
 using List = vtl_FeatTrackerFPList;
 
-// Up to these counts, waking other threads does not pay.
-constexpr int kMaxUnsharedPoints = 64;
-constexpr int kMaxUnsharedLensPoints = 32;
+// The block positions that a round must try before sharing it pays: a hundred points three pixels from their
+// prediction take about 0.12 ms on one thread here. A point seen through a lens counts twice.
+constexpr int64_t kLeastSharedCandidates = 16'384;
 
 constexpr PointQ15 kOutside = {VTL_TRACK_OUTSIDE, VTL_TRACK_OUTSIDE};
 
@@ -62,7 +62,8 @@ vtl_Status vtl_FeatTrackerFPList_updatePos(vtl_FeatTrackerFPList* list, const vt
                                            const vtl_Mvec8Real* motion, const int32_t* radii,
                                            vtl_ParallelExecutor* executor) {
   if (!list || !image || !motion || !radii) return VTL_STATUS_BAD_ARGUMENT;
-  if (list->count <= (list->lensParam ? kMaxUnsharedLensPoints : kMaxUnsharedPoints)) executor = nullptr;
+  const int64_t side = 2 * int64_t{std::min(searchRadius(*list, radii), 1 << 15)} + 1;
+  executor = poolFor(executor, int64_t{list->count} * side * side * (list->lensParam ? 2 : 1), kLeastSharedCandidates);
   const auto align = alignIn(*list, *image, radii);
   if (!list->lensParam) return updatePoints(*list, *image, executor, predictBy(*list, *motion), align);
 

@@ -10,7 +10,8 @@
 namespace vtl {
 namespace {
 
-constexpr int kMaxUnsharedRows = 30;
+// A tracker's levels, up to 500 x 375 pixels, take some tens of microseconds on one thread: too few to share.
+constexpr int64_t kLeastSharedPixels = 1 << 20;
 
 /// Six of a block's 16 pixels, with these weights in even columns and their mirror image in odd ones:
 ///
@@ -43,7 +44,8 @@ vtl_Status pyramidStep(vtl_Image& next, const vtl_Image& level, vtl_ParallelExec
 
   const auto out = plane<uint8_t>(next);
   const auto in = plane<const uint8_t>(level);
-  return forEachBand(out.height > kMaxUnsharedRows ? executor : nullptr, sixteenBands(out.height), [&](Rows rows) {
+  executor = poolFor(executor, int64_t{out.width} * out.height, kLeastSharedPixels);
+  return forEachBand(executor, sixteenBands(out.height), [&](Rows rows) {
     for (int y : rows) nextLevelRow(out.row(y), in, y, out.width);
   });
 }

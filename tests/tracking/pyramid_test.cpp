@@ -26,7 +26,8 @@ TEST_F(Pyramid, TheNextLevelWeighsSixPixelsOfEachBlock) {
   constexpr int kWeights[4][4] = {{0, 0, 1, 0}, {0, 2, 0, 1}, {1, 0, 2, 0}, {0, 1, 0, 0}};
   TestPool pool(env, 2);
   ScopedImage next(env);
-  for (const auto& size : {std::array{3, 3}, {4, 5}, {34, 10}, {77, 70}}) {
+  // The last is large enough for the pool to share it.
+  for (const auto& size : {std::array{3, 3}, {4, 5}, {34, 10}, {77, 70}, {2050, 2050}}) {
     const TestImage level = randomImage(size[0], size[1], VTL_FORMAT_UINT8, size[0] % 2);
     ASSERT_OK(vtl_FeatTrackerUtil_shrink2ForMvecDetect(&next, &level, pool.get()));
     EXPECT_EQ((std::array{next.width, next.height}), (std::array{size[0] / 2 - 1, size[1] / 2 - 1}));
