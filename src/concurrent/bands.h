@@ -51,6 +51,14 @@ int bandCount(const vtl_ParallelExecutor* executor);
 int workerCount(const vtl_ParallelExecutor* executor);
 int workerCount(const vtl_Pel* pel);
 
+/// The pool for a round of `work`, or none when the round is too small to share, so that its bands run in order on
+/// the caller. Waking the threads and gathering them again costs tens of microseconds on a quiet machine and some
+/// hundreds on a busy one: a round worth sharing takes longer than that on one thread. `work` and `leastShared` are in
+/// whatever unit the caller counts (pixels, samples, candidates), and `leastShared` comes from a measurement.
+inline vtl_ParallelExecutor* poolFor(vtl_ParallelExecutor* executor, int64_t work, int64_t leastShared) {
+  return work >= leastShared ? executor : nullptr;
+}
+
 namespace detail {
 
 /// A body without its type, so that the machinery behind it is compiled once.
