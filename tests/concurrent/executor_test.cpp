@@ -155,6 +155,23 @@ TEST_F(ExecutorTest, ShutdownCancelsWaitingTasksAndLosesNone) {
   EXPECT_EQ(runs, 3);
 }
 
+TEST_F(ExecutorTest, InitOverTasksThatItCancelsGivesAWorkingPool) {
+  ASSERT_OK(start(1, false, 4));
+  ASSERT_OK(fork({.runs = &runs, .gate = &gate}));
+  gate.awaitArrivals(1);
+  ASSERT_OK(fork({.runs = &runs}) | fork({.runs = &runs}));  // waiting behind it, so they are cancelled
+  {
+    const auto opener = gate.openSoon();
+    EXPECT_OK(vtl_ParallelExecutor_init(&pool, 64, 4));
+  }
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(vtl_ParallelExecutor_getTaskCapacity(&pool), 4);
+  EXPECT_EQ(vtl_ParallelExecutor_getNumberOfWorkers(&pool), 1);
+  ASSERT_OK(fork({.runs = &runs}));
+  EXPECT_OK(join());
+  EXPECT_EQ(runs, 2);
+}
+
 TEST_F(ExecutorTest, ALoopThatDoesNotFitFinishesWhatWasQueued) {
   ASSERT_OK(start(2, false, 4));
   const auto slowItem = [](void* running, int32_t, int32_t) {
