@@ -70,7 +70,7 @@ vtl_Status vtl_construct_ParallelExecutor(Executor* executor, vtl_Env* env) {
 }
 
 vtl_Status vtl_ParallelExecutor_init(Executor* executor, int32_t threadSlots, int32_t capacity) {
-  if (!executor || threadSlots < 1 || capacity < 1) return VTL_STATUS_BAD_ARGUMENT;
+  if (!executor || !executor->env || threadSlots < 1 || capacity < 1) return VTL_STATUS_BAD_ARGUMENT;
   if (executor->requestedThreads == 0 && !executor->callerParticipates) return VTL_STATUS_BAD_ARGUMENT;
   // Tasks that the recycle cancels are the old pool's outcome; they do not stop the new one.
   if (const vtl_Status recycled = vtl_ParallelExecutor_recycle(executor); VTL_FAILED(recycled)) return recycled;
