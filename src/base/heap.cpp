@@ -4,8 +4,8 @@
 //   free:    | size     | check | next | prev | ...             | size |
 //
 // The check word is the two's complement of the word before it. Nothing in the region is trusted before it has been
-// validated, so a damaged heap refuses requests instead of crashing. Under AddressSanitizer everything but the bytes
-// that callers asked for is poisoned.
+// validated, so a damaged heap refuses requests instead of crashing or walking for ever. Under AddressSanitizer
+// everything but the bytes that callers asked for is poisoned.
 #include "vantil/base/heap.h"
 
 #include <algorithm>
@@ -91,7 +91,8 @@ void join(Link* first, Link* second) {
   poke(&second->prev, first);
 }
 
-/// Whether `block` is free and both of its list neighbours point back at it, which also rules out a cycle.
+/// Whether `block` is free and both of its list neighbours point back at it. A loop is ruled out only where it
+/// joins the list behind its first node.
 bool isListed(const vtl_Heap2& heap, Block block) {
   const auto isNode = [&](const Link* link) {
     return link == &heap.freeAnchor || isFreeBlock(heap, Block::atPayload(link));
@@ -111,10 +112,18 @@ void listAsFree(vtl_Heap2& heap, Block block, uint32_t size) {
   join(&heap.freeAnchor, block.link());
 }
 
-/// The first block on the free list that `accept` takes; address 0 at the list's end or at a damaged node.
+/// The most blocks that the region holds, and so the most nodes that the free list can have.
+uint32_t mostBlocks(const vtl_Heap2& heap) {
+  return static_cast<uint32_t>((heap.endSentinel - heap.firstBlock) / kSmallestBlock);
+}
+
+/// The first block on the free list that `accept` takes; address 0 at the list's end or at a damaged node. A list
+/// longer than the region can hold has been damaged into a loop, which comes back to its first node and not to the
+/// anchor.
 template <class Accept>
 Block findFree(const vtl_Heap2& heap, Accept accept) {
-  for (const Link* link = heap.freeAnchor.next; link != &heap.freeAnchor; link = nextOf(link)) {
+  uint32_t nodesLeft = mostBlocks(heap);
+  for (const Link* link = heap.freeAnchor.next; link != &heap.freeAnchor && nodesLeft-- > 0; link = nextOf(link)) {
     const Block block = Block::atPayload(link);
     if (!isListed(heap, block)) break;
     if (accept(block)) return block;
@@ -124,7 +133,15 @@ Block findFree(const vtl_Heap2& heap, Accept accept) {
 
 enum class Condition { kAllFree, kSomeInUse, kDamaged };
 
+/// Whether the free list's last node leads back to the anchor. A loop that every free block is on never does.
+bool endsAtAnchor(const vtl_Heap2& heap) {
+  const Link* last = heap.freeAnchor.prev;
+  return last == &heap.freeAnchor || (isFreeBlock(heap, Block::atPayload(last)) && nextOf(last) == &heap.freeAnchor);
+}
+
+// Each step of the walk goes on by a whole block, so it ends at the sentinel.
 Condition inspect(const vtl_Heap2& heap) {
+  if (!endsAtAnchor(heap)) return Condition::kDamaged;
   Condition condition = Condition::kAllFree;
   for (Block block = Block::atHeader(heap.firstBlock); block.header() != heap.endSentinel; block = block.next()) {
     if (!isBlock(heap, block)) return Condition::kDamaged;

@@ -70,9 +70,10 @@ vtl_Status vtl_construct_ParallelExecutor(Executor* executor, vtl_Env* env) {
 }
 
 vtl_Status vtl_ParallelExecutor_init(Executor* executor, int32_t threadSlots, int32_t capacity) {
-  if (!executor || threadSlots < 1 || capacity < 1) return VTL_STATUS_BAD_ARGUMENT;
+  if (!executor || !executor->env || threadSlots < 1 || capacity < 1) return VTL_STATUS_BAD_ARGUMENT;
   if (executor->requestedThreads == 0 && !executor->callerParticipates) return VTL_STATUS_BAD_ARGUMENT;
-  VTL_TRY(vtl_ParallelExecutor_recycle(executor));
+  // Tasks that the recycle cancels are the old pool's outcome; they do not stop the new one.
+  if (const vtl_Status recycled = vtl_ParallelExecutor_recycle(executor); VTL_FAILED(recycled)) return recycled;
   const vtl_Status status =
       executor->pel ? on_pel::open(*executor, capacity) : on_threads::open(*executor, threadSlots, capacity);
   return status == VTL_STATUS_OK ? status : status | vtl_ParallelExecutor_recycle(executor);

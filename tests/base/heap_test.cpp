@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <future>
 #include <map>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -123,6 +125,101 @@ TEST_F(Heap, DamageIsReportedAndRefusesRequests) {
   EXPECT_EQ(vtl_destruct_Env(env), VTL_STATUS_BAD_STATE);
   block[24] ^= 0x10;
   give(env, block);
+}
+
+/// Five blocks of 40 bytes, of which the second and fourth are free: the free list runs from the fourth to the second
+/// and on to the rest of the region. It lives on the free store, so that an operation that never ends can be left to
+/// run.
+struct Fragments {
+  static constexpr uint32_t kBlockPayload = 40;
+  static constexpr uint32_t kRestPayload = (16 << 10) - 32 - 5 * 48 - 8;  // less the sentinels and their alignment
+
+  alignas(16) uint8_t region[16 << 10];
+  vtl_Env env;
+  uint8_t* blocks[5];
+  uintptr_t result = 0;
+
+  Fragments() {
+    EXPECT_OK(vtl_construct_Env(&env, region, sizeof region));
+    for (uint8_t*& block : blocks) block = take(&env, kBlockPayload);
+    give(&env, blocks[1]);
+    give(&env, blocks[3]);
+  }
+
+  uint8_t* rest() const { return blocks[4] + 48; }
+
+  /// Writes the list links of a free block, as a write after free would.
+  void link(uint8_t* payload, uint8_t* next, uint8_t* prev) {
+    unpoison(payload, sizeof(vtl_Heap2Link));
+    auto* links = reinterpret_cast<vtl_Heap2Link*>(payload);
+    links->next = reinterpret_cast<vtl_Heap2Link*>(next);
+    links->prev = reinterpret_cast<vtl_Heap2Link*>(prev);
+  }
+};
+
+/// Runs `operation` on a thread of its own. If it has not finished within seconds, it is left running with the heap,
+/// which then lives as long as the test program.
+bool finishesPromptly(std::unique_ptr<Fragments>& heap, void (*operation)(Fragments&)) {
+  auto finished = std::make_shared<std::promise<void>>();
+  std::future<void> done = finished->get_future();
+  std::thread([operation, finished, &fragments = *heap] {
+    operation(fragments);
+    finished->set_value();
+  }).detach();
+  if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return true;
+  static_cast<void>(heap.release());
+  return false;
+}
+
+TEST(HeapDamage, AFreeListThatLoopsIsDamageToEveryWalk) {
+  using F = Fragments;
+  const struct {
+    const char* name;
+    void (*damage)(Fragments&);
+    uint32_t largestOnTheLoop;
+  } damages[] = {
+      {"a block linked to itself", [](F& f) { f.link(f.blocks[3], f.blocks[3], f.blocks[3]); }, F::kBlockPayload},
+      {"two blocks linked to each other",
+       [](F& f) {
+         f.link(f.blocks[3], f.blocks[1], f.blocks[1]);
+         f.link(f.blocks[1], f.blocks[3], f.blocks[3]);
+       },
+       F::kBlockPayload},
+      {"a list that closes on its first block",
+       [](F& f) {
+         f.link(f.rest(), f.blocks[3], f.blocks[1]);
+         f.link(f.blocks[3], f.blocks[1], f.rest());
+       },
+       F::kRestPayload},
+  };
+  const struct {
+    const char* name;
+    void (*run)(Fragments&);
+    uintptr_t (*expected)(uint32_t largestOnTheLoop);
+  } operations[] = {
+      {"malloc of more than any block holds",
+       [](F& f) { f.result = reinterpret_cast<uintptr_t>(take(&f.env, sizeof f.region)); },
+       [](uint32_t) { return uintptr_t{0}; }},
+      {"getFreeSize", [](F& f) { f.result = vtl_Heap2_getFreeSize(&f.env.heap); },
+       [](uint32_t largest) { return uintptr_t{largest}; }},
+      {"checks", [](F& f) { f.result = static_cast<uintptr_t>(vtl_Heap2_checks(&f.env.heap)); },
+       [](uint32_t) { return uintptr_t{0}; }},
+      {"dump", [](F& f) { f.result = vtl_Heap2_dump(&f.env.heap); },
+       [](uint32_t) { return uintptr_t{VTL_STATUS_BAD_STATE}; }},
+      {"destruct, which leaves the heap as it was",
+       [](F& f) { f.result = vtl_destruct_Env(&f.env) | (f.env.heap.firstBlock ? 0 : 1); },
+       [](uint32_t) { return uintptr_t{VTL_STATUS_BAD_STATE}; }},
+  };
+  for (const auto& damage : damages) {
+    for (const auto& operation : operations) {
+      SCOPED_TRACE(std::string(operation.name) + " on " + damage.name);
+      auto heap = std::make_unique<Fragments>();
+      damage.damage(*heap);
+      ASSERT_TRUE(finishesPromptly(heap, operation.run)) << "never finishes";
+      EXPECT_EQ(heap->result, operation.expected(damage.largestOnTheLoop));
+      vtl_destruct_Env(&heap->env);  // gives AddressSanitizer the region back
+    }
+  }
 }
 
 TEST_F(Heap, SizesThatWouldWrapAreRefused) {

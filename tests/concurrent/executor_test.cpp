@@ -1,6 +1,7 @@
 #include "vantil/concurrent/executor.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -153,6 +154,38 @@ TEST_F(ExecutorTest, ShutdownCancelsWaitingTasksAndLosesNone) {
   ASSERT_OK(fork({.runs = &runs}));
   EXPECT_EQ(vtl_destruct_ParallelExecutor(&pool), VTL_STATUS_CANCELLED);
   EXPECT_EQ(runs, 3);
+}
+
+TEST_F(ExecutorTest, InitOverTasksThatItCancelsGivesAWorkingPool) {
+  ASSERT_OK(start(1, false, 4));
+  ASSERT_OK(fork({.runs = &runs, .gate = &gate}));
+  gate.awaitArrivals(1);
+  ASSERT_OK(fork({.runs = &runs}) | fork({.runs = &runs}));  // waiting behind it, so they are cancelled
+  {
+    const auto opener = gate.openSoon();
+    EXPECT_OK(vtl_ParallelExecutor_init(&pool, 64, 4));
+  }
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(vtl_ParallelExecutor_getTaskCapacity(&pool), 4);
+  EXPECT_EQ(vtl_ParallelExecutor_getNumberOfWorkers(&pool), 1);
+  ASSERT_OK(fork({.runs = &runs}));
+  EXPECT_OK(join());
+  EXPECT_EQ(runs, 2);
+}
+
+TEST_F(ExecutorTest, InitRefusesAPoolWithoutAnEnvironment) {
+  TestQueue queue(env, 2);
+  for (vtl_Pel* pel : {static_cast<vtl_Pel*>(nullptr), queue.get()}) {
+    vtl_ParallelExecutor homeless;
+    ASSERT_OK(vtl_construct_ParallelExecutor(&homeless, nullptr));
+    homeless.pinWorkers = 0;
+    homeless.pel = pel;
+    uint8_t before[sizeof homeless];
+    std::memcpy(before, &homeless, sizeof homeless);
+    EXPECT_EQ(vtl_ParallelExecutor_init(&homeless, 4, 4), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(std::memcmp(before, &homeless, sizeof homeless), 0);
+    EXPECT_OK(vtl_destruct_ParallelExecutor(&homeless));
+  }
 }
 
 TEST_F(ExecutorTest, ALoopThatDoesNotFitFinishesWhatWasQueued) {

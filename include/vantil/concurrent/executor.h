@@ -63,7 +63,8 @@ VTL_API uint32_t vtl_ParallelExecutor_getBufferSize(int32_t threadSlots, int32_t
 VTL_API vtl_Status vtl_construct_ParallelExecutor(vtl_ParallelExecutor* executor, vtl_Env* env);
 
 /// Recycles the pool and starts its threads: at most `threadSlots`, and no more workers than `capacity`, the number of
-/// tasks that can wait. BAD_ARGUMENT if the settings leave nobody to run tasks.
+/// tasks that can wait. Tasks that the recycle cancels leave the result OK. BAD_ARGUMENT if the pool was constructed
+/// without an environment or if the settings leave nobody to run tasks.
 VTL_API vtl_Status vtl_ParallelExecutor_init(vtl_ParallelExecutor* executor, int32_t threadSlots, int32_t capacity);
 
 /// Refuses later forks with CANCELLED. On the pool's own threads, tasks that have not begun are cancelled too.
