@@ -20,7 +20,9 @@ constexpr int kMinTexture = 32;       // the sum of the squared gradients in eac
 constexpr int kMaxImbalanceBits = 5;  // one direction may have 32 times as much as the other
 
 struct Record {
-  uint16_t x, y, strength, zero;
+  uint16_t x, y;
+  int16_t strength;  // signed: the full-resolution points have -1
+  uint16_t zero;
   int32_t sumGxT, sumGyT, halfSxx, halfSyy;
   int8_t halves[2 * kWindowArea];
   uint8_t lowBits[2 * kWindowArea / 7];
@@ -147,7 +149,7 @@ vtl_Status vtl_FeatTrackerBlockICIA7x7_pack(void* block, void* out, int32_t x, i
   const Matcher& matcher = *static_cast<const Matcher*>(block);
   Record record = {.x = static_cast<uint16_t>(x),
                    .y = static_cast<uint16_t>(y),
-                   .strength = static_cast<uint16_t>(strength),
+                   .strength = static_cast<int16_t>(strength),
                    .sumGxT = matcher.sumGxT,
                    .sumGyT = matcher.sumGyT,
                    .halfSxx = matcher.halfSxx,

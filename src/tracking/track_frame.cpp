@@ -100,6 +100,7 @@ vtl_Status trackLevel(vtl_FeatTracker& tracker, int level, Motion& motion) {
 vtl_Status trackPyramid(vtl_FeatTracker& tracker) {
   Motion& motion = tracker.estimate;
   if (tracker.resetPrediction) vtl_Mvec8Real_setIdentity(&motion);
+  toCurrentLevel0(tracker, motion);
 
   const int coarsest = coarsestLevel(tracker);
   vtl_Status status = VTL_STATUS_OK;
@@ -113,6 +114,7 @@ vtl_Status trackPyramid(vtl_FeatTracker& tracker) {
     }
     tracker.results[level] = motion;
   }
+  toCurrentLevel0(tracker, motion, -1);
   return status;
 }
 
@@ -145,7 +147,7 @@ vtl_Status vtl_FeatTracker_addImage(vtl_FeatTracker* self, const vtl_Image* imag
   if (self->lensParam && (!self->undistort || !self->distort)) return VTL_STATUS_BAD_ARGUMENT;
   self->failureCode = 0;
   if (image) {
-    VTL_TRY(reduceFrameOrCopy(*self, self->currentPyramid[0], *image));
+    VTL_TRY(reduceFrameOrCopy(*self, *image));
     VTL_TRY(preparePyramid(*self, self->currentPyramid));
   }
   const vtl_Status status = trackPyramid(*self);

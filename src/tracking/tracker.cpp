@@ -134,6 +134,7 @@ vtl_Status vtl_FeatTracker_memClear(vtl_FeatTracker* self) {
   vtl_FeatTrackerFPList_clear(&self->fullResolutionList);
   vtl_MILsm_memClear(&self->fullResolutionFitter);
   self->levelCount = 0;
+  self->currentOrigin[0] = self->currentOrigin[1] = 0;
   self->fullResolutionValid = 0;
   self->state = VTL_FEAT_TRACKER_CONSTRUCTED;
   return emptyImage(self->previousCoarsest);

@@ -30,20 +30,32 @@ vtl_Status reduceFrame(const vtl_FeatTracker& tracker, vtl_Image& level, const v
   return vtl_FeatTrackerUtil_shrinkImage(&level, &frame, &tracker.roi, ratio, tracker.executor);
 }
 
-vtl_Status reduceFrameOrCopy(const vtl_FeatTracker& tracker, vtl_Image& level, const vtl_Image& frame) {
-  if (frame.width == tracker.width && frame.height == tracker.height) return reduceFrame(tracker, level, frame);
+vtl_Status reduceFrameOrCopy(vtl_FeatTracker& tracker, const vtl_Image& frame) {
+  vtl_Image& level = tracker.currentPyramid[0];
+  if (frame.width == tracker.width && frame.height == tracker.height) {
+    tracker.currentOrigin[0] = tracker.currentOrigin[1] = 0;
+    return reduceFrame(tracker, level, frame);
+  }
 
   const int reducedWidth = tracker.shrinkRatio > 0 ? tracker.width / tracker.shrinkRatio : 0;
   if (reducedWidth == 0) return VTL_STATUS_BAD_ARGUMENT;  // the setting has been changed since init
   const int32_t ratio = saturate<int32_t>((int64_t{frame.width} << 15) / reducedWidth);
-  // The ratio comes from rounded sizes, so the region may have to move back to end inside the copy.
-  const auto scaled = [&](int64_t origin, int copySide, int frameSide, int64_t levelSide) {
+  // The region's corner need not fall on a pixel of the copy, and as the ratio comes from rounded sizes, the region
+  // may have to move back to end inside it. Level 0 then starts at the copy's pixel before the corner, and the
+  // tracker notes how far before, for the motions to make up.
+  double shift[2];
+  const auto scaled = [&](int64_t origin, int copySide, int frameSide, int64_t levelSide, double& levelPixels) {
     const int64_t last = std::max<int64_t>(copySide - (levelSide * ratio >> 15), 0);
-    return static_cast<int32_t>(std::min(origin * copySide / frameSide, last));
+    const int64_t start = std::min(origin * copySide / frameSide, last);
+    levelPixels = static_cast<double>(start * frameSide - origin * copySide) /
+                  (static_cast<double>(copySide) * tracker.shrinkRatio);
+    return static_cast<int32_t>(start);
   };
-  const vtl_Rect origin = {scaled(tracker.roi.left, frame.width, tracker.width, level.width),
-                           scaled(tracker.roi.top, frame.height, tracker.height, level.height)};
-  return vtl_FeatTrackerUtil_shrinkImage(&level, &frame, &origin, ratio, tracker.executor);
+  const vtl_Rect origin = {scaled(tracker.roi.left, frame.width, tracker.width, level.width, shift[0]),
+                           scaled(tracker.roi.top, frame.height, tracker.height, level.height, shift[1])};
+  VTL_TRY(vtl_FeatTrackerUtil_shrinkImage(&level, &frame, &origin, ratio, tracker.executor));
+  std::copy_n(shift, 2, tracker.currentOrigin);
+  return VTL_STATUS_OK;
 }
 
 vtl_Status preparePyramid(vtl_FeatTracker& tracker, vtl_Image* pyramid) {

@@ -11,9 +11,12 @@ inline bool usesBandPass(const vtl_FeatTracker& tracker) { return tracker.bandPa
 /// Gives a level owned UINT8 pixels that are all 0.
 vtl_Status initBlankLevel(vtl_Image& level, int width, int height);
 
-/// Fills a level 0 from a frame. The second takes an image of another size for a reduced copy of one.
+/// Fills a level 0 from a frame.
 vtl_Status reduceFrame(const vtl_FeatTracker& tracker, vtl_Image& level, const vtl_Image& frame);
-vtl_Status reduceFrameOrCopy(const vtl_FeatTracker& tracker, vtl_Image& level, const vtl_Image& frame);
+
+/// Fills level 0 of the current pyramid from a frame, or from a reduced copy of one (an image of another size), and
+/// notes where it starts.
+vtl_Status reduceFrameOrCopy(vtl_FeatTracker& tracker, const vtl_Image& frame);
 
 /// Evens out the brightness of level 0, builds the other levels from it and readies the last for the global search.
 vtl_Status preparePyramid(vtl_FeatTracker& tracker, vtl_Image* pyramid);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vtl::test {
@@ -71,9 +72,23 @@ TEST(FixedMath, Atan2GoesAllTheWayRound) {
 }
 
 TEST(FixedMath, InverseRootHoldsOverTheWholeRange) {
-  for (uint64_t x = 1; x <= UINT32_MAX; x += x / 200 + 1) {
+  // As its header says: how far low it may be below each bound, and how far high anywhere.
+  const struct {
+    uint64_t end;
+    double low;
+  } ranges[] = {{1 << 27, 0.0182}, {1 << 29, 0.0197}, {1u << 31, 0.0236}, {1ull << 32, 0.0278}};
+  const auto check = [&](uint64_t x) {
     const double expected = kOne / std::sqrt(x / kOne);
-    ASSERT_NEAR(vtl_mi_lsm_invsqrt(x), expected, expected * 0.02 + 1) << x;
+    const double low = std::find_if(std::begin(ranges), std::end(ranges), [&](auto& r) { return x < r.end; })->low;
+    const int32_t found = vtl_mi_lsm_invsqrt(static_cast<uint32_t>(x));
+    ASSERT_GE(found, expected * (1 - low)) << x;
+    ASSERT_LE(found, expected * 1.0009) << x;
+  };
+  for (uint64_t x = 1; x <= UINT32_MAX; x += x / 200 + 1) check(x);
+  // The seed is furthest off at the end of each octave.
+  for (int bits = 1; bits <= 32; ++bits) {
+    const uint64_t end = uint64_t{1} << bits, step = std::max<uint64_t>(end >> 18, 1);
+    for (uint64_t x = end - std::min(end / 2, 4096 * step); x < end; x += step) check(x);
   }
 }
 

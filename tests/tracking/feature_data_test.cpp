@@ -32,14 +32,28 @@ class FeatureData : public HeapTest {
 };
 
 TEST_F(FeatureData, ALoadedTrackerTracksIdentically) {
-  ASSERT_OK(vtl_FeatTracker_loadFeatData(&loader, dump(true).data()));
-  for (Pose pose : {Pose{14, -9, 0.5}, Pose{2, 3, 0}}) {
-    ASSERT_OK(dumper.add(frameAt(pose)));
-    ASSERT_OK(loader.add(frameAt(pose)));
-    EXPECT_EQ(loader.failureCode, 0u);
-    EXPECT_LT(cornerError(loader.estimate, pose, kWidth, kHeight), 1);
-    const vtl_Mvec8Real expected = dumper.motion(), actual = loader.motion();
-    EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0);
+  // Points at full resolution have a strength of -1, which weighs -256 in a fit: a general homography then fails.
+  for (int32_t fitterType : {VTL_MILSM_ROTATION, VTL_MILSM_HOMOGRAPHY}) {
+    for (int32_t kind = VTL_BLOCK_ICIA7X7; kind <= VTL_BLOCK_HYBRID2; ++kind) {
+      SCOPED_TRACE(testing::Message() << "fitter type " << fitterType << ", block kind " << kind);
+      for (TestTracker* tracker : {&dumper, &loader}) {
+        tracker->blockType = kind;
+        tracker->fullResolutionFitterType = fitterType;
+      }
+      ASSERT_OK(dumper.start(frameAt({})));
+      ASSERT_OK(vtl_FeatTracker_init(&loader, kWidth, kHeight));
+      ASSERT_OK(vtl_FeatTracker_loadFeatData(&loader, dump(true).data()));
+      EXPECT_EQ(loader.fullResolutionList.strength[0], -1);
+      for (Pose pose : {Pose{14, -9, 0.5}, Pose{2, 3, 0}}) {
+        ASSERT_OK(dumper.add(frameAt(pose)));
+        ASSERT_OK(loader.add(frameAt(pose)));
+        EXPECT_EQ(loader.failureCode, dumper.failureCode);
+        EXPECT_EQ(loader.failureCode & ~VTL_TRACKING_FIT_FAILED, 0u);
+        EXPECT_LT(cornerError(loader.estimate, pose, kWidth, kHeight), 1);
+        const vtl_Mvec8Real expected = dumper.motion(), actual = loader.motion();
+        EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0);
+      }
+    }
   }
 }
 

@@ -383,6 +383,56 @@ TEST_F(Tracker, ARegionIsTrackedInFramesAndInReducedCopies) {
   }
 }
 
+TEST_F(Tracker, AReducedCopyIsTrackedAsWellWhereverTheRegionStarts) {
+  // The region's corner falls between two pixels of the half-size copy.
+  const vtl_Rect region = {37, 11, 613, 467};
+  const TestImage still = photograph(640, 480, {}, kSharp, 2), moved = photograph(640, 480, kPose, kSharp, 2, 1);
+  TestImage half(320, 240, VTL_FORMAT_UINT8);
+  const vtl_Rect all = boundsOf(moved);
+  ASSERT_OK(vtl_FeatTrackerUtil_shrinkImage(&half, &moved, &all, 2 * kOneQ15, nullptr));
+  for (int ratio : {1, 2}) {  // the copy is enlarged, or taken as it is
+    SCOPED_TRACE(ratio);
+    tracker.roi = region;
+    tracker.shrinkRatio = ratio;
+    const TestImage* images[] = {&moved, &half};
+    double errors[2];
+    for (int i = 0; const TestImage* image : images) {
+      ASSERT_OK(tracker.start(still));
+      ASSERT_OK(tracker.add(*image));
+      EXPECT_EQ(tracker.failureCode, 0u);
+      errors[i++] = tracker.errorAgainst(kPose);
+    }
+    EXPECT_LT(errors[1], std::max(0.15, errors[0] + 0.05)) << "in the frame itself " << errors[0];
+    vtl_Mvec8Real refit = {};
+    ASSERT_OK(vtl_FeatTracker_recalcMvec(&tracker, &refit, VTL_MILSM_RESTRAINED_HOMOGRAPHY));
+    EXPECT_LT(cornerError(refit, kPose, 640, 480), std::max(0.15, errors[0] + 0.05));
+  }
+}
+
+TEST_F(Tracker, AReducedCopyOfARegionAtEvenPixelsIsTrackedAsItsCrop) {
+  const TestImage still = photograph(640, 480, {}, kSharp, 2), moved = photograph(640, 480, kPose, kSharp, 2, 1);
+  TestImage half(320, 240, VTL_FORMAT_UINT8);
+  const vtl_Rect all = boundsOf(moved);
+  ASSERT_OK(vtl_FeatTrackerUtil_shrinkImage(&half, &moved, &all, 2 * kOneQ15, nullptr));
+  for (int ratio : {1, 2}) {
+    SCOPED_TRACE(ratio);
+    const vtl_Rect region = {36, 10, 612, 466};
+    tracker.roi = region;
+    tracker.shrinkRatio = ratio;
+    ASSERT_OK(tracker.start(still));
+    ASSERT_OK(tracker.add(half));
+
+    TestTracker cropped(env);
+    cropped.shrinkRatio = ratio;
+    vtl_Image stillCrop = {}, halfCrop = {};
+    ASSERT_OK(vtl_Image_initSubImage(&stillCrop, &still, region.left, region.top, 576, 456));
+    ASSERT_OK(vtl_Image_initSubImage(&halfCrop, &half, region.left / 2, region.top / 2, 288, 228));
+    ASSERT_OK(cropped.start(stillCrop));
+    ASSERT_OK(cropped.add(halfCrop));
+    EXPECT_EQ(std::memcmp(&tracker.estimate, &cropped.estimate, sizeof tracker.estimate), 0);
+  }
+}
+
 TEST_F(Tracker, TheFullResolutionPassRefinesACoarseResult) {
   tracker.shrinkRatio = 2;
   tracker.fullResolution = 1;

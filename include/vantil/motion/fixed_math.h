@@ -29,5 +29,6 @@ VTL_API int32_t vtl_mi_lsm_log(int32_t x);
 /// The square root of a plain integer, rounded down.
 VTL_API int32_t vtl_mi_lsm_sqrt(uint32_t x);
 
-/// 1 / sqrt(x) for x > 0, to within 2%.
+/// 1 / sqrt(x) for x > 0, a little low: by at most 1.82% for x below 2^27, 1.97% below 2^29, 2.36% below 2^31 and
+/// 2.78% up to 2^32 - 1; and never more than 0.09% high.
 VTL_API int32_t vtl_mi_lsm_invsqrt(uint32_t x);

@@ -43,8 +43,8 @@ typedef struct vtl_FeatTrackerBlockBM7x7 {
   uint32_t templateMean;    ///< Q16
 } vtl_FeatTrackerBlockBM7x7;
 
-/// Its record has 136 bytes: x, y, strength and a zero as 16 bits each; the four sums; each gradient halved, as a
-/// signed byte; and the gradients' lowest bits, seven to a byte from bit 6 down.
+/// Its record has 136 bytes: x, y, a signed strength and a zero as 16 bits each; the four sums; each gradient halved,
+/// as a signed byte; and the gradients' lowest bits, seven to a byte from bit 6 down.
 typedef struct vtl_FeatTrackerBlockICIA7x7 {
   int32_t gradients[49][2];  ///< of each pixel: left minus right, and top minus bottom
   int32_t sumGxT, sumGyT;    ///< 32 times the sums of gradient times pixel

@@ -108,7 +108,9 @@ typedef struct vtl_FeatTracker {
   void* lensParam;                     ///< [null] if set, motions are between undistorted positions
   vtl_FeatTrackerLensFunc undistort, distort;
   vtl_Env* env;
-  int32_t roiIsFilledIn;  ///< whether `roi` came from init
+  int32_t roiIsFilledIn;    ///< whether `roi` came from init
+  double currentOrigin[2];  ///< where level 0 of `currentPyramid` starts, in its pixels from the corner of `roi`: not
+                            ///< whole if that corner lies between two pixels of a reduced copy
 } vtl_FeatTracker;
 
 /// Writes the defaults. Allocates nothing.
