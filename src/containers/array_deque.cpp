@@ -24,10 +24,12 @@ void stepHead(vtl_ArrayDeque& deque, int32_t step) {
   deque.tail += turn;
 }
 
-/// Moves a full deque to a larger ring, in which every element keeps its position.
-vtl_Status makeRoom(vtl_ArrayDeque& deque) {
+/// Moves a full deque to a larger ring, in which every element keeps its position. If `element` is one of the deque's
+/// own, it is pointed at its new place.
+vtl_Status makeRoom(vtl_ArrayDeque& deque, const void*& element) {
   if (deque.tail - deque.head < deque.capacity) return VTL_STATUS_OK;
   const ElementType type = elementTypeOf(deque);
+  const int64_t own = type.offsetIn(deque.buffer, deque.capacity, element);
   const int64_t capacity = capacityAbove(deque.capacity, deque.minCapacity);
   vtl_ArrayDeque grown = deque;
   grown.buffer = type.allocateSlots(deque.env, capacity);
@@ -36,6 +38,11 @@ vtl_Status makeRoom(vtl_ArrayDeque& deque) {
 
   for (int32_t i = deque.head; i < deque.tail; ++i) type.init(slotAt(grown, i));
   for (int32_t i = deque.head; i < deque.tail; ++i) type.assign(slotAt(grown, i), slotAt(deque, i));
+  if (own >= 0) {
+    const auto slot = static_cast<int32_t>(own / type.size);
+    const int32_t position = slot < deque.head ? slot + deque.capacity : slot;
+    element = static_cast<uint8_t*>(slotAt(grown, position)) + own % type.size;
+  }
   vtl_ArrayDeque_clear(&deque);
   deque = grown;
   return VTL_STATUS_OK;
@@ -75,14 +82,14 @@ vtl_Status vtl_ArrayDeque_init(vtl_ArrayDeque* deque) { return vtl_ArrayDeque_cl
 vtl_Status vtl_ArrayDeque_recycle(vtl_ArrayDeque* deque) { return vtl_ArrayDeque_clear(deque); }
 
 vtl_Status vtl_ArrayDeque_addFirst(vtl_ArrayDeque* deque, const void* element) {
-  VTL_TRY(makeRoom(*deque));
+  VTL_TRY(makeRoom(*deque, element));
   stepHead(*deque, -1);
   elementTypeOf(*deque).construct(slotAt(*deque, deque->head), element);
   return VTL_STATUS_OK;
 }
 
 vtl_Status vtl_ArrayDeque_addLast(vtl_ArrayDeque* deque, const void* element) {
-  VTL_TRY(makeRoom(*deque));
+  VTL_TRY(makeRoom(*deque, element));
   elementTypeOf(*deque).construct(slotAt(*deque, deque->tail++), element);
   return VTL_STATUS_OK;
 }

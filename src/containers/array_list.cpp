@@ -86,10 +86,13 @@ vtl_Status vtl_ArrayList_add(vtl_ArrayList* list, const void* element) {
 
 vtl_Status vtl_ArrayList_insert(vtl_ArrayList* list, int32_t index, const void* element) {
   if (index < 0 || index > list->size) return VTL_STATUS_BAD_ARGUMENT;
+  const ElementType type = elementTypeOf(*list);
+  // One of the list's own elements moves with the block, and one slot up if it lies at or after the index.
+  const int64_t own = type.offsetIn(list->data, list->size, element);
   VTL_TRY(vtl_ArrayList_resize(list, list->size + 1));
 
-  const ElementType type = elementTypeOf(*list);
   for (int32_t i = list->size - 1; i > index; --i) type.assign(type.at(list->data, i), type.at(list->data, i - 1));
+  if (own >= 0) element = static_cast<uint8_t*>(list->data) + own + (own / type.size >= index ? type.size : 0);
   type.assign(type.at(list->data, index), element);
   return VTL_STATUS_OK;
 }

@@ -37,6 +37,14 @@ struct ElementType {
 
   void* at(void* array, int32_t index) const { return static_cast<uint8_t*>(array) + int64_t{index} * size; }
 
+  /// How far into the first `count` slots of `array` the element lies, or -1 if it lies elsewhere. A container that is
+  /// handed one of its own elements finds it by this again once its slots have moved.
+  int64_t offsetIn(const void* array, int32_t count, const void* element) const {
+    const uintptr_t offset = reinterpret_cast<uintptr_t>(element) - reinterpret_cast<uintptr_t>(array);
+    return array && count > 0 && offset < uint64_t{static_cast<uint32_t>(count)} * size ? static_cast<int64_t>(offset)
+                                                                                        : -1;
+  }
+
   /// Raw slots, or null: also for more of them than an index can count.
   void* allocateSlots(vtl_Env* env, int64_t count) const {
     return count <= INT32_MAX ? allocate<uint8_t>(env, count * size) : nullptr;

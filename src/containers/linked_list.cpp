@@ -81,8 +81,11 @@ int32_t takeNode(List& list) {
 
 vtl_Status insertBefore(List& list, int32_t next, const void* element) {
   if (!list.ends) return VTL_STATUS_BAD_STATE;
+  // One of the list's own elements moves with the nodes.
+  const int64_t own = elementTypeOf(list.nodes).offsetIn(list.nodes.data, list.nodes.size, element);
   const int32_t index = takeNode(list);
   if (index == kNone) return VTL_STATUS_OUT_OF_MEMORY;
+  if (own >= 0) element = static_cast<uint8_t*>(list.nodes.data) + own;
 
   Node* node = nodeAt(list, index);
   *node = {.owner = &list, .index = index};

@@ -51,7 +51,10 @@ vtl_Status vtl_PriorityQueue_recycle(vtl_PriorityQueue* queue) { return vtl_Arra
 
 vtl_Status vtl_PriorityQueue_add(vtl_PriorityQueue* queue, const void* element) {
   const int32_t hole = queue->heap.size;
+  // One of the queue's own elements moves with the storage. The climb stops below its equal, so it never overwrites it.
+  const int64_t own = elementTypeOf(queue->heap).offsetIn(queue->heap.data, hole, element);
   VTL_TRY(vtl_ArrayList_resize(&queue->heap, hole + 1));
+  if (own >= 0) element = static_cast<uint8_t*>(queue->heap.data) + own;
   siftUp(ElementSlots(*queue), hole, element);
   return VTL_STATUS_OK;
 }

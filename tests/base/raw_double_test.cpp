@@ -81,6 +81,41 @@ TEST(RawDouble, PowersOfTwoAreExactOverTheWholeRange) {
   }
 }
 
+/// Worked out apart from the library by taking the reductions and polynomials step by step in exact rational
+/// arithmetic, with one rounding for each product, quotient and sum, and one for each fused step; a Horner step is
+/// fused. A coefficient, a threshold or a fused step changed gives other bits, and most of these are not the C
+/// library's.
+TEST(RawDouble, ExactValuesOfItsOwnPolynomials) {
+  using Function = double (*)(double);
+  const struct {
+    Function function;
+    double x, expected;
+  } cases[] = {
+      {vtl_RawDouble_exp2, 0.3, 0x1.3b2c47bff832ap+0},    // f = 0.3: ten fused steps from the f^10 term
+      {vtl_RawDouble_exp2, -7.75, 0x1.306fe0a31b716p-8},  // k = -8, f = 0.25
+      {vtl_RawDouble_exp2, 0.7, 0x1.9fdf8bcce533bp+0},    // one bit more in the f^1 coefficient gives ...33c
+      {vtl_RawDouble_log2, 3, 0x1.95c01a39fbd69p+0},      // m = 1.5 lies above sqrt 2: m = 0.75, e = 2
+      {vtl_RawDouble_log2, 0.7, -0x1.0776228967d13p-1},   // m = 1.4 stays, e = -1
+      {vtl_RawDouble_exp, 1, 0x1.5bf0a8b145767p+1},       // exp2(1 * 1.4426950408889634)
+      {vtl_RawDouble_log, 10, 0x1.26bb1bbb55515p+1},      // log2(10) * 0.6931471805599453
+      {vtl_RawDouble_sqrt, 2, 0x1.6a09e667f3bccp+0},      // exp2(log2(2) * 0.5) = exp2(0.5)
+      {vtl_RawDouble_sqrt, 4, 2},                         // exp2(1): whole, so exact
+      {vtl_RawDouble_cbrt, -27, -3},                      // -exp2(log2(27) / 3)
+      {vtl_RawDouble_cos, 1, 0x1.14a280fb5068cp-1},       // z = 1, nine fused steps from z^9
+      {vtl_RawDouble_cos, 2.5, -0x1.9a2f7ef858b7ep-1},    // above pi/2: -(pi - 2.5)
+      {vtl_RawDouble_cos, 10, -0x1.ad9ac890c6b1dp-1},     // |fma(-ceil((10 - pi) / 2 pi), 2 pi, 10)|: two turns off
+      {vtl_RawDouble_cos, 1000, 0x1.1ff026793f099p-1},    // 159 turns; unfused, the reduction gives ...138
+      {vtl_RawDouble_sin, 0.5, 0x1.eaee8744b05f1p-2},     // cos(0.5 - pi/2); unfused steps give ...5f0
+      {vtl_RawDouble_atan, 0.5, 0x1.dac670561bb4fp-2},    // t = 0.5, twenty fused steps from z^19
+      {vtl_RawDouble_atan, -3, -0x1.3fc176b7a856p+0},     // t = 1 / 3, then minus pi/2
+      {vtl_RawDouble_tanh, 0.5, 0x1.d9353d7568af1p-2},    // v = exp2(0.5 * 2.8853900817779268)
+      {vtl_RawDouble_sinh, 1.5, 0x1.108c3aabd6a5fp+1},    // exp2(fma(x, log2 e, -1)) - exp2(fma(-x, log2 e, -1))
+  };
+  for (const auto& c : cases) EXPECT_EQ(bitsOf(c.function(c.x)), bitsOf(c.expected)) << "case " << &c - cases;
+  EXPECT_EQ(vtl_RawDouble_hypot(3, 4), 0x1.4000000000001p+2);  // 4 sqrt(fma(0.75, 0.75, 1))
+  EXPECT_EQ(vtl_RawDouble_atan2(1, 2), 0x1.dac670561bb4fp-2);  // atan(1 / 2)
+}
+
 TEST(RawDouble, SpecialValues) {
   EXPECT_EQ(vtl_RawDouble_exp2(1024), vtl_RawDouble_const_POSITIVE_INFINITY);
   EXPECT_EQ(vtl_RawDouble_exp2(-1074.5), kSmallest);

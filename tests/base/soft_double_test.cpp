@@ -98,6 +98,32 @@ TEST(SoftDouble, FunctionsFollowTheCLibrary) {
   }
 }
 
+/// Worked out apart from the library by taking each function's loop, reduction and series step by step on bit patterns,
+/// with the additions, subtractions, products and quotients above modelled in integers. The powers in a series start
+/// from 1 x z (1 x x in exp), which rounds z to 32 bits once more.
+TEST(SoftDouble, FunctionsGiveTheirOwnBits) {
+  const struct {
+    vtl_Double (*function)(vtl_Double);
+    double x;
+    vtl_Double expected;
+  } cases[] = {
+      {vtl_Double_sqrt, 2, 0x3FF6A09E66755500},     // 16 times g / 2 + x / (2 g) from g = 1.0: it never settles
+      {vtl_Double_sqrt, 10, 0x40094C583ACAAA80},    // from g = 2.5
+      {vtl_Double_sqrt, 0.05, 0x3FCC9F25C5AAAABA},  // from g = 1.6 / 8: the exponent -5 halved downward
+      {vtl_Double_cos, 1, 0x3FE14A280FB543D3},      // 1 - z/2! + ... + z^6/12!, z = 1
+      {vtl_Double_cos, 2.5, 0xBFE9A2F7EF7E4199},    // -cos(pi - 2.5)
+      {vtl_Double_cos, -20, 0x3FDA1E0439A172FB},    // four turns added, then 2 pi - x; z in place of 1 x z: ...39C1
+      {vtl_Double_sin, 0.5, 0x3FDEAEE8747AC263},    // cos(0.5 - pi/2): a turn added, then the fourth quadrant
+      {vtl_Double_exp, 0.5, 0x3FFA612972A00000},    // 1 + x + ... + x^7/7!, rounded to 32 bits by the product with 1
+      {vtl_Double_exp, 2.5, 0x40285D6FBFF0E3D3},    // e x e x the series of 0.5
+      {vtl_Double_exp, -1.25, 0x3FD25616ADB7B138},  // 1 / e / e x the series of 0.75
+      {vtl_Double_log, 2, 0x3FE62E447F200000},      // y = 1, then 8 times y = (y - 1) + 2 / exp(y)
+      {vtl_Double_log, 0.1, 0xC0026BB1572C0000},    // y = -2 after three products with e
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.function(soft(c.x)), c.expected) << "case " << &c - cases;
+  EXPECT_EQ(vtl_Double_pow(soft(2), soft(0.5)), 0x3FF6A09EECE00000u);  // exp(0.5 x log(2))
+}
+
 TEST(SoftDouble, FunctionsEndOutsideTheirDomain) {
   EXPECT_EQ(vtl_Double_sqrt(soft(4)), soft(2));
   EXPECT_EQ(vtl_Double_sqrt(0), 0u);

@@ -74,6 +74,39 @@ TEST_F(ArrayDeque, ElementsKeepTheirPositionsWhenItGrows) {
   EXPECT_EQ(shape(), (std::vector{0, 0, 8}));
 }
 
+TEST_F(ArrayDeque, TakesItsOwnElementsWhenItGrows) {
+  struct Case {
+    bool front;
+    int32_t own;  // logical index from the head
+    std::deque<int32_t> values;
+  };
+  const Case cases[] = {
+      {false, 0, {10, 11, 12, 13, 10}},
+      {false, 1, {10, 11, 12, 13, 11}},  // in slot 0, past the end of the ring
+      {true, 3, {13, 10, 11, 12, 13}},
+      {true, 0, {10, 10, 11, 12, 13}},
+  };
+  for (const bool tracked : {true, false}) {
+    if (!tracked) vtl_ArrayDeque_setElementFunc(&deque, nullptr, nullptr, nullptr, nullptr);
+    for (const Case& c : cases) {
+      // Full, with the first element in the last slot.
+      for (int32_t value = 10; value < 14; ++value) {
+        const Tracked element{value};
+        ASSERT_OK((value == 10 ? vtl_ArrayDeque_addFirst : vtl_ArrayDeque_addLast)(&deque, &element));
+      }
+      ASSERT_TRUE(deque.head == 3 && deque.capacity == 4);
+      const Tracked* own = static_cast<const Tracked*>(deque.buffer) + (deque.head + c.own) % deque.capacity;
+      const std::string ran =
+          callsOf([&] { EXPECT_OK((c.front ? vtl_ArrayDeque_addFirst : vtl_ArrayDeque_addLast)(&deque, own)); });
+      EXPECT_EQ(valuesOf(deque), c.values) << (c.front ? "first" : "last") << " from " << c.own;
+      if (tracked) {
+        EXPECT_EQ(ran, "iiiiccccddddic");
+      }
+      vtl_ArrayDeque_clear(&deque);
+    }
+  }
+}
+
 TEST_F(ArrayDeque, CopiesOnlyItsOwnKind) {
   vtl_ArrayDeque_setElementFunc(&other, nullptr, init, nullptr, copy);
   EXPECT_EQ(vtl_ArrayDeque_copy(&other, &deque), VTL_STATUS_BAD_ARGUMENT);

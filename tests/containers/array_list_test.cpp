@@ -73,6 +73,45 @@ TEST_F(ArrayList, CallsBackInOrder) {
   EXPECT_EQ(callsOf([&] { vtl_ArrayList_resize(&list, 5); }), "iiccddiii");
 }
 
+// An element handed back from the list itself may move with the block, or one slot up, before it is read.
+TEST_F(ArrayList, TakesItsOwnElements) {
+  struct Case {
+    int32_t size;  // of 10, 11, 12, ... in 4 slots
+    int32_t index;
+    int32_t own;
+    std::vector<int32_t> values;
+    std::string calls;
+  };
+  const Case cases[] = {
+      {4, 4, 0, {10, 11, 12, 13, 10}, "iiiiccccddddic"},  // add at a growth
+      {4, 4, 3, {10, 11, 12, 13, 13}, "iiiiccccddddic"},
+      {4, 0, 2, {12, 10, 11, 12, 13}, "iiiiccccddddiccccc"},
+      {4, 2, 2, {10, 11, 12, 12, 13}, "iiiiccccddddiccc"},
+      {3, 0, 2, {12, 10, 11, 12}, "icccc"},  // no growth
+      {3, 1, 1, {10, 11, 11, 12}, "iccc"},
+      {3, 2, 0, {10, 11, 10, 12}, "icc"},
+  };
+  for (const bool tracked : {false, true}) {
+    if (tracked) track();
+    for (const Case& c : cases) {
+      for (int32_t i = 0; i < c.size; ++i) {
+        const Tracked element{10 + i};
+        ASSERT_OK(vtl_ArrayList_add(&list, &element));
+      }
+      ASSERT_EQ(list.capacity, 4);
+      const Tracked* own = static_cast<const Tracked*>(list.data) + c.own;
+      const std::string ran = callsOf([&] {
+        EXPECT_OK(c.index == c.size ? vtl_ArrayList_add(&list, own) : vtl_ArrayList_insert(&list, c.index, own));
+      });
+      EXPECT_EQ(valuesAt(list.data, list.size), c.values) << "inserted at " << c.index << " from " << c.own;
+      if (tracked) {
+        EXPECT_EQ(ran, c.calls);
+      }
+      vtl_ArrayList_clear(&list);
+    }
+  }
+}
+
 TEST_F(ArrayList, RefusesWhatItCannotDo) {
   ASSERT_OK(vtl_ArrayList_add(&list, &one));
   EXPECT_EQ(vtl_ArrayList_resize(&list, -1), VTL_STATUS_BAD_ARGUMENT);

@@ -73,6 +73,22 @@ TEST_F(LinkedList, ReusesNodesOldestFirstAndPreparesEachOnce) {
   EXPECT_EQ((std::vector{list.nodes.size, list.ends->head, list.ends->tail}), (std::vector{2, 0, 1}));
 }
 
+TEST_F(LinkedList, TakesItsOwnElementsWhenTheNodesMove) {
+  for (int32_t value = 10; value < 14; ++value) ASSERT_OK(add(value));
+  ASSERT_EQ(list.nodes.capacity, 4);
+  const void* first = vtl_LinkedListIterator_next(&iterator);
+  EXPECT_OK(vtl_LinkedList_add(&list, first));
+  EXPECT_EQ(values(), (std::vector{10, 11, 12, 13, 10}));
+
+  for (int32_t value = 14; value < 17; ++value) ASSERT_OK(add(value));
+  ASSERT_EQ(list.nodes.capacity, 8);
+  vtl_LinkedListIterator walk = iterator;
+  const void* last = nullptr;
+  while (vtl_LinkedListIterator_hasNext(&walk)) last = vtl_LinkedListIterator_next(&walk);
+  EXPECT_OK(vtl_LinkedList_insert(&list, &iterator, last));
+  EXPECT_EQ(values(), (std::vector{16, 10, 11, 12, 13, 10, 14, 15, 16}));
+}
+
 TEST_F(LinkedList, AFailedDestroyIsReportedAndTheElementIsGone) {
   for (const int32_t value : {1, 2}) ASSERT_OK(add(value));
   vtl_LinkedListIterator_next(&iterator);

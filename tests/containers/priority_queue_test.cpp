@@ -53,6 +53,30 @@ TEST_F(PriorityQueue, OrdersBySignedValueAndKeepsItsTieRules) {
   EXPECT_EQ(drained({{9, 'a'}, {5, 'l'}, {5, 'r'}, {1, 'z'}}), "arlz");  // of equal children the right one rises
 }
 
+TEST_F(PriorityQueue, TakesItsOwnElementsWhenItGrows) {
+  for (const bool tracked : {true, false}) {
+    vtl_PriorityQueue_setElementFunc(&queue, nullptr, tracked ? init : nullptr, tracked ? destroy : nullptr,
+                                     tracked ? copy : nullptr, nullptr);
+    for (int32_t own = 0; own < 4; ++own) {
+      std::vector<int32_t> model;
+      for (int32_t value = 10; value < 14; ++value) {
+        const Tracked element{value};
+        ASSERT_OK(vtl_PriorityQueue_add(&queue, &element));
+        model.push_back(value);
+      }
+      ASSERT_EQ(queue.heap.capacity, 4);
+      const Tracked* element = static_cast<const Tracked*>(queue.heap.data) + own;
+      model.push_back(valueAt(element));
+      EXPECT_OK(vtl_PriorityQueue_add(&queue, element));
+      std::vector<int32_t> drained;
+      for (; queue.heap.size > 0; vtl_PriorityQueue_pop(&queue))
+        drained.push_back(valueAt(vtl_PriorityQueue_front(&queue)));
+      std::ranges::sort(model, std::greater{});
+      EXPECT_EQ(drained, model) << "from slot " << own;
+    }
+  }
+}
+
 using PriorityQueueInt32 = TrackedTest;
 
 TEST_F(PriorityQueueInt32, FollowsAMultiset) {

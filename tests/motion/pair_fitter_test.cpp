@@ -3,6 +3,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <vector>
 
 #include "motion/slot.h"
 #include "support/test_heap.h"
@@ -103,6 +104,40 @@ TEST_F(PairFitter, PointsOnALineGiveOnlyATranslation) {
     affine.init(affine.state);
     for (int i = 0; i < 9; ++i) affine.add(affine.state, slope * i, i, 1, slope * i + 3, 2 * i);
     expectMotion(affine, affine.solve, {1, 0, 3, 0, 1, 4});
+  }
+}
+
+/// Worked out apart from the library by modelling the software double in integers and taking the sums, the elimination
+/// and the truncating conversion to Q15 step by step. A rounding conversion changes a value of each motion, and the
+/// affine fit eliminated in hardware doubles ends at -90112 exactly.
+TEST_F(PairFitter, TruncatesItsOwnArithmeticToQ15) {
+  const struct {
+    const vtl_LsmOps& ops;
+    bool lower;
+    std::vector<std::array<int, 5>> points;  // x, y, weight, x', y'
+    std::array<int32_t, 6> expected;
+  } cases[] = {
+      // +-1/3 of a pixel: 10922.67 and -10922.67 truncate toward zero; the point of weight 0 counts for nothing
+      {translation, false, {{0, 0, 1, 1, -1}, {7, 7, 2, 7, 7}, {4, 4, 0, 9, 9}}, {32768, 0, 10922, 0, 32768, -10922}},
+      // exactly 41254.26, 91683.19 and -57452.98 in Q15, each truncated toward zero
+      {scale,
+       false,
+       {{0, 0, 2, 3, -2}, {40, 0, 1, 53, -2}, {0, 40, 1, 3, 48}, {40, 40, 3, 53, 49}, {20, 10, 1, 28, 11}},
+       {41254, 0, 91683, 0, 41254, -57452}},
+      // exactly 38557.01, -1419.95, 110592, 6553.6, 29491.2 and -90112 in Q15, where the elimination ends just above
+      {affine,
+       false,
+       {{0, 0, 1, 5, -3}, {30, 0, 2, 38, 4}, {0, 30, 1, 1, 27}, {30, 30, 1, 39, 30}, {10, 20, 3, 14, 16}},
+       {38557, -1419, 110592, 6553, 29491, -90111}},
+      // the mean translation (137 - 100) / 7 and (69 - 80) / 7: 173202.29 and -51492.57 in Q15
+      {affine, true, {{0, 0, 1, 5, -3}, {30, 0, 2, 38, 4}, {10, 20, 4, 14, 16}}, {32768, 0, 173202, 0, 32768, -51492}},
+  };
+  for (const auto& c : cases) {
+    c.ops.init(c.ops.state);
+    for (const auto& [x, y, w, toX, toY] : c.points) c.ops.add(c.ops.state, x, y, w, toX, toY);
+    vtl_Mvec6F32 motion;
+    (c.lower ? c.ops.solveLowerDOF : c.ops.solve)(c.ops.state, &motion);
+    EXPECT_EQ((std::bit_cast<std::array<int32_t, 6>>(motion)), c.expected) << "case " << &c - cases;
   }
 }
 

@@ -215,7 +215,21 @@ TEST_F(RankFilter, RowsMayRunUpwardsInMemory) {
 }
 
 TEST_F(RankFilter, AcceptsOnlyTheListedPairs) {
-  alignas(4) uint8_t bytes[2][4] = {};
+  // 3x3 images in the middle of buffers of a pattern that no filter would leave as it is. A refusal writes no byte.
+  constexpr int kSide = 3, kPitch = 64, kGuard = 32;
+  std::vector<uint8_t> pattern(kGuard + kSide * kPitch + kGuard);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 151 + 7);
+  std::array<std::vector<uint8_t>, 2> bytes;
+  const auto image = [&](int index, vtl_ImageFormat format) {
+    bytes[index] = pattern;
+    return vtl_Image{.width = kSide,
+                     .height = kSide,
+                     .format = format,
+                     .external = 1,
+                     .plane0 = bytes[index].data() + kGuard,
+                     .pitch0 = kPitch};
+  };
+  const auto untouched = [&] { return bytes[0] == pattern && bytes[1] == pattern; };
   for (const Filter& filter : kFilters) {
     for (vtl_ImageFormat from = 0; from <= VTL_FORMAT_COUNT; ++from) {
       const Source* source =
@@ -224,10 +238,14 @@ TEST_F(RankFilter, AcceptsOnlyTheListedPairs) {
         return source != std::end(kSources) && fits() ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
       };
       for (vtl_ImageFormat to = 0; to <= VTL_FORMAT_COUNT; ++to) {
-        vtl_Image src = {1, 1, from, 1, bytes[0]}, same = withFormat(src, to), other = {1, 1, to, 1, bytes[1]};
-        ASSERT_EQ(filter.run(&proc, &same, &src), statusIf([&] { return to == from; })) << to << " on " << from;
-        ASSERT_EQ(filter.run(&proc, &other, &src), statusIf([&] { return to == source->into; }))
-            << to << " from " << from;
+        vtl_Image src = image(0, from), same = withFormat(src, to), other = image(1, to);
+        const vtl_Status inPlace = statusIf([&] { return to == from; });
+        ASSERT_EQ(filter.run(&proc, &same, &src), inPlace) << to << " on " << from;
+        ASSERT_TRUE(inPlace == VTL_STATUS_OK || untouched()) << filter.name << " wrote " << to << " on " << from;
+        src = image(0, from);
+        const vtl_Status separate = statusIf([&] { return to == source->into; });
+        ASSERT_EQ(filter.run(&proc, &other, &src), separate) << to << " from " << from;
+        ASSERT_TRUE(separate == VTL_STATUS_OK || untouched()) << filter.name << " wrote " << to << " from " << from;
       }
     }
   }

@@ -4,8 +4,8 @@
 // through `destroy`, but one that is overwritten is not destroyed first. Containers move their own elements by `copy`
 // too, so elements whose `destroy` releases something need a `copy` that duplicates it.
 //
-// A constructor allocates nothing and registers no callback. An element handed to an array-based container must not
-// lie inside that container. No container takes a lock, and callbacks run inside the operation that calls them.
+// A constructor allocates nothing and registers no callback. An add or insert may be handed one of the container's own
+// elements. No container takes a lock, and callbacks run inside the operation that calls them.
 #pragma once
 
 #include "vantil/base/env.h"
