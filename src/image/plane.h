@@ -1,6 +1,7 @@
 // A typed view of one plane of an image.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -130,6 +131,33 @@ inline bool canAccess(const vtl_Image& image, vtl_ImageFormat format, int64_t x,
     if (!bytes.data || needed.rowBytes(x + width) > bytes.width || needed.rows(y + height) > bytes.height) return false;
   }
   return true;
+}
+
+/// Whether two byte planes have a byte in common. Planes whose rows do not fit their pitch count as sharing one as soon
+/// as their extents meet.
+inline bool shareBytes(Plane<const uint8_t> a, Plane<const uint8_t> b) {
+  if (a.empty() || b.empty()) return false;
+  const auto address = [](const uint8_t* p) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)); };
+  const auto holdsRows = [](const Plane<const uint8_t>& p) { return p.height == 1 || p.pitch >= p.width; };
+  const auto extent = [&](const Plane<const uint8_t>& p) {
+    const int64_t first = address(p.data), last = first + (p.height - 1) * int64_t{p.pitch};
+    return std::pair(std::min(first, last), std::max(first, last) + p.width);
+  };
+  const auto [aFirst, aEnd] = extent(a);
+  const auto [bFirst, bEnd] = extent(b);
+  if (aEnd <= bFirst || bEnd <= aFirst) return false;
+  if (!holdsRows(a) || !holdsRows(b)) return true;
+
+  if (a.height > b.height) std::swap(a, b);
+  const int64_t bStart = address(b.data);
+  for (int y = 0; y < a.height; ++y) {
+    // The first row of b that ends after this row of a starts; b's rows lie apart, in order.
+    const int64_t start = address(a.row(y)), before = start - bStart - b.width;
+    if (before >= 0 && b.height == 1) continue;
+    const int64_t row = before < 0 ? 0 : before / b.pitch + 1;
+    if (row < b.height && bStart + row * b.pitch < start + a.width) return true;
+  }
+  return false;
 }
 
 }  // namespace vtl

@@ -2,6 +2,7 @@
 
 #include "engine/denoise_reference.h"
 #include "support/operation_harness.h"
+#include "vantil/image/view.h"
 
 namespace vtl::test {
 namespace {
@@ -175,6 +176,51 @@ TEST_F(Denoiser, RefusalsWriteNothing) {
 }
 
 // ---- Rows
+
+// Workers race when a row filter writes what it reads, so that is refused, however the memory is reached. Images side
+// by side in one buffer share none, and a chroma pass may take its guide from the luma of its destination.
+TEST_F(Denoiser, RowsRefuseToWriteWhatTheyRead) {
+  const TestImage sheet = noisyFrame(128, 36), map = randomMap(64, 32);
+  const TestImage guide = randomImage(32, 16, VTL_FORMAT_UINT8, 0, 5);
+  const auto view = [&](auto init, int x, int y) {
+    vtl_Image part;
+    EXPECT_OK(init(&part, &sheet, x, y, 64, 32));
+    return part;
+  };
+  vtl_Image left = view(vtl_Image_initSubImage, 0, 0), alsoLeft = left, right = view(vtl_Image_initSubImage, 64, 0);
+  vtl_Image lower = view(vtl_Image_initSubImage, 0, 4), leftLuma = view(vtl_Image_initSubImageY, 0, 0);
+  vtl_Image halfLeftLuma = leftLuma;
+  halfLeftLuma.width = 32, halfLeftLuma.height = 16;
+  const vtl_Image leftChroma = {32, 16, VTL_FORMAT_UINT8, 1, left.plane1, nullptr, nullptr, left.pitch1, 0, 0, nullptr};
+
+  const auto luma = [&](vtl_Image& dst, const vtl_Image& src, const vtl_Image& strengths) {
+    return vtl_ImageStab4Denoiser_denoiseYPEL(nullptr, &dst, &src, &strengths, 2, 4, 6);
+  };
+  const auto chroma = [&](vtl_Image& dst, const vtl_Image& src, const vtl_Image& by, const vtl_Image& strengths) {
+    return vtl_ImageStab4Denoiser_denoiseUVPEL(nullptr, &dst, &src, &by, &strengths, 3, 5);
+  };
+  const TestImage before = sheet;
+  EXPECT_EQ(luma(left, left, map), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(luma(alsoLeft, left, map), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(luma(lower, left, map), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(luma(left, right, leftLuma), VTL_STATUS_BAD_ARGUMENT) << "the map";
+  EXPECT_EQ(chroma(left, left, guide, map), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(chroma(alsoLeft, left, guide, map), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(chroma(left, lower, guide, map), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(chroma(left, right, leftChroma, map), VTL_STATUS_BAD_ARGUMENT) << "the guide";
+  EXPECT_TRUE(samePixels(sheet, before));
+
+  TestImage separate = randomImage(64, 32, sheet.format, 0, 9);
+  ASSERT_OK(luma(separate, left, map));
+  ASSERT_OK(chroma(separate, left, halfLeftLuma, map));
+  ASSERT_OK(luma(right, left, map));
+  ASSERT_OK(chroma(right, left, halfLeftLuma, map));
+  for (const int index : {0, 1}) {
+    const auto separately = [&](int x, int y) { return separate.at(x, y, index); };
+    EXPECT_TRUE(matches(right, separately, 0, index)) << "plane " << index;
+  }
+  EXPECT_OK(chroma(left, right, halfLeftLuma, map)) << "the guide from the luma it does not write";
+}
 
 constexpr Pair kRowSizes[] = {{1, 1}, {5, 9}, {16, 4}, {33, 21}, {106, 46}};
 

@@ -184,5 +184,46 @@ TEST_F(EngineTest, FrameByFrameScalesTheCropAlsoWhenTheOutputIsTheTarget) {
   EXPECT_TRUE(samePixels(outputs[1], outputs[0]));
 }
 
+// The tracker finds no motion between copies of one frame, but hands it over scaled, as every motion it gives. The
+// warps must still meet every pixel exactly, or the last column takes its neighbour from the row above.
+TEST(EngineIdenticalFrames, MergeIntoTheSameLuma) {
+  const struct { int width, height, frames; } cases[] = {{640, 480, 3}, {643, 487, 3}, {4000, 3000, 2}};
+  for (const auto& test : cases) {
+    const BurstRecipe recipe = {.frames = test.frames, .sigma = 0, .width = test.width, .height = test.height};
+    const TestImage frame = recipe.clean(0);
+    vtl_ImageStab4Params params;
+    vtl_ImageStab4Params_setDefault(&params, recipe.width, recipe.height);
+    params.auto_scaling = params.auto_sorting = 0;
+    TestHeap heap(vtl_ImageStab4_getBufferSize(recipe.width, recipe.height, recipe.frames, recipe.format, &params));
+    for (const bool batch : {true, false}) {
+      SCOPED_TRACE(testing::Message() << recipe.width << "x" << recipe.height
+                                      << (batch ? " in a batch" : " one by one"));
+      std::vector<TestImage> frames(recipe.frames, frame);
+      std::vector<vtl_Image> inputs(frames.begin(), frames.end());
+      vtl_ImageStab4 engine;
+      vtl_construct_ImageStab4(&engine, heap.env());
+      ASSERT_OK(vtl_ImageStab4_init(&engine, recipe.width, recipe.height, recipe.frames, &params));
+      ASSERT_OK(vtl_ImageStab4_clean(&engine));
+      if (batch) {
+        int32_t order[VTL_IMAGESTAB4_SLOTS];
+        std::iota(order, order + recipe.frames, 0);
+        for (int i = 0; i < recipe.frames; ++i) ASSERT_OK(vtl_ImageStab4_setImage(&engine, &inputs[i], i));
+        ASSERT_OK(vtl_ImageStab4_solve(&engine, 0));
+        ASSERT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, recipe.frames));
+      } else {
+        for (int i = 0; i < recipe.frames; ++i) {
+          ASSERT_OK(vtl_ImageStab4_setImage_s(&engine, &inputs[i], i));
+          ASSERT_OK(vtl_ImageStab4_solve_s(&engine, 0));
+          ASSERT_OK(vtl_ImageStab4_merge_s(&engine, inputs.data(), nullptr, recipe.frames));
+        }
+      }
+      EXPECT_EQ(std::vector(engine.mergeStatus, engine.mergeStatus + recipe.frames), std::vector(recipe.frames, 0));
+      EXPECT_EQ(engine.mergedCount, recipe.frames);
+      EXPECT_TRUE(matches(*engine.target, [&](int x, int y) { return frame.at(x, y); }));
+      vtl_destruct_ImageStab4(&engine);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

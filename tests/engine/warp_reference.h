@@ -49,7 +49,10 @@ class ReferenceWarp {
   ReferenceWarp(const TestImage& source, const TestImage* ratioMap, bool insideRuns)
       : src_(source), map_(ratioMap), insideRuns_(insideRuns) {}
 
-  TestImage onto(TestImage dst, const Homography& m) {
+  TestImage onto(TestImage dst, Homography m) {
+    if (const double divisor = m[8]; std::isfinite(divisor) && divisor != 0) {
+      for (double& term : m) term /= divisor;
+    }
     for (int y = 0; y + 1 < dst.height; y += 2) {
       if (map_) ratios_ = mapRowOver(*map_, y + 1, dst.width, dst.height);
       double px = std::fma(m[1], y, m[2]), py = std::fma(m[4], y, m[5]), d = std::fma(m[7], y, m[8]);

@@ -7,16 +7,24 @@
 #include "engine/warp_reference.h"
 #include "support/operation_harness.h"
 #include "vantil/engine/ops/update.h"
+#include "vantil/motion/homography.h"
 
 namespace vtl::test {
 namespace {
 
 constexpr vtl_ImageFormat kFrame = VTL_FORMAT_YVU420_SEMIPLANAR;
 constexpr Homography kIdentity = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+constexpr Homography kPerspective = {1.01, 0.02, 1.5, 0.003, 0.99, 0.7, 2e-5, -1e-4, 1};
 
 Homography rolled(double degrees, double dx, double dy, double scale = 1) {
   const double angle = degrees * std::numbers::pi / 180, c = scale * std::cos(angle), s = scale * std::sin(angle);
   return {c, -s, dx, s, c, dy, 0, 0, 1};
+}
+
+/// The same mapping, with other terms.
+Homography timesAll(Homography m, double factor) {
+  for (double& term : m) term *= factor;
+  return m;
 }
 
 TestImage ratioMap(int width, int height) {
@@ -54,7 +62,9 @@ TEST(EngineWarp, EveryPathHasItsOwnArithmetic) {
       {"slight roll", rolled(0.1, 3.3, -0.8), 790, 20, 790, 20},
       {"roll upward", rolled(-1, -5.6, 12.2), 781, 19, 783, 27},
       {"steep roll", rolled(9, 4.5, -20), 600, 4, 640, 90},
-      {"perspective", {1.01, 0.02, 1.5, 0.003, 0.99, 0.7, 2e-5, -1e-4, 1}, 570, 8, 600, 14},
+      {"perspective", kPerspective, 570, 8, 600, 14},
+      {"scaled perspective", timesAll(kPerspective, -1 / std::sqrt(3)), 570, 8, 600, 14},
+      {"scaled identity", timesAll(kIdentity, 1 / std::sqrt(3)), 640, 40, 640, 40},
       {"slips back as far as vectors can", rolled(0.05, 0.004, 0.3, 0.9694), 800, 6, 800, 8},
       {"slips ahead as far as vectors can", rolled(-0.05, 0.99, 0.9, 1.0306), 780, 6, 806, 8},
       {"slips as far as narrow vectors can", rolled(0, 1.06, 0.2, 0.9386), 780, 6, 740, 8},
@@ -100,6 +110,33 @@ TEST(EngineWarp, ARolledChromaRampHasNoSeams) {
   const TestImage src = TestImage(800, 40, kFrame).generate([](int, int y) { return 12 * y; }, 1);
   const auto expected = [&](int byte, int y) { return 12 * (m[3] * (byte & ~1) + m[4] * (2 * y + 0.5) + m[5]) / 2; };
   EXPECT_TRUE(matches(runEveryWay(render(m), TestImage(768, 16, kFrame), src), expected, 1.5, 1));
+}
+
+// As the tracker hands motions over: scaled so that the diagonal has length 1.
+TEST(EngineWarp, AScaledWholePixelShiftMovesEveryPixelExactly) {
+  const TestImage src = randomImage(640, 60, kFrame, 3), target = randomImage(640, 60, kFrame, 0, 2);
+  const TestImage black = TestImage(640, 60, kFrame).generate([](int, int) { return 0; });
+  const TestImage takeAll = TestImage(40, 3, VTL_FORMAT_UINT8).generate([](int, int) { return 0; });
+  const struct { int x, y; } shifts[] = {{0, 0}, {3, -2}, {-5, 4}, {1, 6}};
+  for (const auto& shift : shifts) {
+    SCOPED_TRACE(testing::Message() << "by " << shift.x << ", " << shift.y);
+    vtl_Mvec8Real scaled = {{1, 0, double(shift.x), 0, 1, double(shift.y), 0, 0, 1}};
+    ASSERT_OK(vtl_Mvec8Real_normalize(&scaled, &scaled));
+    ASSERT_NE(scaled.h[8], 1);
+    Homography motion;
+    std::copy_n(scaled.h, 9, motion.begin());
+    const auto moved = [&](const TestImage& outside) {
+      return [&](int x, int y) {
+        const int sx = x + shift.x, sy = y + shift.y;
+        return sx >= 0 && sx < src.width && sy >= 0 && sy < src.height ? src.at(sx, sy) : outside.at(x, y);
+      };
+    };
+    EXPECT_TRUE(matches(runEveryWay(render(motion), src), moved(black)));
+    EXPECT_TRUE(matches(runEveryWay(renderOnPool(motion), src), moved(black)));
+    for (const bool insideRuns : {true, false}) {
+      EXPECT_TRUE(matches(runEveryWay(accumulate(motion, takeAll, insideRuns), target, src), moved(target)));
+    }
+  }
 }
 
 TEST(EngineWarp, PositionsBeyondAllNumbersAreOutsideTheSource) {

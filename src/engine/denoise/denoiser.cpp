@@ -1,5 +1,8 @@
 #include "vantil/engine/denoise/denoiser.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "base/try.h"
 #include "engine/denoise/sigma_filter.h"
 #include "engine/denoise/spike_filter.h"
@@ -40,6 +43,11 @@ const SampleSet& samplesOfChromaPass(int pass) {
 
 bool hasPixelsFor(const vtl_Image& source, const vtl_Image& target) {
   return !isEmpty(target) && contains(source, 0, 0, target.width, target.height);
+}
+
+/// Whether the plane that a row filter writes has a byte in a plane that it reads, which its workers would race for.
+bool writesWhatItReads(Plane<const uint8_t> written, std::initializer_list<Plane<const uint8_t>> read) {
+  return std::ranges::any_of(read, [&](Plane<const uint8_t> other) { return shareBytes(written, other); });
 }
 
 // ---- Tiles, in place
@@ -148,6 +156,10 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, con
                                                double strengthV) {
   if (!isSemiplanar420(dst->format) || !isSemiplanar420(src->format)) return VTL_STATUS_UNSUPPORTED;
   if (!hasPixelsFor(*src, *dst) || !hasPixelsFor(*map, *src) || isEmpty(*guide)) return VTL_STATUS_BAD_ARGUMENT;
+  if (writesWhatItReads(plane<const uint8_t>(*dst, 1),
+                        {plane<const uint8_t>(*src, 1), plane<const uint8_t>(*guide), plane<const uint8_t>(*map)})) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
 
   static constexpr SampleSet kSamples = chromaSamples(3, 9, 6);
   const int firstLevel = levelOf(strengthU * 8), secondLevel = levelOf(strengthV * 8);
@@ -169,6 +181,9 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, con
 vtl_Status vtl_ImageStab4Denoiser_denoiseYPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src, const vtl_Image* map,
                                               uint32_t mode, int32_t centreWeight, double level) {
   if (!hasPixelsFor(*src, *dst) || !hasPixelsFor(*map, *dst)) return VTL_STATUS_BAD_ARGUMENT;
+  if (writesWhatItReads(plane<const uint8_t>(*dst), {plane<const uint8_t>(*src), plane<const uint8_t>(*map)})) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
 
   const LumaFilter inner = {.src = plane<const uint8_t>(*src),
                             .map = {plane<const uint8_t>(*map)},

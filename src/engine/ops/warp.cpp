@@ -70,6 +70,15 @@ VTL_INLINE void prefetchSegment(const SamplePlane& plane, int64_t byte, int64_t 
     __builtin_prefetch(reinterpret_cast<const void*>(first + i));
 }
 
+/// The same mapping with its last term 1. The tracker's motions come scaled, the identity as I / sqrt(3), and the
+/// truncation to Q15 would then put some whole positions 1/32768 short. Dividing by 1 changes no bit.
+std::array<double, 9> withUnitDivisor(const double* m) {
+  std::array<double, 9> terms;
+  const double divisor = std::isfinite(m[8]) && m[8] != 0 ? m[8] : 1;
+  for (int i = 0; i < 9; ++i) terms[i] = m[i] / divisor;
+  return terms;
+}
+
 /// What all four warps work on.
 struct Warp {
   Warp(const vtl_Image& dst, const vtl_Image& src, const double* homography)
@@ -78,12 +87,12 @@ struct Warp {
         srcLuma(plane<const uint8_t>(src)),
         srcChroma{src.plane1, src.width >> 1, src.height >> 1, src.pitch1},
         hasChroma(isSemiplanar420(dst.format)),
-        motion(homography) {}
+        motion(withUnitDivisor(homography)) {}
 
   /// Calls `visit(segment)` from left to right for rows `row` and `row + 1`.
   template <class Visit>
   void forEachSegment(int row, Visit visit) const {
-    const double* m = motion;
+    const double* m = motion.data();
     double x = std::fma(m[1], row, m[2]), y = std::fma(m[4], row, m[5]), divisor = std::fma(m[7], row, m[8]);
     SegmentEnd start(m, x, y, divisor);
     for (int column = 0; column < dstLuma.width; column += kMaxLineBytes) {
@@ -118,7 +127,7 @@ struct Warp {
   Plane<uint8_t> dstLuma, dstChroma;
   SamplePlane srcLuma, srcChroma;
   bool hasChroma;
-  const double* motion;
+  std::array<double, 9> motion;
 };
 
 // ---- Storing

@@ -25,12 +25,15 @@ VTL_API vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* 
                                                          int32_t uvPasses, const double* levels);
 
 /// One chroma pass into another image. `guide` is a UINT8 image with the luma of each chroma pair; a row is written for
-/// each of its rows. A strength counts eight times as much as a level of denoiseInplace.
+/// each of its rows. A strength counts eight times as much as a level of denoiseInplace. A chroma plane of `dst` that
+/// shares a byte with that of `src`, with `guide` or with `map` is BAD_ARGUMENT, and nothing is written: this holds for
+/// one image passed twice and for views that meet, but not for views side by side in one buffer, nor for `dst`'s luma.
 VTL_API vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                        const vtl_Image* guide, const vtl_Image* map, double strengthU,
                                                        double strengthV);
 
-/// One luma pass into plane 0 of another image. A mode above 4 is mode 4.
+/// One luma pass into plane 0 of another image. A mode above 4 is mode 4. As for chroma, a plane 0 of `dst` that shares
+/// a byte with that of `src` or with `map` is BAD_ARGUMENT, and nothing is written.
 VTL_API vtl_Status vtl_ImageStab4Denoiser_denoiseYPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                       const vtl_Image* map, uint32_t mode, int32_t centreWeight,
                                                       double level);
