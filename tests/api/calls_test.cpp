@@ -160,7 +160,7 @@ TEST(Settings, StoreWhatIsInRange) {
   check(SETTING(LumaNoiseReductionLevel_internal), 0.0, 1000, {-0.5, 1000.5, NAN});
   check(SETTING(ChromaNoiseReductionLevel_internal), 4.0, 2.5);
   check(SETTING(LumaNoiseReductionTimes_internal), 0u, 5);
-  check(SETTING(ChromaNoiseReductionTimes_internal), 0u, 6);
+  check(SETTING(ChromaNoiseReductionTimes_internal), 0u, 1024, {1025, INT32_MAX});
   check(SETTING(RemoveSpikeNoiseLevel_internal), 0u, 7);
 #undef SETTING
 
@@ -176,6 +176,42 @@ TEST(Settings, StoreWhatIsInRange) {
   EXPECT_EQ(vantil_ImageStabilizer4_setImageFormat(stabilizer, "UINT8"), VTL_STATUS_UNSUPPORTED);
   EXPECT_OK(vantil_ImageStabilizer4_getImageFormat(stabilizer, name, sizeof name));
   EXPECT_STREQ(name, "NON");
+}
+
+// A value that a step of the burst would refuse must be refused by its setter: the merge may already have
+// overwritten the base frame when that step comes.
+TEST(Settings, ABurstRunsWhatTheSettersAccept) {
+  const BurstRecipe recipe = {.frames = 2};
+  const std::vector<TestImage> frames = recipe.shoot();
+  const auto burst = [&](uint32_t chromaPasses, vtl_Status setStatus) {
+    Stabilizer stabilizer(recipe);
+    EXPECT_OK(vantil_ImageStabilizer4_setChromaNoiseReductionTimes_internal(stabilizer, 2));
+    EXPECT_EQ(vantil_ImageStabilizer4_setChromaNoiseReductionTimes_internal(stabilizer, chromaPasses), setStatus);
+    uint32_t stored;
+    EXPECT_OK(vantil_ImageStabilizer4_getChromaNoiseReductionTimes_internal(stabilizer, &stored));
+    EXPECT_EQ(stored, setStatus == VTL_STATUS_OK ? chromaPasses : 2);
+    EXPECT_OK(stabilizer.start());
+    return stabilizer.run(frames);
+  };
+  const TestImage twoPasses = burst(2, VTL_STATUS_OK), noPass = burst(0, VTL_STATUS_OK);
+  ASSERT_FALSE(samePixels(twoPasses, noPass));
+  const struct {
+    uint32_t chromaPasses;
+    vtl_Status status;
+    const TestImage* picture;  // of the burst that follows, unless it is one of its own
+  } cases[] = {
+      {1025, kBadArgument, &twoPasses},
+      {INT32_MAX, kBadArgument, &twoPasses},
+      {1024, VTL_STATUS_OK, nullptr},
+      {0x80000000u, VTL_STATUS_OK, &noPass},  // negative as the denoiser reads it
+  };
+  for (const auto& [chromaPasses, status, picture] : cases) {
+    SCOPED_TRACE(chromaPasses);
+    const TestImage output = burst(chromaPasses, status);
+    if (picture) {
+      EXPECT_TRUE(samePixels(output, *picture));
+    }
+  }
 }
 
 TEST(Settings, ReachTheEngineThroughTheParameterRecord) {

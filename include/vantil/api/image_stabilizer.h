@@ -185,7 +185,8 @@ VTL_API vtl_Status vantil_ImageStabilizer4_setLumaNoiseReductionTimes_internal(v
 VTL_API vtl_Status vantil_ImageStabilizer4_getLumaNoiseReductionTimes_internal(vantil_ImageStabilizer4* handle,
                                                                                uint32_t* times);
 
-/// The strength [4] and the number [0] of the chroma passes. With more than 1024, making the result is BAD_ARGUMENT.
+/// The strength [4] and the number [0] of the chroma passes: at most 1024, and none for a number that is negative as
+/// an int32_t.
 VTL_API vtl_Status vantil_ImageStabilizer4_setChromaNoiseReductionLevel_internal(vantil_ImageStabilizer4* handle,
                                                                                  double level);
 VTL_API vtl_Status vantil_ImageStabilizer4_getChromaNoiseReductionLevel_internal(vantil_ImageStabilizer4* handle,
