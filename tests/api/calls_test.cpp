@@ -1,7 +1,10 @@
 // What the burst API accepts and refuses.
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "api/context.h"
 #include "api/stabilizer.h"
@@ -112,6 +115,49 @@ TEST(Calls, ARefusedCallCanBeMadeAgain) {
   uint32_t status;
   for (const int index : {-1, 1, 2}) {
     EXPECT_EQ(vantil_ImageStabilizer4_getMergeStatus(stabilizer, &status, index), index == 1 ? 0 : kBadArgument);
+  }
+}
+
+int threadsOfTheProcess() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<int>(std::distance(begin(tasks), end(tasks)));
+}
+
+/// A thread that has been joined may stay listed for a moment.
+testing::AssertionResult fallsTo(int threads) {
+  for (int wait = 0; wait < 200 && threadsOfTheProcess() > threads; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (threadsOfTheProcess() <= threads) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << threadsOfTheProcess() << " threads, where there were " << threads;
+}
+
+TEST(Calls, AFailedStartLeavesNoThreadRunning) {
+  const BurstRecipe recipe = {.frames = 2};
+  const std::vector<TestImage> frames = recipe.shoot();
+  const TestImage expected = [&] {
+    Stabilizer fresh(recipe);
+    EXPECT_OK(fresh.start());
+    return fresh.run(frames);
+  }();
+  // Zero threads: the pool refuses them once the queue is running. A heap too short for the engine: the engine
+  // fails once both are running.
+  for (const bool heapTooShort : {false, true}) {
+    SCOPED_TRACE(heapTooShort ? "a heap too short for the engine" : "zero threads");
+    Stabilizer stabilizer(recipe);
+    vtl_Heap2* heap = &static_cast<Handle*>(stabilizer)->context->env.heap;
+    void* taken = heapTooShort ? vtl_Heap2_malloc(heap, vtl_Heap2_getFreeSize(heap) - (256 << 10)) : nullptr;
+    ASSERT_EQ(taken != nullptr, heapTooShort);
+    ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, heapTooShort ? 2 : 0, 0));
+    const int threads = threadsOfTheProcess();
+    EXPECT_EQ(stabilizer.start(), heapTooShort ? VTL_STATUS_OUT_OF_MEMORY : kBadArgument);
+    EXPECT_TRUE(fallsTo(threads));
+
+    ASSERT_OK(vtl_Heap2_free(heap, taken));
+    ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, 2, 0));
+    ASSERT_OK(stabilizer.start());
+    EXPECT_GT(threadsOfTheProcess(), threads);
+    EXPECT_TRUE(samePixels(stabilizer.run(frames), expected));
   }
 }
 

@@ -39,7 +39,7 @@ VTL_API vtl_Status vantil_ImageStabilizer4_initialize(vantil_ImageStabilizer4* h
                                                       int32_t width, int32_t height);
 
 /// Starts the threads and prepares a burst of 1 to 20 frames with the present settings. After a failure the handle is
-/// not started, and the call can be made again. The two forms are the same.
+/// not started, none of its threads is left running, and the call can be made again. The two forms are the same.
 VTL_API vtl_Status vantil_ImageStabilizer4_start(vantil_ImageStabilizer4* handle, int32_t frames);
 VTL_API vtl_Status vantil_ImageStabilizer4_startEx(vantil_ImageStabilizer4* handle, int32_t frames);
 
