@@ -56,7 +56,8 @@ struct BufferLayout {
 
 struct vantil_ImageStabilizer4Context {
   vtl_Env env;
-  void* ownerBuffer;  // the work buffer, if the integration layer allocated it
+  void* ownerBuffer;    // the work buffer, if the integration layer allocated it
+  uint32_t ownerBytes;  // and its size
   vtl_ImageStab4 engine;
   vtl_ImageStab4Params userParams;  // what the engine gets at start and reset
   vtl::Settings settings;

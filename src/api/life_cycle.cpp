@@ -59,6 +59,11 @@ vtl_Status startThreads(Context& context) {
   return vtl_ParallelExecutor_init(&context.executor, kPoolSlots, kPoolSlots);
 }
 
+/// Joins what startThreads started. The pool and the queue keep their settings, for the next start.
+vtl_Status stopThreads(Context& context) {
+  return vtl_ParallelExecutor_recycle(&context.executor) | vtl_Pel_recycle(&context.pel);
+}
+
 /// Makes the engine anew, but for its noise table.
 vtl_Status beginBurst(Context& context) {
   vtl_ImageStab4& engine = context.engine;
@@ -72,6 +77,16 @@ vtl_Status beginBurst(Context& context) {
   engine.pel = &context.pel;
   VTL_TRY(vtl_ImageStab4_init(&engine, context.width, context.height, context.frames, &context.userParams));
   return vtl_ImageStab4_clean(&engine);
+}
+
+/// Starts the threads and makes the engine ready for `frames` frames with the present settings.
+vtl_Status startBurst(Handle* handle, int32_t frames) {
+  Context& context = *handle->context;
+  VTL_TRY(startThreads(context));
+  context.frames = frames;
+  context.settings.mergeNumber = std::min(context.settings.mergeNumber, frames);
+  VTL_TRY(vantil_ImageStabilizer4_setInternalParameter(handle));
+  return beginBurst(context);
 }
 
 }  // namespace
@@ -117,11 +132,8 @@ vtl_Status vantil_ImageStabilizer4_start(Handle* handle, int32_t frames) {
   if (!isBurstLength(frames)) return VTL_STATUS_BAD_ARGUMENT;
 
   Context& context = *handle->context;
-  VTL_TRY(startThreads(context));
-  context.frames = frames;
-  context.settings.mergeNumber = std::min(context.settings.mergeNumber, frames);
-  VTL_TRY(vantil_ImageStabilizer4_setInternalParameter(handle));
-  VTL_TRY(beginBurst(context));
+  const vtl_Status status = startBurst(handle, frames);
+  if (status != VTL_STATUS_OK) return status | stopThreads(context);  // a failed start leaves no thread running
   context.state |= kStarted;
   return VTL_STATUS_OK;
 }

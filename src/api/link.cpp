@@ -113,11 +113,19 @@ void logSettings(const Params& params, const Settings& settings) {
              last >= 0 && last < kSettableNoiseLevels ? settings.nrWeights[last] : 0.0f);
 }
 
+/// Whether the buffer that this layer took at initialize holds a burst of this size and length.
+bool fitsBuffer(const Context& context, int width, int height, int frames) {
+  return !context.ownerBuffer ||
+         vantil_ImageStabilizer4_getBufferSize(width, height, frames, kNv21) <= context.ownerBytes;
+}
+
 vtl_Status start(Handle* handle, const Params& params) {
   VTL_TRY(admit(handle, kInitialized, kStarted));
-  if (!isBurstLength(params.number_image) || !isFrameSize(params.width, params.height)) return VTL_STATUS_BAD_ARGUMENT;
-
   Context& context = *handle->context;
+  if (!isBurstLength(params.number_image) || !isFrameSize(params.width, params.height) ||
+      !fitsBuffer(context, params.width, params.height, params.number_image))
+    return VTL_STATUS_BAD_ARGUMENT;
+
   context.width = params.width;
   context.height = params.height;
   context.in = {params.stride, params.padding};
@@ -128,10 +136,13 @@ vtl_Status start(Handle* handle, const Params& params) {
   return vantil_ImageStabilizer4_startEx(handle, params.number_image);
 }
 
+/// Of the record, only the frame count counts: the burst keeps the size of start.
 vtl_Status reset(Handle* handle, const Params& params) {
   VTL_TRY(admit(handle, kStarted));
-  if (!isBurstLength(params.number_image)) return VTL_STATUS_BAD_ARGUMENT;
-  handle->context->frames = params.number_image;
+  Context& context = *handle->context;
+  if (!isBurstLength(params.number_image) || !fitsBuffer(context, context.width, context.height, params.number_image))
+    return VTL_STATUS_BAD_ARGUMENT;
+  context.frames = params.number_image;
   VTL_TRY(set_internal_parameter(handle, &params));
   return vantil_ImageStabilizer4_reset(handle);
 }
@@ -182,6 +193,7 @@ vtl_Status LINK_vantiltervane_initialize(Handle* handle, const Params* params) {
 
   Context& context = *handle->context;
   context.ownerBuffer = buffer;
+  context.ownerBytes = size;
   context.settings.mergeNumber = 0;
   context.mergeMode = true;
   dumpSeries.restart();

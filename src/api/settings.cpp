@@ -5,6 +5,7 @@
 #include "base/fixed_point.h"
 #include "base/try.h"
 #include "image/format_table.h"
+#include "vantil/engine/denoise/denoiser.h"
 
 namespace vtl {
 namespace {
@@ -262,7 +263,8 @@ vtl_Status vantil_ImageStabilizer4_getChromaNoiseReductionLevel_internal(Handle*
 }
 
 vtl_Status vantil_ImageStabilizer4_setChromaNoiseReductionTimes_internal(Handle* handle, uint32_t times) {
-  return set(handle, &Settings::cNrTimes, times);
+  // The denoiser reads the count as signed, and runs no pass for a negative one.
+  return set(handle, &Settings::cNrTimes, times, static_cast<int32_t>(times) <= VTL_DENOISER_MAX_PASSES);
 }
 
 vtl_Status vantil_ImageStabilizer4_getChromaNoiseReductionTimes_internal(Handle* handle, uint32_t* times) {

@@ -1,7 +1,10 @@
 // What the burst API accepts and refuses.
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "api/context.h"
 #include "api/stabilizer.h"
@@ -115,6 +118,49 @@ TEST(Calls, ARefusedCallCanBeMadeAgain) {
   }
 }
 
+int threadsOfTheProcess() {
+  const std::filesystem::directory_iterator tasks("/proc/self/task");
+  return static_cast<int>(std::distance(begin(tasks), end(tasks)));
+}
+
+/// A thread that has been joined may stay listed for a moment.
+testing::AssertionResult fallsTo(int threads) {
+  for (int wait = 0; wait < 200 && threadsOfTheProcess() > threads; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (threadsOfTheProcess() <= threads) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << threadsOfTheProcess() << " threads, where there were " << threads;
+}
+
+TEST(Calls, AFailedStartLeavesNoThreadRunning) {
+  const BurstRecipe recipe = {.frames = 2};
+  const std::vector<TestImage> frames = recipe.shoot();
+  const TestImage expected = [&] {
+    Stabilizer fresh(recipe);
+    EXPECT_OK(fresh.start());
+    return fresh.run(frames);
+  }();
+  // Zero threads: the pool refuses them once the queue is running. A heap too short for the engine: the engine
+  // fails once both are running.
+  for (const bool heapTooShort : {false, true}) {
+    SCOPED_TRACE(heapTooShort ? "a heap too short for the engine" : "zero threads");
+    Stabilizer stabilizer(recipe);
+    vtl_Heap2* heap = &static_cast<Handle*>(stabilizer)->context->env.heap;
+    void* taken = heapTooShort ? vtl_Heap2_malloc(heap, vtl_Heap2_getFreeSize(heap) - (256 << 10)) : nullptr;
+    ASSERT_EQ(taken != nullptr, heapTooShort);
+    ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, heapTooShort ? 2 : 0, 0));
+    const int threads = threadsOfTheProcess();
+    EXPECT_EQ(stabilizer.start(), heapTooShort ? VTL_STATUS_OUT_OF_MEMORY : kBadArgument);
+    EXPECT_TRUE(fallsTo(threads));
+
+    ASSERT_OK(vtl_Heap2_free(heap, taken));
+    ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, 2, 0));
+    ASSERT_OK(stabilizer.start());
+    EXPECT_GT(threadsOfTheProcess(), threads);
+    EXPECT_TRUE(samePixels(stabilizer.run(frames), expected));
+  }
+}
+
 TEST(Calls, TheFirstFrameFixesTheFormat) {
   const BurstRecipe recipe = {.frames = 2};
   const TestImage frame = recipe.clean(0), output = recipe.blank();
@@ -160,7 +206,7 @@ TEST(Settings, StoreWhatIsInRange) {
   check(SETTING(LumaNoiseReductionLevel_internal), 0.0, 1000, {-0.5, 1000.5, NAN});
   check(SETTING(ChromaNoiseReductionLevel_internal), 4.0, 2.5);
   check(SETTING(LumaNoiseReductionTimes_internal), 0u, 5);
-  check(SETTING(ChromaNoiseReductionTimes_internal), 0u, 6);
+  check(SETTING(ChromaNoiseReductionTimes_internal), 0u, 1024, {1025, INT32_MAX});
   check(SETTING(RemoveSpikeNoiseLevel_internal), 0u, 7);
 #undef SETTING
 
@@ -176,6 +222,39 @@ TEST(Settings, StoreWhatIsInRange) {
   EXPECT_EQ(vantil_ImageStabilizer4_setImageFormat(stabilizer, "UINT8"), VTL_STATUS_UNSUPPORTED);
   EXPECT_OK(vantil_ImageStabilizer4_getImageFormat(stabilizer, name, sizeof name));
   EXPECT_STREQ(name, "NON");
+}
+
+// A value that a step of the burst would refuse must be refused by its setter: the merge may already have
+// overwritten the base frame when that step comes. The most chroma passes, 1024, take too long to run here; the
+// setter's own check above accepts them.
+TEST(Settings, ABurstRunsWhatTheSettersAccept) {
+  const BurstRecipe recipe = {.frames = 2};
+  const std::vector<TestImage> frames = recipe.shoot();
+  const auto burst = [&](uint32_t chromaPasses, vtl_Status setStatus) {
+    Stabilizer stabilizer(recipe);
+    EXPECT_OK(vantil_ImageStabilizer4_setChromaNoiseReductionTimes_internal(stabilizer, 2));
+    EXPECT_EQ(vantil_ImageStabilizer4_setChromaNoiseReductionTimes_internal(stabilizer, chromaPasses), setStatus);
+    uint32_t stored;
+    EXPECT_OK(vantil_ImageStabilizer4_getChromaNoiseReductionTimes_internal(stabilizer, &stored));
+    EXPECT_EQ(stored, setStatus == VTL_STATUS_OK ? chromaPasses : 2);
+    EXPECT_OK(stabilizer.start());
+    return stabilizer.run(frames);
+  };
+  const TestImage twoPasses = burst(2, VTL_STATUS_OK), noPass = burst(0, VTL_STATUS_OK);
+  ASSERT_FALSE(samePixels(twoPasses, noPass));
+  const struct {
+    uint32_t chromaPasses;
+    vtl_Status status;
+    const TestImage& picture;  // of the burst that follows
+  } cases[] = {
+      {1025, kBadArgument, twoPasses},
+      {INT32_MAX, kBadArgument, twoPasses},
+      {0x80000000u, VTL_STATUS_OK, noPass},  // negative as the denoiser reads it
+  };
+  for (const auto& [chromaPasses, status, picture] : cases) {
+    SCOPED_TRACE(chromaPasses);
+    EXPECT_TRUE(samePixels(burst(chromaPasses, status), picture));
+  }
 }
 
 TEST(Settings, ReachTheEngineThroughTheParameterRecord) {

@@ -134,5 +134,23 @@ TEST(Endurance, OneCpuGivesTheSameBytesAndTheCallerKeepsItsOwn) {
   }
 }
 
+TEST(Endurance, AResultLeavesTheCallerFreeOnAllCpus) {
+  const BurstRecipe recipe = {.frames = 2};
+  uint32_t everywhere = 0;
+  std::thread([&] {
+    setThreadAffinity(kAllCpus);
+    everywhere = threadAffinity();
+  }).join();
+  const uint32_t own = threadAffinity();
+  Stabilizer stabilizer(recipe);
+  ASSERT_OK(stabilizer.start());
+  const std::vector<TestImage> frames = recipe.shoot();
+  for (const TestImage& frame : frames) ASSERT_OK(stabilizer.add(frame));
+  ASSERT_TRUE(setThreadAffinity(std::bit_floor(own)));
+  EXPECT_OK(stabilizer.getResult(recipe.blank()));
+  EXPECT_EQ(threadAffinity(), everywhere);
+  setThreadAffinity(own);
+}
+
 }  // namespace
 }  // namespace vtl::test

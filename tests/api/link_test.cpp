@@ -180,6 +180,32 @@ TEST_F(Link, RefusalsChangeNothing) {
   EXPECT_TRUE(samePixels(out.image, expected(Mode::kBatch, 500)));
 }
 
+// The work buffer is taken at initialize, for the record's size and frame count. A burst that needs more than the
+// library asks for is refused at once; these two would run out of memory at the result, after all their frames.
+TEST_F(Link, ARecordThatOutgrowsTheBufferIsRefused) {
+  ASSERT_OK(LINK_vantiltervane_initialize(&handle, &params));
+  auto larger = params, longer = params;
+  larger.width = larger.stride = larger.out_stride = 1280;
+  larger.height = 960;
+  longer.number_image = 20;
+  for (const LINK_vantiltervane_Params& record : {larger, longer}) {
+    const LogCapture log;
+    EXPECT_EQ(LINK_vantiltervane_start(&handle, &record), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(log.lines().back(), "LINK_vantiltervane_start = -2147483647, w,h=640, 480, stride=0, padding=0");
+  }
+  ASSERT_OK(LINK_vantiltervane_start(&handle, &params));
+  runBurst();
+  const TestImage wanted = expected(Mode::kBatch, 500);
+  EXPECT_TRUE(samePixels(out.image, wanted));
+
+  const LogCapture log;
+  EXPECT_EQ(LINK_vantiltervane_reset(&handle, &longer), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(log.lines(), (Lines{"LINK_vantiltervane_reset = -2147483647"}));
+  EXPECT_OK(LINK_vantiltervane_reset(&handle, &larger)) << "it keeps the size of start";
+  runBurst();
+  EXPECT_TRUE(samePixels(out.image, wanted));
+}
+
 TEST_F(Link, TheOneCallDriverPrintsItsRunningStatus) {
   const uint8_t* list[] = {frames[0].bytes.data(), frames[1].bytes.data()};
   EXPECT_OK(LINK_vantiltervane_processing(list, out.bytes.data(), &params));

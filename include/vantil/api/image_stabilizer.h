@@ -39,7 +39,7 @@ VTL_API vtl_Status vantil_ImageStabilizer4_initialize(vantil_ImageStabilizer4* h
                                                       int32_t width, int32_t height);
 
 /// Starts the threads and prepares a burst of 1 to 20 frames with the present settings. After a failure the handle is
-/// not started, and the call can be made again. The two forms are the same.
+/// not started, none of its threads is left running, and the call can be made again. The two forms are the same.
 VTL_API vtl_Status vantil_ImageStabilizer4_start(vantil_ImageStabilizer4* handle, int32_t frames);
 VTL_API vtl_Status vantil_ImageStabilizer4_startEx(vantil_ImageStabilizer4* handle, int32_t frames);
 
@@ -58,7 +58,8 @@ VTL_API vtl_Status vantil_ImageStabilizer4_addImage(vantil_ImageStabilizer4* han
 VTL_API vtl_Status vantil_ImageStabilizer4_addImageEx(vantil_ImageStabilizer4* handle, const vantil_ImageEx* frame);
 
 /// Merges the frames that were added and writes the finished picture to `out`. Without automatic scaling the base
-/// frame's pixels are overwritten too. BAD_ARGUMENT if the number of frames to merge is under 1.
+/// frame's pixels are overwritten too. BAD_ARGUMENT if the number of frames to merge is under 1. The calling thread
+/// takes part in the work, and is afterwards free to run on all CPUs, whatever its affinity was before.
 VTL_API vtl_Status vantil_ImageStabilizer4_getResult(vantil_ImageStabilizer4* handle, const vantil_ImageEx* out);
 
 /// The first half of getResult: merges, and logs a line about each frame.
@@ -185,7 +186,8 @@ VTL_API vtl_Status vantil_ImageStabilizer4_setLumaNoiseReductionTimes_internal(v
 VTL_API vtl_Status vantil_ImageStabilizer4_getLumaNoiseReductionTimes_internal(vantil_ImageStabilizer4* handle,
                                                                                uint32_t* times);
 
-/// The strength [4] and the number [0] of the chroma passes. With more than 1024, making the result is BAD_ARGUMENT.
+/// The strength [4] and the number [0] of the chroma passes: at most 1024, and none for a number that is negative as
+/// an int32_t.
 VTL_API vtl_Status vantil_ImageStabilizer4_setChromaNoiseReductionLevel_internal(vantil_ImageStabilizer4* handle,
                                                                                  double level);
 VTL_API vtl_Status vantil_ImageStabilizer4_getChromaNoiseReductionLevel_internal(vantil_ImageStabilizer4* handle,

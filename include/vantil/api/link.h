@@ -50,7 +50,7 @@ VTL_API vtl_Status LINK_vantiltervane_initialize(vantil_ImageStabilizer4* handle
                                                  const LINK_vantiltervane_Params* params);
 
 /// Takes the mode, the geometry and the settings from the record, and starts the burst. BAD_ARGUMENT for a frame count
-/// outside 1 to 20 or a size under 640 x 480.
+/// outside 1 to 20, a size under 640 x 480, or a burst that needs a larger work buffer than initialize took.
 VTL_API vtl_Status LINK_vantiltervane_start(vantil_ImageStabilizer4* handle, const LINK_vantiltervane_Params* params);
 
 /// Hands in a frame. In a batch it must stay until the result is made. Its pixels may be changed.
@@ -69,7 +69,8 @@ VTL_API vtl_Status _LINK_vantiltervane_getResult_s(vantil_ImageStabilizer4* hand
 /// How many frames went into the last result, or BAD_ARGUMENT without a context.
 VTL_API uint32_t LINK_vantiltervane_getMergedNumbers(vantil_ImageStabilizer4* handle);
 
-/// Prepares another burst with the record's frame count and settings. The mode and geometry stay.
+/// Prepares another burst with the record's frame count and settings. The mode and geometry stay. BAD_ARGUMENT, as
+/// for start, if the burst would need a larger work buffer.
 VTL_API vtl_Status LINK_vantiltervane_reset(vantil_ImageStabilizer4* handle, const LINK_vantiltervane_Params* params);
 
 /// Applies the record's settings to the rest of this burst. BAD_ARGUMENT if its size or frame count is another.
