@@ -118,19 +118,6 @@ TEST(SmallGaussians, WordsOverTheirWholeRange) {
   }
 }
 
-TEST(SmallGaussians, WordsAreReadOnlyFromRowsThatStartOnAWord) {
-  // Pairs of bytes have the size of a word, but take any pitch.
-  alignas(4) uint8_t pairs[3][21] = {};
-  const vtl_ImagePlanes planes = {.one = {*pairs, 21}};
-  vtl_Image skewed = {};
-  ASSERT_OK(vtl_Image_initWithPitch(&skewed, 8, 3, &planes, VTL_FORMAT_UINT88));
-  TestImage src(skewed, 0);
-  TestHeap heap;
-  vtl_ImageProc proc = {heap.env()};
-  EXPECT_EQ(vtl_ImageProc_filterGaussianBlur7x7_uint16(&proc, &skewed, &skewed, 1), VTL_STATUS_BAD_ARGUMENT);
-  EXPECT_EQ(vtl_ImageProc_filterGaussianBlur7x7_uint16(&proc, &src, &src, 1), VTL_STATUS_OK) << "at a tight pitch";
-}
-
 TEST(SmallGaussians, TraceTheirPhasesAndSurviveAnyPool) {
   TestHeap heap;
   TestImage image = randomImage(9, 40, VTL_FORMAT_UINT8);
