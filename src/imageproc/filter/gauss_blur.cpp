@@ -185,10 +185,12 @@ double sigmaLeft(double sigma) { return vtl_RawDouble_sqrt(sigma * sigma - 3.24)
 /// Runs `passes` small passes in place and counts those that ran. A pass reads nothing but the image, so once the
 /// image comes back to a state that it had `period` passes before, it goes round that cycle for ever (a pass that
 /// changes nothing makes a cycle of 1), and only the passes that finish the last round need to run. The copy that finds
-/// such a return is taken ever more rarely, so that it comes to span any cycle; without room for it, every pass runs.
+/// such a return is taken ever more rarely, so that it comes to span any cycle. A few passes, too few to settle an
+/// image, run without it and so take no more memory than before; without room for it, every pass runs.
 vtl_Status repeatSmallPass(vtl_ImageProc* self, vtl_Image* image, int64_t passes, int64_t& ran) {
+  constexpr int64_t kPassesWorthACopy = 32;
   const uint32_t bytes = vtl_Image_getSize(image->width, image->height, image->format, VTL_SIZE_TOTAL_BYTES);
-  const Scratch<uint8_t> saved(self->heap, bytes);  // the image is owned and tight: one block
+  const Scratch<uint8_t> saved(self->heap, passes < kPassesWorthACopy ? -1 : bytes);  // owned and tight: one block
   int64_t savedAfter = 0;
   if (saved) std::memcpy(saved.data(), image->plane0, bytes);
   for (ran = 0; ran < passes;) {
