@@ -9,11 +9,13 @@
 
 namespace vtl {
 
-/// A plane is made of units: `bytesPerUnit` bytes for 2^log2Width x 2^log2Height pixels.
+/// A plane is made of units: `bytesPerUnit` bytes for 2^log2Width x 2^log2Height pixels. Its samples are read as
+/// words of `bytesPerSample` bytes, so each of its rows must start on one.
 struct PlaneLayout {
   uint8_t bytesPerUnit = 0;  // 0 for a plane that the format lacks
   uint8_t log2Width = 0;
   uint8_t log2Height = 0;
+  uint8_t bytesPerSample = 1;
 
   /// The bytes of a row, and the rows, that carry the pixels of an image of this size.
   constexpr int64_t rowBytes(int64_t width) const {
@@ -54,7 +56,9 @@ struct FormatInfo {
 
 namespace layouts {
 
-constexpr FormatLayout packed(uint8_t bytesPerPixel) { return {{{{bytesPerPixel}}}}; }
+constexpr FormatLayout packed(uint8_t bytesPerPixel, uint8_t bytesPerSample = 1) {
+  return {{{{bytesPerPixel, 0, 0, bytesPerSample}}}};
+}
 constexpr FormatLayout planar(uint8_t log2Width, uint8_t log2Height) {
   return {{{{1}, {1, log2Width, log2Height}, {1, log2Width, log2Height}}}};
 }
@@ -64,7 +68,7 @@ constexpr FormatLayout kPacked10 = {{{{5, 2}}}};
 
 inline constexpr FormatInfo kFormats[VTL_FORMAT_COUNT] = {
     {"NONE", FormatLayout{}},
-    {"RGB565", packed(2)},
+    {"RGB565", packed(2, 2)},
     {"RGB888", packed(3), "RGB"},
     {"BGR888", packed(3), "BGR"},
     {"BGRA8888", packed(4), "BGRA"},
@@ -104,31 +108,31 @@ inline constexpr FormatInfo kFormats[VTL_FORMAT_COUNT] = {
     {"BAYER8_GRBG", packed(1), "GRBG"},
     {"BAYER8_GBRG", packed(1), "GBRG"},
     {"BAYER8_BGGR", packed(1), "BGGR"},
-    {"BAYER10_UNPACKED_RGGB", packed(2), "RGGB"},
-    {"BAYER10_UNPACKED_GRBG", packed(2), "GRBG"},
-    {"BAYER10_UNPACKED_GBRG", packed(2), "GBRG"},
-    {"BAYER10_UNPACKED_BGGR", packed(2), "BGGR"},
+    {"BAYER10_UNPACKED_RGGB", packed(2, 2), "RGGB"},
+    {"BAYER10_UNPACKED_GRBG", packed(2, 2), "GRBG"},
+    {"BAYER10_UNPACKED_GBRG", packed(2, 2), "GBRG"},
+    {"BAYER10_UNPACKED_BGGR", packed(2, 2), "BGGR"},
     {"BAYER10_M8L2PACKED_RGGB", kPacked10, "RGGB"},
     {"BAYER10_M8L2PACKED_GRBG", kPacked10, "GRBG"},
     {"BAYER10_M8L2PACKED_GBRG", kPacked10, "GBRG"},
     {"BAYER10_M8L2PACKED_BGGR", kPacked10, "BGGR"},
-    {"BAYER12_UNPACKED_RGGB", packed(2), "RGGB"},
-    {"BAYER12_UNPACKED_GRBG", packed(2), "GRBG"},
-    {"BAYER12_UNPACKED_GBRG", packed(2), "GBRG"},
-    {"BAYER12_UNPACKED_BGGR", packed(2), "BGGR"},
-    {"BAYER16_RGGB", packed(2), "RGGB"},
-    {"BAYER16_GRBG", packed(2), "GRBG"},
-    {"BAYER16_GBRG", packed(2), "GBRG"},
-    {"BAYER16_BGGR", packed(2), "BGGR"},
+    {"BAYER12_UNPACKED_RGGB", packed(2, 2), "RGGB"},
+    {"BAYER12_UNPACKED_GRBG", packed(2, 2), "GRBG"},
+    {"BAYER12_UNPACKED_GBRG", packed(2, 2), "GBRG"},
+    {"BAYER12_UNPACKED_BGGR", packed(2, 2), "BGGR"},
+    {"BAYER16_RGGB", packed(2, 2), "RGGB"},
+    {"BAYER16_GRBG", packed(2, 2), "GRBG"},
+    {"BAYER16_GBRG", packed(2, 2), "GBRG"},
+    {"BAYER16_BGGR", packed(2, 2), "BGGR"},
     {"UINT8", packed(1)},
-    {"INT32", packed(4)},
+    {"INT32", packed(4, 4)},
     {"HSV", packed(3)},
-    {"LAB", packed(12)},
-    {"UINT16", packed(2)},
-    {"RGB161616", packed(6)},
-    {"FLOAT", packed(4)},
+    {"LAB", packed(12, 4)},
+    {"UINT16", packed(2, 2)},
+    {"RGB161616", packed(6, 2)},
+    {"FLOAT", packed(4, 4)},
     {"UINT88", packed(2)},
-    {"INT16", packed(2)},
+    {"INT16", packed(2, 2)},
 };
 
 }  // namespace layouts

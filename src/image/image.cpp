@@ -32,6 +32,14 @@ Pitches tightPitches(int width, vtl_ImageFormat format) {
   return {pitch(0), pitch(1), pitch(2)};
 }
 
+/// Whether each row of a plane starts on a whole sample, as the format's words must.
+bool startsRowsOnSamples(vtl_ImageFormat format, const Pitches& pitches) {
+  for (int i = 0; i < layoutOf(format).planeCount(); ++i) {
+    if (pitches[i] % layoutOf(format).planes[i].bytesPerSample != 0) return false;
+  }
+  return true;
+}
+
 void describe(vtl_Image& img, int width, int height, vtl_ImageFormat format, bool external, const Pointers& planes,
               const Pitches& pitches) {
   img = {width, height, format, external, planes[0], planes[1], planes[2], pitches[0], pitches[1], pitches[2], img.env};
@@ -86,6 +94,7 @@ vtl_Status vtl_Image_initWithPitch(vtl_Image* img, int32_t width, int32_t height
   std::memcpy(pointers.data(), planes, count * sizeof(void*));
   std::memcpy(pitches.data(), reinterpret_cast<const std::byte*>(planes) + count * sizeof(void*),
               count * sizeof(int32_t));
+  if (!startsRowsOnSamples(format, pitches)) return VTL_STATUS_BAD_ARGUMENT;
   dropPixels(*img);
   describe(*img, width, height, format, true, pointers, pitches);
   return VTL_STATUS_OK;

@@ -120,7 +120,8 @@ inline bool contains(const vtl_Image& image, int64_t x, int64_t y, int64_t width
   return x >= 0 && y >= 0 && width >= 0 && height >= 0 && x + width <= image.width && y + height <= image.height;
 }
 
-/// The same, and whether the image has the bytes of that rectangle when it is read in the layout of `format`.
+/// The same, and whether the image has the bytes of that rectangle when it is read in the layout of `format`, with
+/// every row on a whole sample of that format.
 inline bool canAccess(const vtl_Image& image, vtl_ImageFormat format, int64_t x, int64_t y, int64_t width,
                       int64_t height) {
   if (!contains(image, x, y, width, height)) return false;
@@ -129,6 +130,7 @@ inline bool canAccess(const vtl_Image& image, vtl_ImageFormat format, int64_t x,
     const PlaneLayout& needed = layoutOf(format).planes[i];
     const auto bytes = plane<const uint8_t>(image, i);
     if (!bytes.data || needed.rowBytes(x + width) > bytes.width || needed.rows(y + height) > bytes.height) return false;
+    if (bytes.pitch % needed.bytesPerSample != 0) return false;
   }
   return true;
 }

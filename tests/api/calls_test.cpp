@@ -302,6 +302,22 @@ TEST(Records, WrapThePlanesOfTheirFormat) {
       std::tuple(36u, 24u, 6u, 6u, 12u));
 }
 
+TEST(Records, TakePitchesOfWholeSamples) {
+  alignas(4) uint8_t y[8][41], chroma[4][41];
+  vtl_Image image = {};
+  // Bytes take any pitch, as camera frames do.
+  const vantil_ImageEx frame = {5, 7, {*y, *chroma}, {41, 41}};
+  EXPECT_OK(vtl_IF_initImageEx(&image, &frame, VTL_FORMAT_YVU420_SEMIPLANAR));
+  EXPECT_EQ(std::pair(image.pitch0, image.pitch1), std::pair(41, 41));
+
+  vantil_ImageEx words = {5, 7, {*y}, {41}};
+  image = {};
+  EXPECT_EQ(vtl_IF_initImageEx(&image, &words, VTL_FORMAT_UINT16), kBadArgument);
+  EXPECT_EQ(image.plane0, nullptr);
+  words.pitches[0] = 40;
+  EXPECT_OK(vtl_IF_initImageEx(&image, &words, VTL_FORMAT_UINT16));
+}
+
 TEST(Records, OnlyOddWidthsHaveTheirPitchesChecked) {
   const auto isAvailable = [](int width, int pitch, vtl_ImageFormat format) {
     const vantil_ImageEx record = {width, 2, {}, {pitch, 642, 642}};

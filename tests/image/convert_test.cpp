@@ -42,8 +42,10 @@ void expectWholeImage(WholeForm convert, vtl_ImageFormat to, vtl_ImageFormat fro
   const TestImage src = randomImage(width, height, from, 3);
   TestImage dst(width, height, to, 5);
   ASSERT_OK(convert(&dst, &src));
-  const TestImage expected = expectedOf(to, src, boundsOf(src));
-  if (from == kRgb565 && vtl_Image_isYuv(to) && width % 2 != 0 && width > 1) {  // the last pair repeats
+  // From RGB565, whole pairs only, and then the last pair again.
+  const bool pairs = from == kRgb565 && vtl_Image_isYuv(to);
+  const TestImage expected = expectedOf(to, src, pairs ? vtl_Rect{0, 0, width & ~1, height} : boundsOf(src));
+  if (pairs && width % 2 != 0 && width > 1) {
     for (int y = 0; y < height; ++y) std::copy_n(&expected.at(2 * width - 6, y), 4, &expected.at(2 * width - 2, y));
   }
   EXPECT_TRUE(samePixels(dst, expected)) << "from " << formatInfo(from).name;
@@ -251,6 +253,14 @@ TEST(Convert, AnOddLastPixelPairsWithTheNextOneOfTheSourceOrWithItself) {
   ASSERT_OK(vtl_ImageRgb565_toYuv422Interleaved(&narrow, &src, &rect));
   convertNaively(expected, src, {1, 0, 5, 2}, true);
   EXPECT_TRUE(samePixels(narrow, expected));
+
+  // A single column holds no whole pair, so there is nothing to write, not even into an image of no width.
+  const TestImage column = randomImage(1, 2, kRgb565);
+  for (const int width : {1, 0}) {
+    TestImage untouched(width, 2, kYuv422Interleaved), into(untouched);
+    EXPECT_OK(vtl_ImageRgb565_toYuv422Interleaved(&into, &column, nullptr)) << width;
+    EXPECT_TRUE(samePixels(into, untouched));
+  }
 }
 
 TEST(Convert, BetweenBytesAndWords) {

@@ -1,5 +1,6 @@
 #include "vantil/image/image.h"
 
+#include <cstring>
 #include <regex>
 
 #include "image/scoped_image.h"
@@ -138,6 +139,44 @@ TEST_F(Image, RefusalsLeaveItUnchangedOrEmpty) {
   EXPECT_EQ(vtl_Image_init(&image, 65536, 65537, nullptr, VTL_FORMAT_UINT8), VTL_STATUS_OUT_OF_MEMORY);
   EXPECT_EQ(image.plane0, nullptr);
   EXPECT_EQ(heap.used(), 0u);
+}
+
+/// The bytes of a sample of each format, from its description: words for RGB565, the unpacked and 16-bit mosaics,
+/// UINT16, RGB161616 and INT16; 32-bit words for INT32, LAB and FLOAT; single bytes elsewhere, UINT88 included.
+int sampleBytes(vtl_ImageFormat format) {
+  if (format == 58 || format == 60 || format == 63) return 4;
+  const bool words = format == 1 || (format >= 41 && format <= 44) || (format >= 49 && format <= 56);
+  return words || format == 61 || format == 62 || format == 65 ? 2 : 1;
+}
+
+TEST_F(Image, WrappedRowsStartOnWholeSamples) {
+  alignas(16) static uint8_t pixels[3][96];
+  constexpr int kPitch = 48;  // a whole number of samples of every format
+  for (vtl_ImageFormat format = 0; format < VTL_FORMAT_COUNT; ++format) {
+    for (int plane = 0; plane < layoutOf(format).planeCount(); ++plane) {
+      for (int skew = 1; skew < 8; ++skew) {
+        std::array pitches = {kPitch, kPitch, kPitch};
+        pitches[plane] += skew;
+        vtl_ImagePlanes planes = {.three = {pixels[0], pixels[1], pixels[2], pitches[0], pitches[1], pitches[2]}};
+        if (layoutOf(format).planeCount() == 2) planes.two = {pixels[0], pixels[1], pitches[0], pitches[1]};
+        if (layoutOf(format).planeCount() == 1) planes.one = {pixels[0], pitches[0]};
+
+        ScopedImage image(env, 2, 2, VTL_FORMAT_UINT16);
+        const vtl_Image before = image;
+        const vtl_Status status = vtl_Image_initWithPitch(&image, 2, 2, &planes, format);
+        SCOPED_TRACE(testing::Message() << formatInfo(format).name << ", plane " << plane << ", pitch "
+                                        << pitches[plane]);
+        if (skew % sampleBytes(format) == 0) {
+          EXPECT_OK(status);
+          EXPECT_EQ((std::array{image.pitch0, image.pitch1, image.pitch2}[plane]), pitches[plane]);
+        } else {
+          EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT);
+          EXPECT_EQ(std::memcmp(&image, &before, sizeof before), 0);
+          EXPECT_NE(heap.used(), 0u);
+        }
+      }
+    }
+  }
 }
 
 TEST(Clear, WritesEveryPixelAndNoPadding) {

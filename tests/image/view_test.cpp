@@ -58,6 +58,22 @@ TEST(View, ChecksTheRectangleBeforeTheFormat) {
   EXPECT_EQ(vtl_Image_initSubImageUV(&view, &rgb, 0, 0, 8, 8), VTL_STATUS_UNSUPPORTED);
 }
 
+TEST(View, OfWordsKeepsRowsOnWholeWords) {
+  uint16_t words[2][4] = {};
+  vtl_Image parent = {.width = 4,
+                      .height = 2,
+                      .format = VTL_FORMAT_UINT16,
+                      .external = 1,
+                      .plane0 = reinterpret_cast<uint8_t*>(words),
+                      .pitch0 = 9};
+  vtl_Image view = {};
+  EXPECT_EQ(vtl_Image_initSubImage(&view, &parent, 0, 0, 2, 2), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(view.plane0, nullptr);
+  parent.pitch0 = 8;
+  EXPECT_OK(vtl_Image_initSubImage(&view, &parent, 2, 0, 2, 2));
+  EXPECT_EQ(view.plane0, reinterpret_cast<uint8_t*>(&words[0][2]));
+}
+
 TEST_F(Copy, EveryFormatThroughAnOwnedImage) {
   ScopedImage owned(env);
   for (vtl_ImageFormat format = 1; format < VTL_FORMAT_COUNT; ++format) {

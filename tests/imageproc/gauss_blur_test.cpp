@@ -3,6 +3,7 @@
 #include "imageproc/gauss_reference.h"
 #include "imageproc/operations.h"
 #include "support/log_capture.h"
+#include "vantil/base/raw_double.h"
 #include "vantil/imageproc/resize.h"
 
 namespace vtl::test {
@@ -126,6 +127,54 @@ TEST(PyramidBlur, HalvesOnceAndThenRepeatsSmallPasses) {
   for (int level = 0; level < 5; ++level) trace.insert(trace.end(), {"515", "528"});
   trace.insert(trace.end(), 5, "530");
   EXPECT_EQ(log.lines("vantil_tervane_6"), trace);
+}
+
+/// The passes that ran at one size, from the lines that each logs.
+int64_t passesLogged(const LogCapture& log) {
+  const auto lines = log.lines("vantil_tervane_6");
+  return std::count(lines.begin(), lines.end(), "530");
+}
+
+TEST(PyramidBlur, PassesAtOneSizeStopOnceTheImageStopsChanging) {
+  // On a side of 32 or less, every level is one more pass of sigma 1.8 at the same size, after one of what is left.
+  const struct {
+    vtl_ImageFormat format;
+    int width, height;
+  } cases[] = {{VTL_FORMAT_UINT8, 32, 32}, {VTL_FORMAT_UINT8, 1, 60}, {VTL_FORMAT_UINT16, 7, 5},
+               {VTL_FORMAT_UINT88, 9, 32}, {VTL_FORMAT_RGB888, 6, 6}, {VTL_FORMAT_FLOAT, 5, 3}};
+  constexpr double kSigma = 40;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(formatInfo(c.format).name);
+    TestHeap heap;
+    vtl_ImageProc proc = {heap.env()};
+    const TestImage src = randomImage(c.width, c.height, c.format);
+    TestImage expected = src;
+    int64_t passes = 0;
+    double sigma = kSigma;
+    for (; sigma > 1.8; ++passes) sigma = vtl_RawDouble_sqrt(sigma * sigma - 3.24);
+    ASSERT_OK(vtl_ImageProc_gaussBlur2(&proc, &expected, &expected, sigma));
+    for (int64_t pass = 0; pass < passes; ++pass) ASSERT_OK(vtl_ImageProc_gaussBlur2(&proc, &expected, &expected, 1.8));
+
+    EXPECT_TRUE(samePixels(runEveryWay(pyramidBlur(kSigma), src, InPlace::kYes), expected));
+    TestImage out = src;
+    const LogCapture log;
+    ASSERT_OK(vtl_ImageProc_pgaussBlur(&proc, &out, &src, kSigma));
+    EXPECT_LT(passesLogged(log), passes / 3) << "of " << passes;
+  }
+}
+
+TEST(PyramidBlur, AHugeSigmaOnASmallImageEndsWhereItsPassesSettle) {
+  for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_UINT16, VTL_FORMAT_FLOAT}) {
+    TestHeap heap;
+    vtl_ImageProc proc = {heap.env()};
+    TestImage image = randomImage(32, 20, format);
+    const LogCapture log;
+    ASSERT_OK(vtl_ImageProc_pgaussBlur(&proc, &image, &image, 1000));  // 308641 levels
+    EXPECT_LT(passesLogged(log), 20000) << formatInfo(format).name;
+    const TestImage settled = image;
+    ASSERT_OK(vtl_ImageProc_gaussBlur2(&proc, &image, &image, 1.8));
+    EXPECT_TRUE(samePixels(image, settled));
+  }
 }
 
 TEST(PyramidBlur, ThousandsOfPassesNeedOneCopy) {

@@ -187,6 +187,27 @@ TEST(Resize, Refusals) {
                 randomImage(8, 1, VTL_FORMAT_UINT8));
 }
 
+TEST(Resize, ReadsWordsOnlyFromRowsThatStartOnAWord) {
+  // Planes of bytes take any pitch; read as words, they need one of whole words.
+  const std::pair<vtl_ImageFormat, vtl_ImageFormat> pairs[] = {{VTL_FORMAT_UINT16, VTL_FORMAT_UINT88},
+                                                               {VTL_FORMAT_INT32, VTL_FORMAT_RGBA8888},
+                                                               {VTL_FORMAT_FLOAT, VTL_FORMAT_RGBA8888}};
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  for (const auto& [to, from] : pairs) {
+    alignas(4) uint8_t bytes[4][33] = {};
+    const int pitch = 8 * vtl_Image_getSize(1, 1, from, VTL_SIZE_PLANE0_PITCH) + 1;
+    const vtl_ImagePlanes planes = {.one = {*bytes, pitch}};
+    vtl_Image skewed = {};
+    ASSERT_OK(vtl_Image_initWithPitch(&skewed, 8, 4, &planes, from));
+    TestImage dst(5, 3, to);
+    const TestImage untouched(dst), tight(skewed, 0);
+    EXPECT_EQ(vtl_ImageProc_resizeImage(&proc, &dst, &skewed), VTL_STATUS_UNSUPPORTED) << formatInfo(to).name;
+    EXPECT_TRUE(samePixels(dst, untouched));
+    EXPECT_OK(vtl_ImageProc_resizeImage(&proc, &dst, &tight));
+  }
+}
+
 TEST(Resize, BandRecordsTakeTheirPointers) {
   vtl_ImageProc proc = {};
   vtl_Image dst = {}, src = {};

@@ -47,7 +47,9 @@ VTL_API vtl_Status vtl_destruct_Image(vtl_Image* img);
 
 /// Wraps `planes`, which must outlive the use of the image, or with null `planes` takes pixels of undefined content
 /// from the heap. A block that the image owned is kept if it has the right size, and released otherwise.
-/// BAD_ARGUMENT for a negative side or an unknown format; after OUT_OF_MEMORY the image is empty.
+/// BAD_ARGUMENT, with the image unchanged, for a negative side, an unknown format or a pitch that is not a whole number
+/// of the plane's samples: of 2 bytes for RGB565, the unpacked and 16-bit mosaics, UINT16, INT16 and RGB161616, of 4
+/// for INT32, FLOAT and LAB (planes of bytes take any pitch). After OUT_OF_MEMORY the image is empty.
 VTL_API vtl_Status vtl_Image_initWithPitch(vtl_Image* img, int32_t width, int32_t height, const vtl_ImagePlanes* planes,
                                            vtl_ImageFormat format);
 

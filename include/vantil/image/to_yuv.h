@@ -34,8 +34,8 @@ VTL_API vtl_Status vtl_ImageRgb888_toYuv422Interleaved_withRect(vtl_Image* dst, 
 VTL_API vtl_Status vtl_ImageRgb888_toYuv422Interleaved_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect);
 VTL_API vtl_Status vtl_ImageUint8888_toYuv422Interleaved(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect);
 
-/// The same, but a null rectangle has only the whole pairs. If the source's width is odd, each row ends with a copy of
-/// its last pair, as far as the widths of both images allow.
+/// The same, but a null rectangle has only the whole pairs, none for a source 1 pixel wide. If the source's width is
+/// odd, each row ends with a copy of its last pair, as far as the widths of both images allow.
 VTL_API vtl_Status vtl_ImageRgb565_toYuv422Interleaved(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect);
 
 /// The source's rows at the destination's width.

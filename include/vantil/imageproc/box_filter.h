@@ -13,8 +13,9 @@
 VTL_API vtl_Status vtl_ImageProc_boxBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, int32_t k);
 
 /// The same on the pool and rounded, also for RGB888, and from semiplanar 4:2:0 into UINT8. Between semiplanar images
-/// the chroma is blurred too, over (`k` / 2 + 1) | 1 pairs. The reciprocals are truncated, so large windows darken
-/// slightly: with `k` = 25, 8-bit white becomes 249.
+/// the chroma is blurred too, over (`k` / 2 + 1) | 1 pairs, the last column and row of an odd size included: each is
+/// filtered like the others. The reciprocals are truncated, so large windows darken slightly: with `k` = 25, 8-bit
+/// white becomes 249.
 VTL_API vtl_Status vtl_ImageProc_boxBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k);
 
 /// The two passes of vtl_ImageProc_boxBlur2, each on its own: the means of `k` samples along every row of `src`, with

@@ -15,6 +15,8 @@
 VTL_API vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma);
 
 /// Approximates that blur on a pyramid of halved copies, so that a large sigma costs little more than a small one.
+/// Below a side of 33 the levels stay at one size, one pass of sigma 1.8 each; these passes stop once the image comes
+/// back to an earlier state, from where they could only go round again.
 /// BAD_ARGUMENT for a sigma so large that no number of passes adds up to it. After a failure `dst` may be half done.
 VTL_API vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma);
 

@@ -198,7 +198,7 @@ vtl_Status run(const Route& route, vtl_Image* dstImage, const vtl_Image* srcImag
   if (!route.dst.has(dst.format) || !route.src.has(src.format)) return VTL_STATUS_UNSUPPORTED;
 
   vtl_Rect area = areaOf(route.extent, dst, src, rect);
-  if (route.dst == kYuv422Interleaved && route.src == kRgb565 && !rect && area.right > 1) area.right &= ~1;
+  if (route.dst == kYuv422Interleaved && route.src == kRgb565 && !rect) area.right &= ~1;
   if (route.src == kYuv444Interleaved) {
     const bool noColumns = dst.image.width == 0 && area.right <= area.left;
     if (noColumns || (dst.image.height == 0 && area.bottom <= area.top)) return VTL_STATUS_FAILURE;

@@ -1,6 +1,7 @@
 #include "vantil/imageproc/gauss_blur.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/scratch.h"
 #include "base/simd.h"
@@ -181,22 +182,45 @@ void trace(int point) { logTrace(TraceArea::kPyramidBlur, point); }
 /// The sigma that is still to be done beside one pass of the small sigma: variances add.
 double sigmaLeft(double sigma) { return vtl_RawDouble_sqrt(sigma * sigma - 3.24); }
 
-/// For an image that is too small to halve: what is left over, then as many small passes as it takes.
+/// Runs `passes` small passes in place and counts those that ran. A pass reads nothing but the image, so once the
+/// image comes back to a state that it had `period` passes before, it goes round that cycle for ever (a pass that
+/// changes nothing makes a cycle of 1), and only the passes that finish the last round need to run. The copy that finds
+/// such a return is taken ever more rarely, so that it comes to span any cycle. A few passes, too few to settle an
+/// image, run without it and so take no more memory than before; without room for it, every pass runs.
+vtl_Status repeatSmallPass(vtl_ImageProc* self, vtl_Image* image, int64_t passes, int64_t& ran) {
+  constexpr int64_t kPassesWorthACopy = 32;
+  const uint32_t bytes = vtl_Image_getSize(image->width, image->height, image->format, VTL_SIZE_TOTAL_BYTES);
+  const Scratch<uint8_t> saved(self->heap, passes < kPassesWorthACopy ? -1 : bytes);  // owned and tight: one block
+  int64_t savedAfter = 0;
+  if (saved) std::memcpy(saved.data(), image->plane0, bytes);
+  for (ran = 0; ran < passes;) {
+    ++ran;
+    VTL_TRY(vtl_ImageProc_gaussBlur2(self, image, image, kSmallSigma));
+    if (!saved) continue;
+    if (std::memcmp(saved.data(), image->plane0, bytes) == 0) passes = ran + (passes - ran) % (ran - savedAfter);
+    if (ran - savedAfter > savedAfter / 8) {
+      std::memcpy(saved.data(), image->plane0, bytes);
+      savedAfter = ran;
+    }
+  }
+  return VTL_STATUS_OK;
+}
+
+/// For an image that is too small to halve: what is left over, then as many small passes as it takes. Each pass that
+/// runs is logged as the level that it finishes, once all have run.
 vtl_Status blurByPasses(vtl_ImageProc* self, vtl_Image* image, double sigma) {
   int64_t passes = 0;
   for (; sigma > kSmallSigma; ++passes) {
-    trace(515);
-    trace(528);
     const double left = sigmaLeft(sigma);
     if (left >= sigma) return VTL_STATUS_BAD_ARGUMENT;
     sigma = left;
   }
   VTL_TRY(vtl_ImageProc_gaussBlur2(self, image, image, sigma));
-  for (; passes > 0; --passes) {
-    trace(530);
-    VTL_TRY(vtl_ImageProc_gaussBlur2(self, image, image, kSmallSigma));
-  }
-  return VTL_STATUS_OK;
+  int64_t ran = 0;
+  const vtl_Status status = repeatSmallPass(self, image, passes, ran);
+  for (int64_t level = 0; level < ran; ++level) trace(515), trace(528);
+  for (int64_t level = 0; level < ran; ++level) trace(530);
+  return status;
 }
 
 vtl_Status blurOnCoarserLevel(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
