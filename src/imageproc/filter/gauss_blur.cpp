@@ -190,7 +190,8 @@ double sigmaLeft(double sigma) { return vtl_RawDouble_sqrt(sigma * sigma - 3.24)
 vtl_Status repeatSmallPass(vtl_ImageProc* self, vtl_Image* image, int64_t passes, int64_t& ran) {
   constexpr int64_t kPassesWorthACopy = 32;
   const uint32_t bytes = vtl_Image_getSize(image->width, image->height, image->format, VTL_SIZE_TOTAL_BYTES);
-  const Scratch<uint8_t> saved(self->heap, passes < kPassesWorthACopy ? -1 : bytes);  // owned and tight: one block
+  // The image is owned and tight, so one block holds it; a negative count takes none.
+  const Scratch<uint8_t> saved(self->heap, passes < kPassesWorthACopy ? -1 : int64_t{bytes});
   int64_t savedAfter = 0;
   if (saved) std::memcpy(saved.data(), image->plane0, bytes);
   for (ran = 0; ran < passes;) {
