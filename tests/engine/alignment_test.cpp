@@ -88,8 +88,7 @@ TEST(Alignment, WeakPointsAreAlignedToWholePixelsOfTheReducedFrame) {
   }
 }
 
-// Some 15 seconds, most of them to render the frames: run it with --gtest_also_run_disabled_tests.
-TEST(Alignment, DISABLED_AtFullSizeWeakPointsAreAlignedToFourPixels) {
+TEST(Alignment, AtFullSizeWeakPointsAreAlignedToFourPixels) {
   for (const Case& c : {Case{4000, 3000, kSharp, 1.1, 2.7}, Case{4000, 3000, kSmooth, 1.1, 2.95}}) {
     expectMisalignment(c);
   }

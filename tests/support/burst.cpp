@@ -1,6 +1,7 @@
 #include "support/burst.h"
 
 #include <cmath>
+#include <thread>
 
 #include "vantil/image/clear.h"
 
@@ -20,7 +21,10 @@ TestImage BurstRecipe::clean(int index) const {
 
 std::vector<TestImage> BurstRecipe::shoot() const {
   std::vector<TestImage> burst(frames, blank());
-  for (int i = 0; i < frames; ++i) scene.render(burst[i], handHeld(i), sigma, i);
+  // The frames share nothing, so each is rendered on a thread of its own.
+  std::vector<std::thread> cameras;
+  for (int i = 0; i < frames; ++i) cameras.emplace_back([&, i] { scene.render(burst[i], handHeld(i), sigma, i); });
+  for (std::thread& camera : cameras) camera.join();
   return burst;
 }
 
