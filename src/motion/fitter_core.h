@@ -59,6 +59,8 @@ struct FitterArray {
   }
 };
 
+constexpr double fromQ15(int32_t value) { return static_cast<double>(value) / kOneQ15; }
+
 struct ImagePoint {
   int32_t image;
   double x, y;
@@ -156,13 +158,24 @@ class FitterCore {
     return VTL_STATUS_OK;
   }
 
-  /// Checks a correspondence and hands it to `fold` in the order of its images.
+  /// A correspondence in whole pixels.
+  static vtl_Status add(Fitter* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB, int32_t yB,
+                        int32_t weight) {
+    return addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
+  }
+
+  /// A correspondence with Q15 coordinates and weight.
   template <auto fold = Model::add>
-  static vtl_Status add(Fitter* self, ImagePoint a, ImagePoint b, double weight) {
-    VTL_TRY(checkPair(self, a.image, b.image));
-    if (a.image > b.image) std::swap(a, b);
-    fold(*self, a, b, weight);
-    return VTL_STATUS_OK;
+  static vtl_Status addF32(Fitter* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB, int32_t yB,
+                           int32_t weight) {
+    return addPoints<fold>(self, {imageA, fromQ15(xA), fromQ15(yA)}, {imageB, fromQ15(xB), fromQ15(yB)},
+                           fromQ15(weight));
+  }
+
+  /// A correspondence in doubles.
+  static vtl_Status addReal(Fitter* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB, double yB,
+                            double weight) {
+    return addPoints(self, {imageA, xA, yA}, {imageB, xB, yB}, weight);
   }
 
   static vtl_Status solve(Fitter* self) {
@@ -183,6 +196,15 @@ class FitterCore {
   static constexpr uint32_t kMostImages = 1 << 16;
 
   static bool hasImage(const Fitter& self, int32_t image) { return static_cast<uint32_t>(image) < self.imageCount; }
+
+  /// Checks a correspondence and hands it to `fold` in the order of its images.
+  template <auto fold = Model::add>
+  static vtl_Status addPoints(Fitter* self, ImagePoint a, ImagePoint b, double weight) {
+    VTL_TRY(checkPair(self, a.image, b.image));
+    if (a.image > b.image) std::swap(a, b);
+    fold(*self, a, b, weight);
+    return VTL_STATUS_OK;
+  }
 
   static void forEachArray(auto visit) {
     std::apply([&](const auto&... arrays) { (visit(arrays), ...); }, Model::kArrays);
@@ -209,10 +231,5 @@ class FitterCore {
     return VTL_STATUS_OK;
   }
 };
-
-constexpr double fromQ15(int32_t value) { return static_cast<double>(value) / kOneQ15; }
-
-constexpr ImagePoint pixelPoint(int32_t image, double x, double y) { return {image, x, y}; }
-constexpr ImagePoint q15Point(int32_t image, int32_t x, int32_t y) { return {image, fromQ15(x), fromQ15(y)}; }
 
 }  // namespace vtl

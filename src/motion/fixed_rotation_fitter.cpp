@@ -113,17 +113,17 @@ vtl_Status vtl_MILsm8RFixedPoint_copy(vtl_MILsm8RFixedPoint* self, const vtl_MIL
 
 vtl_Status vtl_MILsm8RFixedPoint_add(vtl_MILsm8RFixedPoint* self, int32_t imageA, int32_t xA, int32_t yA,
                                      int32_t imageB, int32_t xB, int32_t yB, int32_t weight) {
-  return Fixed::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Fixed::add(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8RFixedPoint_addF32(vtl_MILsm8RFixedPoint* self, int32_t imageA, int32_t xA, int32_t yA,
                                         int32_t imageB, int32_t xB, int32_t yB, int32_t weight) {
-  return Fixed::add<FixedModel::addFixed>(self, q15Point(imageA, xA, yA), q15Point(imageB, xB, yB), fromQ15(weight));
+  return Fixed::addF32<FixedModel::addFixed>(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8RFixedPoint_addReal(vtl_MILsm8RFixedPoint* self, int32_t imageA, int32_t imageB, double xA,
                                          double yA, double xB, double yB, double weight) {
-  return Fixed::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Fixed::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8RFixedPoint_solve(vtl_MILsm8RFixedPoint* self) { return Fixed::solve(self); }

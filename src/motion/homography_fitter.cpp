@@ -195,17 +195,17 @@ vtl_Status vtl_MILsm8_copy(vtl_MILsm8* self, const vtl_MILsm8* src) { return Pla
 
 vtl_Status vtl_MILsm8_add(vtl_MILsm8* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
                           int32_t yB, int32_t weight) {
-  return Plain::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Plain::add(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8_addF32(vtl_MILsm8* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
                              int32_t yB, int32_t weight) {
-  return Plain::add(self, q15Point(imageA, xA, yA), q15Point(imageB, xB, yB), fromQ15(weight));
+  return Plain::addF32(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8_addReal(vtl_MILsm8* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB,
                               double yB, double weight) {
-  return Plain::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Plain::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8_solve(vtl_MILsm8* self) { return Plain::solve(self); }
@@ -252,17 +252,17 @@ vtl_Status vtl_MILsm8St_copy(vtl_MILsm8St* self, const vtl_MILsm8St* src) { retu
 
 vtl_Status vtl_MILsm8St_add(vtl_MILsm8St* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
                             int32_t yB, int32_t weight) {
-  return Restrained::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Restrained::add(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8St_addF32(vtl_MILsm8St* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
                                int32_t yB, int32_t weight) {
-  return Restrained::add(self, q15Point(imageA, xA, yA), q15Point(imageB, xB, yB), fromQ15(weight));
+  return Restrained::addF32(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8St_addReal(vtl_MILsm8St* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB,
                                 double yB, double weight) {
-  return Restrained::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Restrained::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8St_solve(vtl_MILsm8St* self) { return Restrained::solve(self); }

@@ -123,17 +123,17 @@ vtl_Status vtl_MILsm3R_copy(vtl_MILsm3R* self, const vtl_MILsm3R* src) { return 
 
 vtl_Status vtl_MILsm3R_add(vtl_MILsm3R* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
                            int32_t yB, int32_t weight) {
-  return Rigid::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Rigid::add(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm3R_addF32(vtl_MILsm3R* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
                               int32_t yB, int32_t weight) {
-  return Rigid::add(self, q15Point(imageA, xA, yA), q15Point(imageB, xB, yB), fromQ15(weight));
+  return Rigid::addF32(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm3R_addReal(vtl_MILsm3R* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB,
                                double yB, double weight) {
-  return Rigid::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Rigid::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm3R_solve(vtl_MILsm3R* self) { return Rigid::solve(self); }

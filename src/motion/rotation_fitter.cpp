@@ -61,17 +61,17 @@ vtl_Status vtl_MILsm8R_copy(vtl_MILsm8R* self, const vtl_MILsm8R* src) { return 
 
 vtl_Status vtl_MILsm8R_add(vtl_MILsm8R* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
                            int32_t yB, int32_t weight) {
-  return Rotation::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Rotation::add(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8R_addF32(vtl_MILsm8R* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
                               int32_t yB, int32_t weight) {
-  return Rotation::add(self, q15Point(imageA, xA, yA), q15Point(imageB, xB, yB), fromQ15(weight));
+  return Rotation::addF32(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8R_addReal(vtl_MILsm8R* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB,
                                double yB, double weight) {
-  return Rotation::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Rotation::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm8R_solve(vtl_MILsm8R* self) { return Rotation::solve(self); }

@@ -96,17 +96,17 @@ vtl_Status vtl_MILsm4_copy(vtl_MILsm4* self, const vtl_MILsm4* src) { return Sim
 
 vtl_Status vtl_MILsm4_add(vtl_MILsm4* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
                           int32_t yB, int32_t weight) {
-  return Similar::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Similar::add(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm4_addF32(vtl_MILsm4* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
                              int32_t yB, int32_t weight) {
-  return Similar::add(self, q15Point(imageA, xA, yA), q15Point(imageB, xB, yB), fromQ15(weight));
+  return Similar::addF32(self, imageA, xA, yA, imageB, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm4_addReal(vtl_MILsm4* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB,
                               double yB, double weight) {
-  return Similar::add(self, pixelPoint(imageA, xA, yA), pixelPoint(imageB, xB, yB), weight);
+  return Similar::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
 }
 
 vtl_Status vtl_MILsm4_solve(vtl_MILsm4* self) { return Similar::solve(self); }
