@@ -1,5 +1,6 @@
 #include "vantil/image/convert.h"
 
+#include "image/convert/entries.h"
 #include "image/convert/route.h"
 
 namespace vtl {
@@ -15,119 +16,16 @@ vtl_Status convertInto(FormatSet family, vtl_Image* dst, const vtl_Image* src, v
 using namespace vtl;
 using namespace vtl::families;
 
-vtl_Status vtl_Image_conv_toRgb565(vtl_Image* dst, const vtl_Image* src) { return convertInto(kRgb565, dst, src); }
-
-vtl_Status vtl_Image_conv_toRgb565_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertInto(kRgb565, dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toRgb565_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_Image_conv_toRgb565_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toRgb888(vtl_Image* dst, const vtl_Image* src) { return convertInto(kRgb888, dst, src); }
-
-vtl_Status vtl_Image_conv_toRgb888_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertInto(kRgb888, dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toRgb888_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_Image_conv_toRgb888_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toUint8888(vtl_Image* dst, const vtl_Image* src) { return convertInto(kUint8888, dst, src); }
-
-vtl_Status vtl_Image_conv_toUint8888_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertInto(kUint8888, dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toUint8888_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_Image_conv_toUint8888_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYuv422Interleaved(vtl_Image* dst, const vtl_Image* src) {
-  return convertInto(kYuv422Interleaved, dst, src);
-}
-
-vtl_Status vtl_Image_conv_toYuv422Interleaved_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertInto(kYuv422Interleaved, dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYuv422Interleaved_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_Image_conv_toYuv422Interleaved_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYuv422Planar(vtl_Image* dst, const vtl_Image* src) {
-  return convertInto(kYuv422Planar, dst, src);
-}
-
-vtl_Status vtl_Image_conv_toYuv422Planar_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertInto(kYuv422Planar, dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYuv422Planar_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_Image_conv_toYuv422Planar_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYuv422Semiplanar(vtl_Image* dst, const vtl_Image* src) {
-  return convertInto(kYuv422Semiplanar, dst, src);
-}
-
-vtl_Status vtl_Image_conv_toYuv422Semiplanar_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertInto(kYuv422Semiplanar, dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYuv422Semiplanar_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_Image_conv_toYuv422Semiplanar_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYvu422Semiplanar(vtl_Image* dst, const vtl_Image* src) {
-  return convertInto(kYvu422Semiplanar, dst, src);
-}
-
-vtl_Status vtl_Image_conv_toYvu422Semiplanar_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertInto(kYvu422Semiplanar, dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYvu422Semiplanar_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_Image_conv_toYvu422Semiplanar_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYuv420Planar(vtl_Image* dst, const vtl_Image* src) {
-  return convertInto(kYuv420Planar, dst, src);
-}
-
-vtl_Status vtl_Image_conv_toYuv420Planar_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertInto(kYuv420Planar, dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYuv420Planar_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_Image_conv_toYuv420Planar_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYuv420Semiplanar(vtl_Image* dst, const vtl_Image* src) {
-  return convertInto(kYuv420Semiplanar, dst, src);
-}
-
-vtl_Status vtl_Image_conv_toYuv420Semiplanar_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertInto(kYuv420Semiplanar, dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYuv420Semiplanar_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_Image_conv_toYuv420Semiplanar_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYvu420Semiplanar(vtl_Image* dst, const vtl_Image* src) {
-  return convertInto(kYvu420Semiplanar, dst, src);
-}
-
-vtl_Status vtl_Image_conv_toYvu420Semiplanar_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertInto(kYvu420Semiplanar, dst, src, rect);
-}
-
-vtl_Status vtl_Image_conv_toYvu420Semiplanar_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_Image_conv_toYvu420Semiplanar_withRect(dst, src, rect);
-}
+VTL_CONVERTER_WITH_RECT(vtl_Image_conv_toRgb565, convertInto, kRgb565)
+VTL_CONVERTER_WITH_RECT(vtl_Image_conv_toRgb888, convertInto, kRgb888)
+VTL_CONVERTER_WITH_RECT(vtl_Image_conv_toUint8888, convertInto, kUint8888)
+VTL_CONVERTER_WITH_RECT(vtl_Image_conv_toYuv422Interleaved, convertInto, kYuv422Interleaved)
+VTL_CONVERTER_WITH_RECT(vtl_Image_conv_toYuv422Planar, convertInto, kYuv422Planar)
+VTL_CONVERTER_WITH_RECT(vtl_Image_conv_toYuv422Semiplanar, convertInto, kYuv422Semiplanar)
+VTL_CONVERTER_WITH_RECT(vtl_Image_conv_toYvu422Semiplanar, convertInto, kYvu422Semiplanar)
+VTL_CONVERTER_WITH_RECT(vtl_Image_conv_toYuv420Planar, convertInto, kYuv420Planar)
+VTL_CONVERTER_WITH_RECT(vtl_Image_conv_toYuv420Semiplanar, convertInto, kYuv420Semiplanar)
+VTL_CONVERTER_WITH_RECT(vtl_Image_conv_toYvu420Semiplanar, convertInto, kYvu420Semiplanar)
 
 vtl_Status vtl_Image_conv_toRgb161616(vtl_Image* dst, const vtl_Image* src) {
   return convertInto(kRgb161616, dst, src);

@@ -1,105 +1,19 @@
 #include "vantil/image/to_rgb.h"
 
+#include "image/convert/entries.h"
 #include "image/convert/route.h"
 
 using namespace vtl;
 using namespace vtl::families;
 
-vtl_Status vtl_ImageRgb888_toRgb565(vtl_Image* dst, const vtl_Image* src) {
-  return convertAs(kRgb565, kRgb888, dst, src);
-}
-
-vtl_Status vtl_ImageRgb888_toRgb565_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertAs(kRgb565, kRgb888, dst, src, rect);
-}
-
-vtl_Status vtl_ImageRgb888_toRgb565_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_ImageRgb888_toRgb565_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_ImageRgb888_toUint8888(vtl_Image* dst, const vtl_Image* src) {
-  return convertAs(kUint8888, kRgb888, dst, src);
-}
-
-vtl_Status vtl_ImageRgb888_toUint8888_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertAs(kUint8888, kRgb888, dst, src, rect);
-}
-
-vtl_Status vtl_ImageRgb888_toUint8888_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_ImageRgb888_toUint8888_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_ImageYuv420Planar_toRgb888(vtl_Image* dst, const vtl_Image* src) {
-  return convertAs(kRgb888, kYuv420Planar, dst, src);
-}
-
-vtl_Status vtl_ImageYuv420Planar_toRgb888_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertAs(kRgb888, kYuv420Planar, dst, src, rect);
-}
-
-vtl_Status vtl_ImageYuv420Planar_toRgb888_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_ImageYuv420Planar_toRgb888_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_ImageYuv420Semiplanar_toRgb888(vtl_Image* dst, const vtl_Image* src) {
-  return convertAs(kRgb888, kYuv420Semiplanar, dst, src);
-}
-
-vtl_Status vtl_ImageYuv420Semiplanar_toRgb888_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertAs(kRgb888, kYuv420Semiplanar, dst, src, rect);
-}
-
-vtl_Status vtl_ImageYuv420Semiplanar_toRgb888_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_ImageYuv420Semiplanar_toRgb888_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_ImageYvu420Semiplanar_toRgb888(vtl_Image* dst, const vtl_Image* src) {
-  return convertAs(kRgb888, kYvu420Semiplanar, dst, src);
-}
-
-vtl_Status vtl_ImageYvu420Semiplanar_toRgb888_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertAs(kRgb888, kYvu420Semiplanar, dst, src, rect);
-}
-
-vtl_Status vtl_ImageYvu420Semiplanar_toRgb888_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_ImageYvu420Semiplanar_toRgb888_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_ImageYvu420Semiplanar_toUint8888(vtl_Image* dst, const vtl_Image* src) {
-  return convertAs(kUint8888, kYvu420Semiplanar, dst, src);
-}
-
-vtl_Status vtl_ImageYvu420Semiplanar_toUint8888_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertAs(kUint8888, kYvu420Semiplanar, dst, src, rect);
-}
-
-vtl_Status vtl_ImageYvu420Semiplanar_toUint8888_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_ImageYvu420Semiplanar_toUint8888_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_ImageYuv420Semiplanar_toUint8888(vtl_Image* dst, const vtl_Image* src) {
-  return convertAs(kUint8888, kYuv420Semiplanar, dst, src);
-}
-
-vtl_Status vtl_ImageYuv420Semiplanar_toUint8888_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertAs(kUint8888, kYuv420Semiplanar, dst, src, rect);
-}
-
-vtl_Status vtl_ImageYuv420Semiplanar_toUint8888_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_ImageYuv420Semiplanar_toUint8888_withRect(dst, src, rect);
-}
-
-vtl_Status vtl_ImageYuv444Interleaved_toRgb888(vtl_Image* dst, const vtl_Image* src) {
-  return convertAs(kRgb888, kYuv444Interleaved, dst, src);
-}
-
-vtl_Status vtl_ImageYuv444Interleaved_toRgb888_withRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return convertAs(kRgb888, kYuv444Interleaved, dst, src, rect);
-}
-
-vtl_Status vtl_ImageYuv444Interleaved_toRgb888_inRect(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  return vtl_ImageYuv444Interleaved_toRgb888_withRect(dst, src, rect);
-}
+VTL_CONVERTER_WITH_RECT(vtl_ImageRgb888_toRgb565, convertAs, kRgb565, kRgb888)
+VTL_CONVERTER_WITH_RECT(vtl_ImageRgb888_toUint8888, convertAs, kUint8888, kRgb888)
+VTL_CONVERTER_WITH_RECT(vtl_ImageYuv420Planar_toRgb888, convertAs, kRgb888, kYuv420Planar)
+VTL_CONVERTER_WITH_RECT(vtl_ImageYuv420Semiplanar_toRgb888, convertAs, kRgb888, kYuv420Semiplanar)
+VTL_CONVERTER_WITH_RECT(vtl_ImageYvu420Semiplanar_toRgb888, convertAs, kRgb888, kYvu420Semiplanar)
+VTL_CONVERTER_WITH_RECT(vtl_ImageYvu420Semiplanar_toUint8888, convertAs, kUint8888, kYvu420Semiplanar)
+VTL_CONVERTER_WITH_RECT(vtl_ImageYuv420Semiplanar_toUint8888, convertAs, kUint8888, kYuv420Semiplanar)
+VTL_CONVERTER_WITH_RECT(vtl_ImageYuv444Interleaved_toRgb888, convertAs, kRgb888, kYuv444Interleaved)
 
 vtl_Status vtl_ImageYuv420Planar_toUint8888(vtl_Image* dst, const vtl_Image* src) {
   return convertAs(kUint8888, kYuv420Planar, dst, src);
