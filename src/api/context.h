@@ -2,6 +2,7 @@
 #pragma once
 
 #include "vantil/api/image_stabilizer.h"
+#include "vantil/concurrent/pel.h"
 #include "vantil/engine/steps.h"
 
 namespace vtl {
@@ -85,6 +86,9 @@ using Handle = vantil_ImageStabilizer4;
 using Context = vantil_ImageStabilizer4Context;
 
 constexpr bool isBurstLength(int frames) { return frames >= 1 && frames <= kMaxFrames; }
+
+/// The core setting's count: the pool's threads, and the queue's workers with the caller among them.
+constexpr bool isThreadCount(uint32_t threads) { return threads >= 1 && threads <= VTL_PEL_MAX_WORKERS; }
 
 constexpr bool isFrameSize(int width, int height) {
   return width >= 480 && height >= 480 && (width >= 640 || height >= 640);

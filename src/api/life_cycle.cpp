@@ -129,9 +129,9 @@ vtl_Status vantil_ImageStabilizer4_initialize(Handle* handle, void* buffer, int3
 
 vtl_Status vantil_ImageStabilizer4_start(Handle* handle, int32_t frames) {
   VTL_TRY(admit(handle, kInitialized, kStarted));
-  if (!isBurstLength(frames)) return VTL_STATUS_BAD_ARGUMENT;
-
   Context& context = *handle->context;
+  if (!isBurstLength(frames) || !isThreadCount(context.settings.threads)) return VTL_STATUS_BAD_ARGUMENT;
+
   const vtl_Status status = startBurst(handle, frames);
   if (status != VTL_STATUS_OK) return status | stopThreads(context);  // a failed start leaves no thread running
   context.state |= kStarted;

@@ -1,5 +1,6 @@
 #include "vantil/api/link.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "api/debug_dump.h"
 #include "base/spin_lock.h"
 #include "base/try.h"
+#include "image/format_table.h"
 #include "image/plane.h"
 #include "platform/clock.h"
 #include "platform/log.h"
@@ -79,6 +81,15 @@ vantil_ImageEx recordOf(const uint8_t* buffer, const Context& context, BufferLay
   return recordOf(buffer, context.width, context.height, layout);
 }
 
+/// Whether each plane's rows fit the stride, and the chroma plane begins after the last byte of the luma plane. A
+/// negative padding may thus take back no more than the last luma row leaves unused of its stride.
+bool keepsPlanesApart(int width, int height, BufferLayout layout) {
+  const FormatLayout& nv21 = layoutOf(VTL_FORMAT_YVU420_SEMIPLANAR);
+  const int64_t lumaRow = nv21.planes[0].rowBytes(width), chromaRow = nv21.planes[1].rowBytes(width);
+  const int64_t stride = layout.stride;
+  return stride >= std::max(lumaRow, chromaRow) && stride * height + layout.padding >= stride * (height - 1) + lumaRow;
+}
+
 /// Makes the result with `getResult`, between two trace points, then logs it and dumps it under `time`.
 vtl_Status deliver(const char* call, Handle* handle, uint8_t* out,
                    decltype(vantil_ImageStabilizer4_getResult) getResult, int tracePoint, timespec time) {
@@ -123,7 +134,9 @@ vtl_Status start(Handle* handle, const Params& params) {
   VTL_TRY(admit(handle, kInitialized, kStarted));
   Context& context = *handle->context;
   if (!isBurstLength(params.number_image) || !isFrameSize(params.width, params.height) ||
-      !fitsBuffer(context, params.width, params.height, params.number_image))
+      !fitsBuffer(context, params.width, params.height, params.number_image) ||
+      !keepsPlanesApart(params.width, params.height, {params.stride, params.padding}) ||
+      !keepsPlanesApart(params.width, params.height, {params.out_stride, params.out_padding}))
     return VTL_STATUS_BAD_ARGUMENT;
 
   context.width = params.width;

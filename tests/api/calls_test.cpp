@@ -140,8 +140,8 @@ TEST(Calls, AFailedStartLeavesNoThreadRunning) {
     EXPECT_OK(fresh.start());
     return fresh.run(frames);
   }();
-  // Zero threads: the pool refuses them once the queue is running. A heap too short for the engine: the engine
-  // fails once both are running.
+  // Zero threads: refused before either starts. A heap too short for the engine: the engine fails once both are
+  // running.
   for (const bool heapTooShort : {false, true}) {
     SCOPED_TRACE(heapTooShort ? "a heap too short for the engine" : "zero threads");
     Stabilizer stabilizer(recipe);
@@ -159,6 +159,36 @@ TEST(Calls, AFailedStartLeavesNoThreadRunning) {
     EXPECT_GT(threadsOfTheProcess(), threads);
     EXPECT_TRUE(samePixels(stabilizer.run(frames), expected));
   }
+}
+
+// The count is unsigned. Read as a signed number, a count from 2^31 up would be "0 or less", which the pool and the
+// queue each take as a thread for every processor.
+TEST(Calls, StartTakesOneToSeventeenThreads) {
+  const BurstRecipe recipe = {.frames = 1};
+  const std::vector<TestImage> frames = recipe.shoot();
+  const int before = threadsOfTheProcess();
+  {
+    Stabilizer stabilizer(recipe);
+    for (const uint32_t threads : {0u, 18u, 0x80000000u, 0xFFFFFFFFu}) {
+      SCOPED_TRACE(threads);
+      ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, threads, 0));
+      EXPECT_EQ(stabilizer.start(), kBadArgument);
+      EXPECT_TRUE(fallsTo(before));
+    }
+    ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, 2, 0));
+    EXPECT_OK(stabilizer.start()) << "a refused start can be made again";
+  }
+  std::vector<TestImage> pictures;
+  for (const int threads : {1, 17}) {
+    SCOPED_TRACE(threads);
+    EXPECT_TRUE(fallsTo(before));
+    Stabilizer stabilizer(recipe);
+    ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, threads, 0));
+    ASSERT_OK(stabilizer.start());
+    EXPECT_EQ(threadsOfTheProcess(), before + threads + (threads - 1)) << "the pool's, and the queue's but the caller";
+    pictures.push_back(stabilizer.run(frames));
+  }
+  EXPECT_TRUE(samePixels(pictures[0], pictures[1]));
 }
 
 TEST(Calls, TheFirstFrameFixesTheFormat) {

@@ -152,5 +152,44 @@ TEST(Endurance, AResultLeavesTheCallerFreeOnAllCpus) {
   setThreadAffinity(own);
 }
 
+// A refused call does no work, so it moves no thread. One that runs helps the queue, whatever the threads and CPUs.
+TEST(Endurance, ARefusedResultLeavesTheCallerWhereItWas) {
+  const BurstRecipe recipe = {.frames = 2};
+  const std::vector<TestImage> frames = recipe.shoot();
+  const TestImage output = recipe.blank();
+  vtl_Image misfit = output;
+  misfit.pitch1 = 639;
+  uint32_t everywhere = 0;
+  std::thread([&] {
+    setThreadAffinity(kAllCpus);
+    everywhere = threadAffinity();
+  }).join();
+  const uint32_t own = threadAffinity(), one = std::bit_floor(own);
+  ASSERT_NE(one, everywhere) << "a single CPU cannot show a move";
+
+  for (const auto& [threads, cpuMask] : {std::pair(2, 0u), {1, 0u}, {8, one}}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads on CPUs " << std::hex << cpuMask);
+    Stabilizer stabilizer(recipe);
+    ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, threads, cpuMask));
+    ASSERT_OK(stabilizer.start());
+    ASSERT_TRUE(setThreadAffinity(one));
+    EXPECT_EQ(stabilizer.getResult(output), VTL_STATUS_BAD_STATE) << "before any frame";
+    for (const TestImage& frame : frames) ASSERT_OK(stabilizer.add(frame));
+    EXPECT_EQ(vantil_ImageStabilizer4_getResult(stabilizer, nullptr), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(stabilizer.getResult(misfit), VTL_STATUS_BAD_ARGUMENT);
+    ASSERT_OK(vantil_ImageStabilizer4_setNumberOfMergeImages(stabilizer, 0));
+    EXPECT_EQ(stabilizer.getResult(output), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(threadAffinity(), one);
+
+    ASSERT_OK(vantil_ImageStabilizer4_setNumberOfMergeImages(stabilizer, 2));
+    EXPECT_OK(stabilizer.getResult(output));
+    EXPECT_EQ(threadAffinity(), everywhere);
+    ASSERT_TRUE(setThreadAffinity(one));
+    EXPECT_EQ(stabilizer.getResult(output), VTL_STATUS_BAD_STATE) << "a second result";
+    EXPECT_EQ(threadAffinity(), one);
+    setThreadAffinity(own);
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -206,6 +206,64 @@ TEST_F(Link, ARecordThatOutgrowsTheBufferIsRefused) {
   EXPECT_TRUE(samePixels(out.image, wanted));
 }
 
+// A buffer holds the luma rows, the padding, then the chroma rows at the same pitch. The luma ends at
+// stride * (height - 1) + width and the chroma begins at stride * height + padding, so a padding may go down to
+// width - stride, and one byte less puts the first chroma row over the last luma row.
+TEST_F(Link, StartRefusesAGeometryWhosePlanesOverlap) {
+  constexpr vtl_Status kRefused = VTL_STATUS_BAD_ARGUMENT;
+  const struct {
+    int width, height, stride, padding;
+    vtl_Status status;
+  } geometries[] = {
+      {640, 480, 672, -32, VTL_STATUS_OK},   {640, 480, 672, -33, kRefused},
+      {640, 480, 640, 0, VTL_STATUS_OK},     {640, 480, 639, 0, kRefused},  // the stride is below the width
+      {640, 480, 639, 100000, kRefused},                                    // however far apart the planes are
+      {823, 818, 824, -1, VTL_STATUS_OK},    {823, 818, 824, -2, kRefused},
+      {823, 818, 824, -85, kRefused},        {823, 818, 823, 0, kRefused},  // an odd width has chroma rows of 824 bytes
+      {640, 480, 672, -672 * 480, kRefused}, {640, 480, 672, INT32_MIN, kRefused},
+  };
+  for (const bool output : {false, true}) {
+    for (const auto& [width, height, stride, padding, status] : geometries) {
+      SCOPED_TRACE(testing::Message() << (output ? "output " : "input ") << width << "x" << height << ", stride "
+                                      << stride << ", padding " << padding);
+      auto record = params;
+      record.width = width;
+      record.height = height;
+      (output ? record.out_stride : record.stride) = stride;
+      (output ? record.out_padding : record.padding) = padding;
+      (output ? record.stride : record.out_stride) = 1000;
+      vantil_ImageStabilizer4 other = {};
+      ASSERT_OK(LINK_vantiltervane_initialize(&other, &record));
+      const LogCapture log;
+      EXPECT_EQ(LINK_vantiltervane_start(&other, &record), status);
+      if (status != VTL_STATUS_OK) {
+        EXPECT_EQ(log.lines().back(), "LINK_vantiltervane_start = -2147483647, w,h=" + std::to_string(width) + ", " +
+                                          std::to_string(height) + ", stride=0, padding=0");
+        EXPECT_EQ(std::tuple(other.context->state, other.context->in.stride, other.context->out.stride),
+                  std::tuple(uint32_t{kInitialized}, 0, 0))
+            << "nothing changed";
+      }
+      EXPECT_OK(LINK_vantiltervane_finalize(&other));
+    }
+  }
+}
+
+// At the bound each chroma plane begins on the byte after its luma plane.
+TEST_F(Link, APaddingDownToTheGapOfTheLastLumaRowIsSound) {
+  const TestImage wanted = expected(Mode::kBatch, 500);
+  params.padding = 640 - params.stride;
+  params.out_padding = 640 - params.out_stride;
+  for (int i = 0; i < 2; ++i) {
+    frames[i] = Buffer(params.stride, params.padding);
+    recipe.scene.render(frames[i].image, handHeld(i), recipe.sigma, i);
+    EXPECT_EQ(frames[i].image.plane1, frames[i].image.plane0 + 479 * params.stride + 640);
+  }
+  out = Buffer(params.out_stride, params.out_padding);
+  start();
+  runBurst();
+  EXPECT_TRUE(samePixels(out.image, wanted));
+}
+
 TEST_F(Link, TheOneCallDriverPrintsItsRunningStatus) {
   const uint8_t* list[] = {frames[0].bytes.data(), frames[1].bytes.data()};
   EXPECT_OK(LINK_vantiltervane_processing(list, out.bytes.data(), &params));
