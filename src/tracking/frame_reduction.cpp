@@ -1,4 +1,6 @@
 // Reduces a frame to the luma of a pyramid's level 0.
+#include "tracking/frame_reduction.h"
+
 #include "image/luma_cells.h"
 #include "tracking/work_split.h"
 #include "vantil/image/luma_shrink.h"
@@ -84,6 +86,20 @@ vtl_Status reduceByFraction(Plane<uint8_t> out, const vtl_Image& src, int left, 
 }
 
 }  // namespace
+
+double samplingOffset(int32_t ratio, int count, vtl_ImageFormat format, const vtl_ParallelExecutor* executor) {
+  if (ratio % kOneQ15 != 0) {
+    int64_t truncated = 0;  // Q15
+    for (int64_t x = 0; x < count; ++x) truncated += x * ratio % kOneQ15;
+    return count > 0 ? -static_cast<double>(truncated) / kOneQ15 / count : 0;
+  }
+  // As sampleCells and averageCells read them: the diagonal of 2 x 2, offsets 0 and 2 of 3 x 3 and 4 x 4, and beyond
+  // that the first pixel or the whole cell.
+  const int factor = ratio / kOneQ15;
+  if (factor > kLastSampledFactor) return executor && hasLumaPlane(format) ? (factor - 1) / 2.0 : 0;
+  return factor == 1 ? 0 : factor == 2 ? 0.5 : 1;
+}
+
 }  // namespace vtl
 
 using namespace vtl;

@@ -230,7 +230,8 @@ vtl_Status refitInliers(vtl_FeatTracker& tracker, vtl_MILsm& fitter, vtl_MILsmTy
   const List& list = tracker.pointLists[0];
   Solver solver(fitter);
   Motion motion = tracker.estimate;
-  toCurrentLevel0(tracker, motion);
+  const Origin origin = {tracker.trackedOrigin[0], tracker.trackedOrigin[1]};
+  toPyramid(motion, origin, 0);
   const bool solved = solver.solve(motion, motion, list, [&](int i) {
     if (list.inlier[i]) solver.addQ15(basePoint(list, i), trackedPoint(list, i), weightOf(list.strength[i]));
   });
@@ -238,7 +239,7 @@ vtl_Status refitInliers(vtl_FeatTracker& tracker, vtl_MILsm& fitter, vtl_MILsmTy
     tracker.failureCode |= VTL_TRACKING_FIT_FAILED;
     return solver.status();
   }
-  toCurrentLevel0(tracker, motion, -1);
+  toPyramid(motion, origin, 0, -1);
   return solver.status() | toFrameCoordinates(tracker, out, motion);
 }
 

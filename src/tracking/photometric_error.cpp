@@ -2,6 +2,7 @@
 #include "base/scratch.h"
 #include "image/plane.h"
 #include "tracking/point_geometry.h"
+#include "tracking/tracker_levels.h"
 #include "vantil/tracking/tracker.h"
 
 namespace vtl {
@@ -91,10 +92,12 @@ vtl_Status vtl_FeatTracker_calcYDiff(const vtl_FeatTracker* self, int32_t* out, 
   const Scratch<PointQ15> corners(self->env, 2 * (int64_t{columns} + 1));
   if (!corners) return VTL_STATUS_OUT_OF_MEMORY;
 
+  vtl_Mvec8Real motion = *mvec;
+  toPyramid(motion, originOf(*self, self->currentPyramid), level);
   Variance variance;
   PointQ15 *upper = corners.data(), *lower = upper + columns + 1;
   for (int j = 0; j <= rows; ++j, std::swap(upper, lower)) {
-    for (int i = 0; i <= columns; ++i) lower[i] = mapPoint(*mvec, {i * cell << 15, j * cell << 15});
+    for (int i = 0; i <= columns; ++i) lower[i] = mapPoint(motion, {i * cell << 15, j * cell << 15});
     for (int i = 0; j > 0 && i < columns; ++i) {
       addCell(variance, base, current,
               {i * cell, (j - 1) * cell, shift, upper[i], upper[i + 1], lower[i], lower[i + 1]});

@@ -100,21 +100,24 @@ vtl_Status trackLevel(vtl_FeatTracker& tracker, int level, Motion& motion) {
 vtl_Status trackPyramid(vtl_FeatTracker& tracker) {
   Motion& motion = tracker.estimate;
   if (tracker.resetPrediction) vtl_Mvec8Real_setIdentity(&motion);
-  toCurrentLevel0(tracker, motion);
+  // The points follow the pyramid's pixels; what the tracker tells is in its own.
+  const Origin origin = originOf(tracker, tracker.currentPyramid);
+  std::copy(origin.begin(), origin.end(), tracker.trackedOrigin);
+  toPyramid(motion, origin, 0);
 
   const int coarsest = coarsestLevel(tracker);
   vtl_Status status = VTL_STATUS_OK;
   for (int level = coarsest; level >= 0; --level) {
     status |= moveToLevel(tracker, motion, level == coarsest ? 0 : level + 1, level);
-    tracker.predicted[level] = motion;
+    tracker.predicted[level] = inTrackerPixels(motion, origin, level);
     if (level < coarsest || tracker.globalSearch < 0) {
       status |= trackLevel(tracker, level, motion);
     } else if (tracker.globalSearch > 0) {
       status |= correctByGlobalSearch(tracker, motion);
     }
-    tracker.results[level] = motion;
+    tracker.results[level] = inTrackerPixels(motion, origin, level);
   }
-  toCurrentLevel0(tracker, motion, -1);
+  toPyramid(motion, origin, 0, -1);
   return status;
 }
 

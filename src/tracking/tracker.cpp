@@ -135,6 +135,8 @@ vtl_Status vtl_FeatTracker_memClear(vtl_FeatTracker* self) {
   vtl_MILsm_memClear(&self->fullResolutionFitter);
   self->levelCount = 0;
   self->currentOrigin[0] = self->currentOrigin[1] = 0;
+  self->originPyramid = nullptr;
+  self->trackedOrigin[0] = self->trackedOrigin[1] = 0;
   self->fullResolutionValid = 0;
   self->state = VTL_FEAT_TRACKER_CONSTRUCTED;
   return emptyImage(self->previousCoarsest);

@@ -5,6 +5,7 @@
 #include "image/member_image.h"
 #include "tracking/band_pass.h"
 #include "tracking/brightness.h"
+#include "tracking/frame_reduction.h"
 #include "tracking/pyramid_step.h"
 #include "tracking/tracker_levels.h"
 #include "vantil/image/clear.h"
@@ -30,8 +31,15 @@ vtl_Status reduceFrame(const vtl_FeatTracker& tracker, vtl_Image& level, const v
   return vtl_FeatTrackerUtil_shrinkImage(&level, &frame, &tracker.roi, ratio, tracker.executor);
 }
 
+/// The whole number by which both sides of the frame are divided into those of a copy, or 0.
+int wholeFactorOf(const vtl_FeatTracker& tracker, const vtl_Image& copy) {
+  const int factor = copy.width > 0 ? tracker.width / copy.width : 0;
+  return factor > 1 && tracker.width / factor == copy.width && tracker.height / factor == copy.height ? factor : 0;
+}
+
 vtl_Status reduceFrameOrCopy(vtl_FeatTracker& tracker, const vtl_Image& frame) {
   vtl_Image& level = tracker.currentPyramid[0];
+  tracker.originPyramid = tracker.currentPyramid;
   if (frame.width == tracker.width && frame.height == tracker.height) {
     tracker.currentOrigin[0] = tracker.currentOrigin[1] = 0;
     return reduceFrame(tracker, level, frame);
@@ -42,13 +50,24 @@ vtl_Status reduceFrameOrCopy(vtl_FeatTracker& tracker, const vtl_Image& frame) {
   const int32_t ratio = saturate<int32_t>((int64_t{frame.width} << 15) / reducedWidth);
   // The region's corner need not fall on a pixel of the copy, and as the ratio comes from rounded sizes, the region
   // may have to move back to end inside it. Level 0 then starts at the copy's pixel before the corner, and the
-  // tracker notes how far before, for the motions to make up.
+  // tracker notes how far before, for the motions to make up. Besides, a copy by a whole factor has each pixel in the
+  // middle of its cell of the frame, and level 0 samples the copy somewhere in cells of its own: together that need
+  // not be where the frame's own reduction, taken to read a frame of the copy's kind, puts a pixel of level 0.
+  const int factor = wholeFactorOf(tracker, frame);
+  const auto offsetOf = [&](int32_t by, int count) {
+    return samplingOffset(by, count, frame.format, tracker.executor);
+  };
   double shift[2];
   const auto scaled = [&](int64_t origin, int copySide, int frameSide, int64_t levelSide, double& levelPixels) {
     const int64_t last = std::max<int64_t>(copySide - (levelSide * ratio >> 15), 0);
     const int64_t start = std::min(origin * copySide / frameSide, last);
     levelPixels = static_cast<double>(start * frameSide - origin * copySide) /
                   (static_cast<double>(copySide) * tracker.shrinkRatio);
+    if (factor > 0) {
+      const double inCopy = factor * offsetOf(ratio, static_cast<int>(levelSide)) + (factor - 1) / 2.0;
+      levelPixels +=
+          (inCopy - offsetOf(saturate<int32_t>(int64_t{tracker.shrinkRatio} << 15), 0)) / tracker.shrinkRatio;
+    }
     return static_cast<int32_t>(start);
   };
   const vtl_Rect origin = {scaled(tracker.roi.left, frame.width, tracker.width, level.width, shift[0]),

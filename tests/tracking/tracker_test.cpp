@@ -1,10 +1,12 @@
 // Known motion in, recovered motion out.
 #include <cstring>
+#include <utility>
 
 #include "support/workers.h"
 #include "tracking/tracker_fixture.h"
 #include "vantil/base/raw_double.h"
 #include "vantil/image/view.h"
+#include "vantil/tracking/motion_transform.h"
 #include "vantil/tracking/pyramid.h"
 
 namespace vtl::test {
@@ -431,6 +433,111 @@ TEST_F(Tracker, AReducedCopyOfARegionAtEvenPixelsIsTrackedAsItsCrop) {
     ASSERT_OK(cropped.add(halfCrop));
     EXPECT_EQ(std::memcmp(&tracker.estimate, &cropped.estimate, sizeof tracker.estimate), 0);
   }
+}
+
+/// A copy whose pixels are the means of the frame's cells of `factor` x `factor`, as an area reduction makes them.
+TestImage meanOfCells(const TestImage& frame, int factor) {
+  TestImage copy(frame.width / factor, frame.height / factor, VTL_FORMAT_UINT8);
+  return copy.generate([&](int x, int y) {
+    int sum = 0;
+    for (int j = 0; j < factor; ++j) {
+      for (int i = 0; i < factor; ++i) sum += frame.at(factor * x + i, factor * y + j);
+    }
+    return (2 * sum + factor * factor) / (2 * factor * factor);
+  });
+}
+
+TEST_F(Tracker, AWholeFactorCopyIsTrackedAboutAsWellAsItsFrame) {
+  struct Case {
+    int width, height, shrinkRatio, factor;
+  };
+  // The default settings reduce a frame of 1280 x 960 by 4.
+  for (const auto& [width, height, shrinkRatio, factor] :
+       {Case{640, 480, 2, 2}, Case{1280, 960, 0, 2}, Case{1280, 960, 0, 4}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height << ", a copy of 1/" << factor);
+    const TestImage still = photograph(width, height, {}, kSharp, 2);
+    const TestImage moved = photograph(width, height, kPose, kSharp, 2, 1);
+    double errors[2];
+    for (int i = 0; const TestImage& image : {moved, meanOfCells(moved, factor)}) {
+      tracker.shrinkRatio = shrinkRatio;
+      ASSERT_OK(tracker.start(still));
+      ASSERT_OK(tracker.add(image));
+      EXPECT_EQ(tracker.failureCode, 0u);
+      errors[i++] = tracker.errorAgainst(kPose);
+    }
+    EXPECT_EQ(tracker.shrinkRatio, width / 320);
+    EXPECT_LT(errors[1], 2 * errors[0] + 0.1) << "in the frame itself " << errors[0];
+  }
+}
+
+TEST_F(Tracker, AfterACopyTheMotionsOfEachLevelAreInTheTrackersPixels) {
+  // The region's corner falls between two pixels of the half-size copy, so its level 0 starts off the corner.
+  const vtl_Rect region = {37, 11, 613, 467};
+  const TestImage still = photograph(640, 480, {}, kSharp, 2), moved = photograph(640, 480, kPose, kSharp, 2, 1);
+  tracker.roi = region;
+  tracker.shrinkRatio = 2;
+  const auto differenceOf = [&](const vtl_Mvec8Real& motion, int level) {
+    int32_t difference = -1;
+    EXPECT_OK(vtl_FeatTracker_calcYDiff(&tracker, &difference, &motion, level, 8, 3));
+    return difference;
+  };
+  std::vector<int32_t> inFrame;
+  for (const TestImage& image : {moved, meanOfCells(moved, 2)}) {
+    ASSERT_OK(tracker.start(still));
+    ASSERT_OK(tracker.add(image));
+    EXPECT_EQ(std::memcmp(&tracker.results[0], &tracker.estimate, sizeof tracker.estimate), 0);
+    std::vector<int32_t> differences = {differenceOf(tracker.estimate, 0)};
+    for (int level = 0; level < tracker.levelCount - 1; ++level) {
+      differences.push_back(differenceOf(tracker.results[level + 1], level + 1));
+      // A level's prediction is the result of the level above, carried down.
+      vtl_Mvec8Real carried = tracker.results[level + 1];
+      ASSERT_OK(vtl_FeatTrackerUtil_scaleMvec(&carried, &carried, 1, 1, level + 1, 1, 1, level, tracker.fitterType,
+                                              tracker.fieldOfView));
+      for (int k = 0; k < 9; ++k) EXPECT_NEAR(carried.h[k], tracker.predicted[level].h[k], 1e-9) << level;
+    }
+    if (inFrame.empty()) inFrame = differences;
+    for (size_t level = 0; level < differences.size(); ++level) {
+      EXPECT_LT(differences[level], 2 * inFrame[level] + 10) << level << ", where the frame gives " << inFrame[level];
+    }
+  }
+}
+
+TEST_F(Tracker, ALentPyramidStartsWhereItsFrameDoes) {
+  // As above, the copy's level 0 starts off the region's corner; a lent pyramid, made from a frame, does not.
+  const vtl_Rect region = {37, 11, 613, 467};
+  const TestImage still = photograph(640, 480, {}, kSharp, 2), moved = photograph(640, 480, kPose, kSharp, 2, 1);
+  const Pose next = {-3.4, 1.7, -0.4};
+  TestTracker lender(env), fresh(env);
+  for (TestTracker* each : {&lender, &fresh, &tracker}) {
+    each->roi = region;
+    each->shrinkRatio = 2;
+  }
+  ASSERT_OK(lender.start(photograph(640, 480, next, kSharp, 2, 2)));
+  ASSERT_OK(fresh.start(still));
+  ASSERT_OK(fresh.add(moved));
+  const double frameError = fresh.errorAgainst(kPose);
+  ASSERT_OK(tracker.start(still));
+  ASSERT_OK(tracker.add(meanOfCells(moved, 2)));
+
+  const auto trackLent = [&](TestTracker& borrower) {
+    vtl_Image* const own = std::exchange(borrower.currentPyramid, lender.basePyramid);
+    EXPECT_OK(vtl_FeatTracker_addImage(&borrower, nullptr));
+    EXPECT_EQ(borrower.failureCode, 0u);
+    int32_t difference = -1;
+    EXPECT_OK(vtl_FeatTracker_calcYDiff(&borrower, &difference, &borrower.estimate, 0, 8, 3));
+    borrower.currentPyramid = own;
+    vtl_Mvec8Real refit = {};
+    EXPECT_OK(vtl_FeatTracker_recalcMvec(&borrower, &refit, VTL_MILSM_RESTRAINED_HOMOGRAPHY));
+    return std::tuple{borrower.errorAgainst(next), difference, cornerError(refit, next, 640, 480)};
+  };
+  const auto [freshError, freshDifference, freshRefit] = trackLent(fresh);
+  const auto [error, difference, refit] = trackLent(tracker);
+  EXPECT_LT(error, freshError + 0.05);
+  EXPECT_LT(difference, freshDifference + 10);
+  EXPECT_LT(refit, freshRefit + 0.05) << "the points' positions are in the lent pyramid's pixels";
+
+  ASSERT_OK(vtl_FeatTracker_addImage(&tracker, nullptr));
+  EXPECT_LT(tracker.errorAgainst(kPose), std::max(0.15, frameError + 0.05)) << "its own pyramid, the copy, again";
 }
 
 TEST_F(Tracker, TheFullResolutionPassRefinesACoarseResult) {

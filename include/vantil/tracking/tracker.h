@@ -101,16 +101,24 @@ typedef struct vtl_FeatTracker {
   int32_t reprepareBase;           ///< [0] setBaseImage without an image rebuilds the pyramid from level 0
   vtl_ParallelExecutor* executor;  ///< [null]
 
-  vtl_Mvec8Real *predicted, *results;  ///< for each level of the last frame: the motion before and after its fit
+  vtl_Mvec8Real *predicted, *results;  ///< for each level of the last frame: the motion before and after its fit, in
+                                       ///< pixels of the level as `estimate` is in those of level 0
   double globalShiftX, globalShiftY;   ///< the last global search's correction, in pixels of the coarsest level
   double inlierScale;                  ///< [1] times 0.2 is the least acceptable share of inliers
   int32_t bandPass;                    ///< [0] search on an INT32 band-pass image; needs two levels and `globalSearch`
   void* lensParam;                     ///< [null] if set, motions are between undistorted positions
   vtl_FeatTrackerLensFunc undistort, distort;
   vtl_Env* env;
-  int32_t roiIsFilledIn;    ///< whether `roi` came from init
-  double currentOrigin[2];  ///< where level 0 of `currentPyramid` starts, in its pixels from the corner of `roi`: not
-                            ///< whole if that corner lies between two pixels of a reduced copy
+  int32_t roiIsFilledIn;  ///< whether `roi` came from init
+  /// Where level 0 of `originPyramid`, the tracker's own current pyramid, starts in its pixels from the corner of
+  /// `roi`. Made from a reduced copy, it may start between two of them: where that corner falls between two pixels of
+  /// the copy, or where the copy's pixels, each taken as the mean of a cell of the frame, sit elsewhere in their cells
+  /// than those of the frame's own reduction. Any other pyramid, such as another tracker's base, starts at the corner.
+  double currentOrigin[2];
+  const vtl_Image* originPyramid;
+  /// Where the pyramid that the last addImage tracked starts: the tracked positions of the point lists are in its
+  /// pixels. The motions, `estimate`, `predicted` and `results`, are in the tracker's own.
+  double trackedOrigin[2];
 } vtl_FeatTracker;
 
 /// Writes the defaults. Allocates nothing.
@@ -130,7 +138,8 @@ VTL_API vtl_Status vtl_FeatTracker_init(vtl_FeatTracker* self, int32_t width, in
 /// vtl_FeatTrackerUtil_shrinkImage takes, and is not kept. With a null image the base is what `basePyramid` holds.
 VTL_API vtl_Status vtl_FeatTracker_setBaseImage(vtl_FeatTracker* self, const vtl_Image* image);
 
-/// Tracks a frame, or a reduced copy of one. With a null image it tracks what `currentPyramid` holds.
+/// Tracks a frame, or a reduced copy of one; a copy whose sides are the frame's divided by a whole number is taken to
+/// hold the means of the frame's cells. With a null image it tracks what `currentPyramid` holds.
 VTL_API vtl_Status vtl_FeatTracker_addImage(vtl_FeatTracker* self, const vtl_Image* image);
 
 /// What went wrong in the last setBaseImage or addImage; 0 if nothing did.
@@ -148,7 +157,8 @@ VTL_API vtl_Status vtl_FeatTracker_setState(vtl_FeatTracker* self, const vtl_Ima
 /// code instead of `out`.
 VTL_API vtl_Status vtl_FeatTracker_recalcMvec(vtl_FeatTracker* self, vtl_Mvec8Real* out, vtl_MILsmType type);
 
-/// How badly `mvec`, in pixels of `level`, maps that UINT8 level of the base onto the last frame's: the variance of the
-/// difference within square cells, or 0x40000000 without any overlap. `cell` must be 2^`shift`, at most 4096.
+/// How badly `mvec`, in pixels of `level` such as `results[level]`, maps that UINT8 level of the base onto the one of
+/// `currentPyramid`, wherever that starts: the variance of the difference within square cells, or 0x40000000 without
+/// any overlap. `cell` must be 2^`shift`, at most 4096.
 VTL_API vtl_Status vtl_FeatTracker_calcYDiff(const vtl_FeatTracker* self, int32_t* out, const vtl_Mvec8Real* mvec,
                                              int32_t level, int32_t cell, int32_t shift);
