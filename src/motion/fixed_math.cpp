@@ -113,6 +113,7 @@ int64_t inverseRootUpToOne(int64_t x, int64_t seed) {
   return fifthOrderCorrection(rootError(guess * x >> 15, guess)) * (guess >> 5) >> 10;
 }
 
+/// Its products take all 32 bits: from x = 2096888 to 2^21 - 1, and only there, x s^2 in the first error passes 2^31.
 int64_t inverseRootAboveOne(uint32_t x, uint32_t seed) {
   const int dropped = std::bit_width(x) + std::bit_width(seed) - 31;
   const auto errorOf = [&](int64_t s) { return rootError((x >> dropped) * s >> (15 - dropped), s); };

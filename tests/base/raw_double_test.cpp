@@ -108,8 +108,13 @@ TEST(RawDouble, ExactValuesOfItsOwnPolynomials) {
       {vtl_RawDouble_sin, 0.5, 0x1.eaee8744b05f1p-2},     // cos(0.5 - pi/2); unfused steps give ...5f0
       {vtl_RawDouble_atan, 0.5, 0x1.dac670561bb4fp-2},    // t = 0.5, twenty fused steps from z^19
       {vtl_RawDouble_atan, -3, -0x1.3fc176b7a856p+0},     // t = 1 / 3, then minus pi/2
+      {vtl_RawDouble_atan, 0.75, 0x1.4978fa3269ee1p-1},   // z = 0.5625; unfused steps give ...ee2
       {vtl_RawDouble_tanh, 0.5, 0x1.d9353d7568af1p-2},    // v = exp2(0.5 * 2.8853900817779268)
       {vtl_RawDouble_sinh, 1.5, 0x1.108c3aabd6a5fp+1},    // exp2(fma(x, log2 e, -1)) - exp2(fma(-x, log2 e, -1))
+      // The double nearest sqrt 2 is halved too: m = 0x1.6a09e667f3bcdp-1 here, with e = 2 and e = 0; kept as it is
+      // (e = 1 and e = -1), it gives 0x1.8000000000001p+0 and -0x1.ffffffffffffdp-2. At sqrt 2 itself both agree.
+      {vtl_RawDouble_log2, 0x1.6a09e667f3bcdp+1, 1.5},
+      {vtl_RawDouble_log2, 0x1.6a09e667f3bcdp-1, -0x1.ffffffffffffep-2},
   };
   for (const auto& c : cases) EXPECT_EQ(bitsOf(c.function(c.x)), bitsOf(c.expected)) << "case " << &c - cases;
   EXPECT_EQ(vtl_RawDouble_hypot(3, 4), 0x1.4000000000001p+2);  // 4 sqrt(fma(0.75, 0.75, 1))

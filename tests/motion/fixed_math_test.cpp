@@ -95,13 +95,16 @@ TEST(FixedMath, InverseRootHoldsOverTheWholeRange) {
 /// Worked out apart from the library with the seed table and the two corrections in 32-bit integer steps, one row per
 /// range of x. For x = 1000: s = 262144, e1 = 32768 - (((262144 * 1000 >> 15) * 262144) >> 15) = -31232,
 /// s1 = P2(e1) * (s >> 5) = 28315 * 8192, t = 226520, e2 = -15013, P(e2) = 26925, and (26925 * (s1 >> 15)) >> 10 =
-/// 186108, where 1 / sqrt(1000 / 32768) is 187575. A seed truncated (1303) or a correction rounded (29, 32978, 44255)
-/// gives another value.
+/// 186108, where 1 / sqrt(1000 / 32768) is 187575. A seed truncated (1303) or a correction rounded (7, 29, 32978,
+/// 44255) gives another value. For x = 2096888 (s = 5793, x' = 262111, h = 12) the product ((x' * s) >> h) * s of the
+/// last row is 2147494065, above 2^31; read unsigned, it gives e1 = -32768, s1 = 5068, e2 = -17390, P(e2) = 26035 and
+/// 4026, where the exact value is 4096.26. Signed 32-bit products give 16659 instead.
 TEST(FixedMath, InverseRootGivesItsOwnValues) {
   const std::pair<uint32_t, int32_t> cases[] = {
-      {1, 5931551},    {3, 3424572},    {29, 1101186},   {200, 418744},     {257, 369993},  {1000, 186108},
-      {1303, 164320},  {20000, 41922},  {32768, 32768},  {32769, 32768},    {32978, 32663}, {44255, 28197},
-      {100000, 18757}, {5000000, 2652}, {1u << 30, 181}, {2147483647, 125},
+      {1, 5931551},    {3, 3424572},    {7, 2242054},    {29, 1101186},     {200, 418744},
+      {257, 369993},   {1000, 186108},  {1303, 164320},  {20000, 41922},    {32768, 32768},
+      {32769, 32768},  {32978, 32663},  {44255, 28197},  {100000, 18757},   {2096888, 4026},
+      {2097151, 4025}, {5000000, 2652}, {1u << 30, 181}, {2147483647, 125},
   };
   for (const auto& [x, expected] : cases) EXPECT_EQ(vtl_mi_lsm_invsqrt(x), expected) << x;
 }

@@ -18,6 +18,12 @@ VTL_API vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst,
 /// Below a side of 33 the levels stay at one size, one pass of sigma 1.8 each; these passes stop once the image comes
 /// back to an earlier state, from where they could only go round again.
 /// BAD_ARGUMENT for a sigma so large that no number of passes adds up to it. After a failure `dst` may be half done.
+///
+/// The cost stays small only where the image can be halved. Below a side of 33 the sigmas of the levels are worked out
+/// one after the other, about sigma^2 / 3.24 of them, so on an image of at most 32 x 32 pixels the time grows with the
+/// square of sigma: on one server core it stays under a second up to a sigma of 5000, and takes over 2 s at 10^4 and
+/// minutes at 10^5. A longer image with a side of 32 or less runs each of its passes at its full size, and can take far
+/// longer still: a FLOAT image of 640 x 32 took 24 s at a sigma of 300.
 VTL_API vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma);
 
 /// Scales `count` weights so that they sum to 1; weights that are all 0 stay so.
