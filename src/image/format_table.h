@@ -24,6 +24,11 @@ struct PlaneLayout {
   constexpr int64_t rows(int64_t height) const {
     return bytesPerUnit ? (height + (1 << log2Height) - 1) >> log2Height : 0;
   }
+
+  /// Whether rows that start at `first` and lie `pitch` bytes apart each start on a whole sample.
+  bool startsRowsOnSamples(const void* first, int64_t pitch) const {
+    return reinterpret_cast<uintptr_t>(first) % bytesPerSample == 0 && pitch % bytesPerSample == 0;
+  }
 };
 
 struct FormatLayout {

@@ -32,10 +32,11 @@ Pitches tightPitches(int width, vtl_ImageFormat format) {
   return {pitch(0), pitch(1), pitch(2)};
 }
 
-/// Whether each row of a plane starts on a whole sample, as the format's words must.
-bool startsRowsOnSamples(vtl_ImageFormat format, const Pitches& pitches) {
+/// Whether each row of a plane starts on a whole sample, as the format's words must: the plane's first byte and, when
+/// given, its pitch. Tight pitches always hold whole samples.
+bool startsRowsOnSamples(vtl_ImageFormat format, const Pointers& planes, const Pitches& pitches = {}) {
   for (int i = 0; i < layoutOf(format).planeCount(); ++i) {
-    if (pitches[i] % layoutOf(format).planes[i].bytesPerSample != 0) return false;
+    if (!layoutOf(format).planes[i].startsRowsOnSamples(planes[i], pitches[i])) return false;
   }
   return true;
 }
@@ -94,7 +95,7 @@ vtl_Status vtl_Image_initWithPitch(vtl_Image* img, int32_t width, int32_t height
   std::memcpy(pointers.data(), planes, count * sizeof(void*));
   std::memcpy(pitches.data(), reinterpret_cast<const std::byte*>(planes) + count * sizeof(void*),
               count * sizeof(int32_t));
-  if (!startsRowsOnSamples(format, pitches)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!startsRowsOnSamples(format, pointers, pitches)) return VTL_STATUS_BAD_ARGUMENT;
   dropPixels(*img);
   describe(*img, width, height, format, true, pointers, pitches);
   return VTL_STATUS_OK;
@@ -107,6 +108,7 @@ vtl_Status vtl_Image_init(vtl_Image* img, int32_t width, int32_t height, void* d
   const size_t count = layoutOf(format).planeCount();
   Pointers pointers = {};
   std::memcpy(pointers.data(), count == 1 ? &data : data, count * sizeof(void*));
+  if (!startsRowsOnSamples(format, pointers)) return VTL_STATUS_BAD_ARGUMENT;
   dropPixels(*img);
   describe(*img, width, height, format, true, pointers, tightPitches(width, format));
   return VTL_STATUS_OK;

@@ -120,8 +120,21 @@ inline bool contains(const vtl_Image& image, int64_t x, int64_t y, int64_t width
   return x >= 0 && y >= 0 && width >= 0 && height >= 0 && x + width <= image.width && y + height <= image.height;
 }
 
-/// The same, and whether the image has the bytes of that rectangle when it is read in the layout of `format`, with
-/// every row on a whole sample of that format.
+/// Whether every row of each plane that `format` has starts on a whole sample of that format, as its words must: the
+/// plane's first byte and its pitch. Planes of bytes always do.
+inline bool startsOnSamples(const vtl_Image& image, vtl_ImageFormat format) {
+  for (int i = 0; i < layoutOf(format).planeCount(); ++i) {
+    const auto bytes = plane<const uint8_t>(image, i);
+    if (!layoutOf(format).planes[i].startsRowsOnSamples(bytes.data, bytes.pitch)) return false;
+  }
+  return true;
+}
+
+/// The same in the image's own format.
+inline bool startsOnSamples(const vtl_Image& image) { return startsOnSamples(image, image.format); }
+
+/// The same as `contains`, and whether the image has the bytes of that rectangle when it is read in the layout of
+/// `format`, with every row on a whole sample of that format.
 inline bool canAccess(const vtl_Image& image, vtl_ImageFormat format, int64_t x, int64_t y, int64_t width,
                       int64_t height) {
   if (!contains(image, x, y, width, height)) return false;
@@ -130,9 +143,8 @@ inline bool canAccess(const vtl_Image& image, vtl_ImageFormat format, int64_t x,
     const PlaneLayout& needed = layoutOf(format).planes[i];
     const auto bytes = plane<const uint8_t>(image, i);
     if (!bytes.data || needed.rowBytes(x + width) > bytes.width || needed.rows(y + height) > bytes.height) return false;
-    if (bytes.pitch % needed.bytesPerSample != 0) return false;
   }
-  return true;
+  return startsOnSamples(image, format);
 }
 
 /// Whether two byte planes have a byte in common. Planes whose rows do not fit their pitch count as sharing one as soon

@@ -311,7 +311,8 @@ TEST(Settings, ReachTheEngineThroughTheParameterRecord) {
 }
 
 TEST(Records, WrapThePlanesOfTheirFormat) {
-  uint8_t y[1], u[1], v[1];
+  alignas(2) uint8_t y[1];  // also the pixels of RGB565, which start on a whole word
+  uint8_t u[1], v[1];
   const vantil_Image record = {5, 3, {y, u, v}};
   for (const auto& [format, planes] :
        {std::pair(VTL_FORMAT_YUV420_PLANAR, 3), {VTL_FORMAT_YVU420_SEMIPLANAR, 2}, {VTL_FORMAT_RGB565, 1}}) {
@@ -346,6 +347,32 @@ TEST(Records, TakePitchesOfWholeSamples) {
   EXPECT_EQ(image.plane0, nullptr);
   words.pitches[0] = 40;
   EXPECT_OK(vtl_IF_initImageEx(&image, &words, VTL_FORMAT_UINT16));
+}
+
+TEST(Records, TakePlanesOfWordsOnlyOnAWholeWord) {
+  alignas(16) static uint8_t pixels[3][64];
+  for (vtl_ImageFormat format = 0; format < VTL_FORMAT_COUNT; ++format) {
+    for (int index = 0; index < layoutOf(format).planeCount(); ++index) {
+      for (int skew = 1; skew < 8; ++skew) {
+        vantil_Image tight = {2, 2, {pixels[0], pixels[1], pixels[2]}};
+        tight.planes[index] = static_cast<uint8_t*>(tight.planes[index]) + skew;
+        const vantil_ImageEx pitched = {2, 2, {tight.planes[0], tight.planes[1], tight.planes[2]}, {24, 24, 24}};
+        const bool whole = skew % sampleBytes(format) == 0;
+        for (const bool withPitches : {false, true}) {
+          vtl_Image image = {.width = 9};
+          const vtl_Status status =
+              withPitches ? vtl_IF_initImageEx(&image, &pitched, format) : vtl_IF_initImage(&image, &tight, format);
+          SCOPED_TRACE(testing::Message() << formatInfo(format).name << ", plane " << index << " at +" << skew
+                                          << (withPitches ? ", with pitches" : ""));
+          EXPECT_EQ(status, whole ? VTL_STATUS_OK : kBadArgument);
+          EXPECT_EQ(image.width, whole ? 2 : 9);
+          if (whole) {
+            EXPECT_EQ(plane<uint8_t>(image, index).data, tight.planes[index]);
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(Records, OnlyOddWidthsHaveTheirPitchesChecked) {

@@ -137,5 +137,25 @@ TEST_F(Bayer, Refusals) {
   EXPECT_EQ(vtl_ImageBayer8_toRgb888(&mosaic, &bytes), VTL_STATUS_OUT_OF_MEMORY);
 }
 
+TEST_F(Bayer, DemosaicsWordsOnlyFromRowsThatStartOnAWord) {
+  for (const vtl_ImageFormat format :
+       {VTL_FORMAT_BAYER10_UNPACKED_GRBG, VTL_FORMAT_BAYER12_UNPACKED_BGGR, VTL_FORMAT_BAYER16_RGGB}) {
+    const TestImage mosaic = randomImage(8, 6, format);
+    for (const auto& [address, pitch] : {std::pair(1, 0), {0, 1}, {0, 0}}) {
+      std::vector<uint8_t> bytes;
+      const vtl_Image skewed = skewedCopy(mosaic, address, pitch, bytes);
+      ScopedImage rgb(env);
+      const vtl_Status status = vtl_ImageBayer16_toRgb888(&rgb, &skewed);
+      SCOPED_TRACE(testing::Message() << formatInfo(format).name << " at +" << address << ", pitch " << skewed.pitch0);
+      if (address == 0 && pitch == 0) {
+        EXPECT_OK(status);
+      } else {
+        EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(rgb.plane0, nullptr);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -7,6 +7,7 @@
 #include "support/test_heap.h"
 #include "support/test_image.h"
 #include "vantil/image/clear.h"
+#include "vantil/image/view.h"
 
 namespace vtl::test {
 namespace {
@@ -141,14 +142,6 @@ TEST_F(Image, RefusalsLeaveItUnchangedOrEmpty) {
   EXPECT_EQ(heap.used(), 0u);
 }
 
-/// The bytes of a sample of each format, from its description: words for RGB565, the unpacked and 16-bit mosaics,
-/// UINT16, RGB161616 and INT16; 32-bit words for INT32, LAB and FLOAT; single bytes elsewhere, UINT88 included.
-int sampleBytes(vtl_ImageFormat format) {
-  if (format == 58 || format == 60 || format == 63) return 4;
-  const bool words = format == 1 || (format >= 41 && format <= 44) || (format >= 49 && format <= 56);
-  return words || format == 61 || format == 62 || format == 65 ? 2 : 1;
-}
-
 TEST_F(Image, WrappedRowsStartOnWholeSamples) {
   alignas(16) static uint8_t pixels[3][96];
   constexpr int kPitch = 48;  // a whole number of samples of every format
@@ -173,6 +166,50 @@ TEST_F(Image, WrappedRowsStartOnWholeSamples) {
           EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT);
           EXPECT_EQ(std::memcmp(&image, &before, sizeof before), 0);
           EXPECT_NE(heap.used(), 0u);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Image, WrappedAndViewedPlanesStartOnWholeSamples) {
+  alignas(16) static uint8_t pixels[3][112];
+  constexpr int kPitch = 48;  // a whole number of samples of every format
+  for (vtl_ImageFormat format = 0; format < VTL_FORMAT_COUNT; ++format) {
+    const int count = layoutOf(format).planeCount();
+    for (int plane = 0; plane < count; ++plane) {
+      for (int skew = 1; skew < 8; ++skew) {
+        std::array<uint8_t*, 3> starts = {pixels[0], pixels[1], pixels[2]};
+        starts[plane] += skew;
+        vtl_ImagePlanes planes = {.three = {starts[0], starts[1], starts[2], kPitch, kPitch, kPitch}};
+        if (count == 2) planes.two = {starts[0], starts[1], kPitch, kPitch};
+        if (count == 1) planes.one = {starts[0], kPitch};
+        // A parent that was filled in by hand, whose planes beyond its format are not read, and views of it.
+        const vtl_Image parent = {4, 2, format, 1, starts[0], starts[1], starts[2], kPitch, kPitch, kPitch, env};
+        const bool whole = skew % sampleBytes(format) == 0;
+        SCOPED_TRACE(testing::Message() << formatInfo(format).name << ", plane " << plane << " at +" << skew);
+
+        const auto expectTaken = [&](const char* how, auto init) {
+          ScopedImage image(env, 2, 2, VTL_FORMAT_UINT16);
+          const vtl_Image before = image;
+          const vtl_Status status = init(image);
+          if (whole) {
+            EXPECT_OK(status) << how;
+            EXPECT_EQ(image.external, 1u) << how;
+          } else {
+            EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT) << how;
+            EXPECT_EQ(std::memcmp(&image, &before, sizeof before), 0) << how;
+            EXPECT_NE(heap.used(), 0u) << how;
+          }
+        };
+        expectTaken("with pitches",
+                    [&](vtl_Image& image) { return vtl_Image_initWithPitch(&image, 2, 2, &planes, format); });
+        expectTaken("with tight pitches", [&](vtl_Image& image) {
+          return vtl_Image_init(&image, 2, 2, count == 1 ? static_cast<void*>(starts[0]) : starts.data(), format);
+        });
+        if (format != VTL_FORMAT_NONE) {
+          expectTaken("as a view",
+                      [&](vtl_Image& image) { return vtl_Image_initSubImage(&image, &parent, 2, 1, 2, 1); });
         }
       }
     }

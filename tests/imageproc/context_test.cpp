@@ -10,6 +10,7 @@
 #include "vantil/imageproc/fill.h"
 #include "vantil/imageproc/gauss_blur.h"
 #include "vantil/imageproc/morphology.h"
+#include "vantil/imageproc/queue_resize.h"
 #include "vantil/imageproc/resize.h"
 #include "vantil/imageproc/scalar_arithmetic.h"
 #include "vantil/imageproc/sharpen.h"
@@ -94,6 +95,72 @@ TEST(ImageProc, EveryBandedOperationReportsAPoolThatWasShutDownAndSurvivesEmptyI
       EXPECT_TRUE(samePixels(dst, before)) << "case " << &c - cases;
     }
   }
+}
+
+TEST(ImageProc, OperationsOnWordsRefuseRowsThatStartOffAWord) {
+  static constexpr double kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  const auto queueResize = [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+    vtl_ImageProc2 proc = {on.env};
+    return vtl_ImageProc2_resizeImage(&proc, dst, src);
+  };
+  const auto fourPoints = [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+    const int32_t dstX[4] = {0, 0, 16 << 15, 16 << 15}, dstY[4] = {0, 12 << 15, 0, 12 << 15};
+    const int32_t srcX[4] = {0, 0, 15 << 15, 15 << 15}, srcY[4] = {0, 11 << 15, 0, 11 << 15};
+    return vtl_ImageProc_render_with4Points(on.proc, dst, dstX, dstY, src, srcX, srcY);
+  };
+  const auto multiplyAdd = [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+    return vtl_ImageProc_mla(on.proc, dst, src, src);
+  };
+  constexpr vtl_Status kBad = VTL_STATUS_BAD_ARGUMENT, kUnsupported = VTL_STATUS_UNSUPPORTED;
+  const struct {
+    Operation operation;
+    vtl_ImageFormat to, from;
+    vtl_Status status;
+    int dstWidth = 16, dstHeight = 12;
+  } cases[] = {
+      {with(vtl_ImageProc_resizeImage), kU16, kU16, kUnsupported, 9, 5},
+      {with(vtl_ImageProc_resizeImage), kI32, kI32, kUnsupported, 9, 5},
+      {with(vtl_ImageProc_resizeImage), kF32, kF32, kUnsupported, 9, 5},
+      {queueResize, kU16, kU16, kUnsupported, 9, 5},
+      {queueResize, kI32, kI32, kUnsupported, 9, 5},
+      {with(vtl_ImageProc_render, kIdentity), kI32, kI32, kBad},
+      {fourPoints, kU16, kU16, kBad},
+      {fourPoints, kI32, kI32, kBad},
+      {multiplyAdd, kF32, kF32, kBad},
+      {with(vtl_ImageProc_gaussBlur2, 3.0), kF32, kF32, kBad},
+      {with(vtl_ImageProc_filterRankMax3x3), kF32, kF32, kBad},
+      {with(vtl_ImageProc_ImageInt32_toUint8, 0, 100), kU8, kI32, kBad},
+      {with(vtl_ImageProc_ImageFloat_toUint8, 0, 100), kU8, kF32, kBad},
+      {with(vtl_ImageProc_boxBlur2_pass_uint16, 3u), kU16, kU16, kBad, 12, 16},
+      {with(vtl_ImageProc_boxBlur2_pass_int32, 3u), kI32, kI32, kBad, 12, 16},
+      {with(vtl_ImageProc_boxBlur2_pass_float, 3u), kF32, kF32, kBad, 12, 16},
+      {with(vtl_ImageProc_boxBlur2_pass1_uint8, 3u), kU16, kU8, kBad, 12, 16},
+  };
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  const Runtime alone = {heap.env(), nullptr, nullptr, &proc};
+  for (const auto& c : cases) {
+    // Half a sample off: a byte for words, two bytes for 32-bit samples. Images of bytes are not moved.
+    for (const auto& [onDst, inAddress] : {std::pair(true, true), {true, false}, {false, true}, {false, false}}) {
+      const vtl_ImageFormat moved = onDst ? c.to : c.from;
+      if (sampleBytes(moved) == 1) continue;
+      const int skew = sampleBytes(moved) / 2;
+      const TestImage src = randomImage(16, 12, c.from), dst(c.dstWidth, c.dstHeight, c.to);
+      TestImage target(dst, 0);
+      std::vector<uint8_t> bytes;
+      const vtl_Image skewed = skewedCopy(onDst ? dst : src, inAddress ? skew : 0, inAddress ? 0 : skew, bytes);
+      const std::vector<uint8_t> before = bytes;
+      vtl_Image to = onDst ? skewed : static_cast<const vtl_Image&>(target);
+      const vtl_Image from = onDst ? static_cast<const vtl_Image&>(src) : skewed;
+      SCOPED_TRACE(testing::Message() << "case " << &c - cases << (onDst ? ", dst" : ", src")
+                                      << (inAddress ? " at an address" : " with a pitch") << " off a sample");
+      EXPECT_EQ(c.operation(alone, &to, &from), c.status);
+      EXPECT_EQ(bytes, before);
+      EXPECT_TRUE(samePixels(target, dst));
+      EXPECT_OK(c.operation(alone, &target, &src)) << "on whole samples";
+    }
+  }
+  EXPECT_EQ(heap.used(), 0u);
 }
 
 }  // namespace

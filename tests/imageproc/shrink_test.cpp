@@ -103,6 +103,35 @@ TEST(Shrink, Refusals) {
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, halve, frame, randomImage(7, 8, frame.format));
 }
 
+TEST(Shrink, RefusesRowsThatStartOffTheirSamples) {
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  for (const vtl_ImageFormat format : {VTL_FORMAT_UINT16, VTL_FORMAT_INT32, VTL_FORMAT_FLOAT}) {
+    const int half = sampleBytes(format) / 2;
+    // A pitch of 41 for UINT16 rows of 32 bytes; planes at an odd address, or two bytes off for 32-bit samples.
+    for (const auto& [onDst, address, pitch] :
+         {std::tuple(false, 0, 9), {false, half, 0}, {true, 0, 9}, {true, half, 0}, {false, 0, 0}, {true, 0, 0}}) {
+      std::vector<uint8_t> bytes;
+      const TestImage src = randomImage(16, 8, format), dst(8, 4, format);
+      TestImage target(dst, 0);
+      const vtl_Image skewed = skewedCopy(onDst ? dst : src, address, pitch, bytes);
+      vtl_Image to = onDst ? skewed : static_cast<const vtl_Image&>(target);
+      const vtl_Image from = onDst ? static_cast<const vtl_Image&>(src) : skewed;
+      const std::vector<uint8_t> before = bytes;
+      const vtl_Status status = vtl_ImageProc_shrinkImage(&proc, &to, &from);
+      SCOPED_TRACE(testing::Message() << formatInfo(format).name << (onDst ? ", dst" : ", src") << " at +" << address
+                                      << ", pitch " << skewed.pitch0);
+      if (address == 0 && pitch == 0) {
+        EXPECT_OK(status);
+      } else {
+        EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(bytes, before);
+        EXPECT_TRUE(samePixels(target, dst));
+      }
+    }
+  }
+}
+
 TEST(Shrink, BandRecordsTakeTheirPointers) {
   vtl_ImageProc proc = {};
   vtl_Image dst = {}, src = {};

@@ -10,12 +10,6 @@ namespace {
 
 constexpr uint8_t kGuard = 0x5A;
 
-int sampleBytes(vtl_ImageFormat format) {
-  if (format == VTL_FORMAT_INT32 || format == VTL_FORMAT_FLOAT || format == VTL_FORMAT_LAB) return 4;
-  const int unit = layoutOf(format).planes[0].bytesPerUnit;
-  return (unit == 2 && format != VTL_FORMAT_UINT88) || unit == 6 ? 2 : 1;
-}
-
 /// Calls `visit(first byte, length)` for the padding between each two rows.
 template <class Visit>
 void forEachGap(const vtl_Image& image, Visit visit) {
@@ -26,6 +20,12 @@ void forEachGap(const vtl_Image& image, Visit visit) {
 }
 
 }  // namespace
+
+int sampleBytes(vtl_ImageFormat format) {
+  if (format == 58 || format == 60 || format == 63) return 4;
+  const bool words = format == 1 || (format >= 41 && format <= 44) || (format >= 49 && format <= 56);
+  return words || format == 61 || format == 62 || format == 65 ? 2 : 1;
+}
 
 TestImage::TestImage(int columns, int rows, vtl_ImageFormat pixelFormat, int padding)
     : vtl_Image{columns, rows, pixelFormat, 1}, padding_(padding) {
@@ -61,6 +61,28 @@ TestImage& TestImage::randomize(uint32_t seed) {
   if (format == VTL_FORMAT_FLOAT) return generate<float>([&](int, int) { return random() % 256001 / 128.0f - 1000; });
   for (int i = 0; i < planeCount(*this); ++i) generate([&](int, int) { return random(); }, i);
   return *this;
+}
+
+vtl_Image skewedCopy(const vtl_Image& image, int addressSkew, int pitchSkew, std::vector<uint8_t>& storage) {
+  constexpr int64_t kBoundary = 16;
+  const FormatLayout& layout = layoutOf(image.format);
+  std::array<int64_t, 3> offsets = {}, pitches = {};
+  int64_t end = 0;
+  for (int i = 0; i < layout.planeCount(); ++i) {
+    pitches[i] = roundUp(layout.tightPitch(i, image.width), kBoundary) + pitchSkew;
+    offsets[i] = roundUp(end, kBoundary) + addressSkew;
+    end = offsets[i] + pitches[i] * std::max<int64_t>(layout.tightRows(i, image.height), 1);
+  }
+  storage.assign(end + kBoundary, 0);
+  uint8_t* base = storage.data() + (kBoundary - reinterpret_cast<uintptr_t>(storage.data()) % kBoundary) % kBoundary;
+  vtl_Image copy = {image.width, image.height, image.format, 1};
+  copy.env = image.env;
+  for (int i = 0; i < layout.planeCount(); ++i) {
+    *std::array{&copy.plane0, &copy.plane1, &copy.plane2}[i] = base + offsets[i];
+    *std::array{&copy.pitch0, &copy.pitch1, &copy.pitch2}[i] = static_cast<int32_t>(pitches[i]);
+    copyPlane(plane<uint8_t>(copy, i), plane<const uint8_t>(image, i));
+  }
+  return copy;
 }
 
 testing::AssertionResult samePixels(const vtl_Image& actual, const vtl_Image& expected) {

@@ -60,6 +60,14 @@ inline TestImage randomImage(int width, int height, vtl_ImageFormat format, int 
   return TestImage(width, height, format, padding).randomize(seed);
 }
 
+/// The bytes of a sample of each format, from its description: words for RGB565, the unpacked and 16-bit mosaics,
+/// UINT16, RGB161616 and INT16; 32-bit words for INT32, LAB and FLOAT; single bytes elsewhere, UINT88 included.
+int sampleBytes(vtl_ImageFormat format);
+
+/// The pixels of an image in a descriptor filled in by hand: each plane starts `addressSkew` bytes past a 16-byte
+/// boundary and its rows lie `pitchSkew` bytes further apart than a multiple of 16. `storage` keeps the bytes.
+vtl_Image skewedCopy(const vtl_Image& image, int addressSkew, int pitchSkew, std::vector<uint8_t>& storage);
+
 /// A rectangle in a form that can be compared and printed.
 inline std::array<int, 4> edgesOf(const vtl_Rect& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 

@@ -25,7 +25,8 @@ typedef struct vantil_ImageEx {
 } vantil_ImageEx;
 
 /// Makes a constructed descriptor wrap the record's planes. `format` is a vtl_ImageFormat. BAD_ARGUMENT for a null
-/// pointer, a negative side or an unknown format.
+/// pointer, a negative side, an unknown format, or a plane of words whose address or pitch is not a whole number of
+/// its samples (see vtl_Image_initWithPitch; planes of bytes take any).
 VTL_API vtl_Status vtl_IF_initImage(struct vtl_Image* image, const vantil_Image* record, uint32_t format);
 VTL_API vtl_Status vtl_IF_initImageEx(struct vtl_Image* image, const vantil_ImageEx* record, uint32_t format);
 

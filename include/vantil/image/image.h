@@ -47,14 +47,15 @@ VTL_API vtl_Status vtl_destruct_Image(vtl_Image* img);
 
 /// Wraps `planes`, which must outlive the use of the image, or with null `planes` takes pixels of undefined content
 /// from the heap. A block that the image owned is kept if it has the right size, and released otherwise.
-/// BAD_ARGUMENT, with the image unchanged, for a negative side, an unknown format or a pitch that is not a whole number
-/// of the plane's samples: of 2 bytes for RGB565, the unpacked and 16-bit mosaics, UINT16, INT16 and RGB161616, of 4
-/// for INT32, FLOAT and LAB (planes of bytes take any pitch). After OUT_OF_MEMORY the image is empty.
+/// BAD_ARGUMENT, with the image unchanged, for a negative side, an unknown format, or a plane whose address or pitch is
+/// not a whole number of its samples: of 2 bytes for RGB565, the unpacked and 16-bit mosaics, UINT16, INT16 and
+/// RGB161616, of 4 for INT32, FLOAT and LAB (planes of bytes take any address and pitch). After OUT_OF_MEMORY the image
+/// is empty.
 VTL_API vtl_Status vtl_Image_initWithPitch(vtl_Image* img, int32_t width, int32_t height, const vtl_ImagePlanes* planes,
                                            vtl_ImageFormat format);
 
 /// The same with tight pitches. `data` is null, the pixels of a one-plane format, or an array of the plane pointers
-/// of any other.
+/// of any other; a plane of words at an address between two is BAD_ARGUMENT, as above.
 VTL_API vtl_Status vtl_Image_init(vtl_Image* img, int32_t width, int32_t height, void* data, vtl_ImageFormat format);
 
 /// The byte positions within a pixel of an RGB888 or BGR888 image. Any other stores zeros and is UNSUPPORTED.

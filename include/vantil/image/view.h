@@ -2,7 +2,8 @@
 //
 // A view is a constructed descriptor that is made to point into its parent, which must outlive it. The rectangle is
 // always in the parent's pixels; at odd positions the chroma start rounds down. A rectangle that leaves the parent,
-// or a parent without planes, is BAD_ARGUMENT; a format without such a view is UNSUPPORTED.
+// a parent without planes, or one whose planes of words do not start on a whole word (as vtl_Image_initWithPitch
+// takes them), is BAD_ARGUMENT; a format without such a view is UNSUPPORTED.
 #pragma once
 
 #include "vantil/image/image.h"

@@ -21,7 +21,8 @@ VTL_API vtl_Status vtl_ImageProc_boxBlur2(vtl_ImageProc* self, vtl_Image* dst, c
 /// The two passes of vtl_ImageProc_boxBlur2, each on its own: the means of `k` samples along every row of `src`, with
 /// row y written down column y of `dst`, whose sides are those of `src` exchanged. pass1_uint8 goes from UINT8 into
 /// UINT16 and pass2_uint8 back, where means above 255 saturate; the others keep UINT16, INT32 or FLOAT. They allocate
-/// nothing, and give BAD_ARGUMENT also if `dst` shares pixel memory with `src`.
+/// nothing, and give BAD_ARGUMENT also if `dst` shares pixel memory with `src`, or if either has rows that do not
+/// start on whole samples.
 VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass1_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
                                                       uint32_t k);
 VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass2_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,

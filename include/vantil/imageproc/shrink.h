@@ -7,7 +7,8 @@
 ///
 /// Both images are UINT8, UINT16, INT32, FLOAT, RGB888 or the same semiplanar 4:2:0 format; or `dst` is UINT8 and takes
 /// the luma of such a source. RGB888 takes blocks of whole pixels and leaves out the columns and rows that remain.
-/// FAILURE for any other pair, and for an empty source.
+/// FAILURE for any other pair, and for an empty source; BAD_ARGUMENT for an image that lacks the bytes of its size, or
+/// whose rows do not start on whole samples.
 ///
 /// The chroma of 4:2:0 is taken as half of each side, rounded down; the last chroma column and row of an odd size then
 /// repeat those before them. With a side of 1, no chroma is written.

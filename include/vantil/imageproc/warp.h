@@ -21,7 +21,8 @@ typedef struct vtl_ImageProcRenderParam {
   uint32_t bilinearOnly;    ///< 8-bit luma that is not interpolated counts as outside
 } vtl_ImageProcRenderParam;
 
-/// Interpolates and fills, from a UINT8, INT32 or semiplanar 4:2:0 source. FAILURE for any other.
+/// Interpolates and fills, from a UINT8, INT32 or semiplanar 4:2:0 source. FAILURE for any other; BAD_ARGUMENT for
+/// images of INT32 whose rows do not start on a whole sample.
 VTL_API vtl_Status vtl_ImageProc_render(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, const double m[9]);
 
 /// The same with the caller's settings. It also draws RGB888, on the calling thread and without regard to the settings:
@@ -31,7 +32,8 @@ VTL_API vtl_Status vtl_ImageProc_render_wParam(vtl_ImageProc* self, const vtl_Im
 
 /// Draws a quadrilateral of the source into a rectangle, as one tile of vtl_ImageProc_render that is clipped to `dst`.
 /// Corners are in Q15 and in the order top left, bottom left, top right, bottom right; the rectangle's last is not
-/// used. UINT16 is drawn too. Any other format returns 0x80000004, although no memory is involved.
+/// used. UINT16 is drawn too. Any other format returns 0x80000004, although no memory is involved; rows of words that
+/// do not start on a whole word are BAD_ARGUMENT.
 VTL_API vtl_Status vtl_ImageProc_render_with4Points(vtl_ImageProc* self, vtl_Image* dst, const int32_t dstX[4],
                                                     const int32_t dstY[4], const vtl_Image* src, const int32_t srcX[4],
                                                     const int32_t srcY[4]);

@@ -116,6 +116,7 @@ template <class Out, class In, class NarrowSum, class WideSum = NarrowSum>
 vtl_Status transposedPass(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, uint32_t k,
                           vtl_ImageFormat to, vtl_ImageFormat from, int bits) {
   if (k < 1 || dst.format != to || src.format != from) return VTL_STATUS_BAD_ARGUMENT;
+  if (!startsOnSamples(dst) || !startsOnSamples(src)) return VTL_STATUS_BAD_ARGUMENT;
   if (dst.width != src.height || dst.height != src.width) return VTL_STATUS_BAD_ARGUMENT;
   const BoxMean mean((k - 1) / 2, bits);
   // The narrow sums hold every window whose samples fit half their width.

@@ -81,6 +81,12 @@ vtl_Status shrinkPlane(vtl_ImageProc* self, const vtl_Image& dst, const vtl_Imag
   });
 }
 
+constexpr bool isShrinkPair(vtl_ImageFormat dst, vtl_ImageFormat src) {
+  const bool ofItsOwn =
+      dst == VTL_FORMAT_UINT16 || dst == VTL_FORMAT_INT32 || dst == VTL_FORMAT_FLOAT || dst == VTL_FORMAT_RGB888;
+  return isLumaPair(dst, src) || (dst == src && ofItsOwn);
+}
+
 void shrinkRgb(const vtl_Image& dst, const vtl_Image& src) {
   if (isEmpty(dst)) return;
   const auto out = plane<uint8_t>(dst);
@@ -106,13 +112,14 @@ void shrinkRgb(const vtl_Image& dst, const vtl_Image& src) {
 using namespace vtl;
 
 vtl_Status vtl_ImageProc_shrinkImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+  if (!isShrinkPair(dst->format, src->format)) return VTL_STATUS_FAILURE;
+  if (!isReadableAs(*dst, dst->format) || !isReadableAs(*src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
   if (isLumaPair(dst->format, src->format)) {
     VTL_TRY(shrinkPlane<uint8_t>(self, *dst, *src));
     if (isSemiplanar420(dst->format)) VTL_TRY(shrinkPlane<uint8_t, 1>(self, *dst, *src));
     completeOddChroma(*dst);
     return VTL_STATUS_OK;
   }
-  if (dst->format != src->format) return VTL_STATUS_FAILURE;
   switch (dst->format) {
     case VTL_FORMAT_UINT16: return shrinkPlane<uint16_t>(self, *dst, *src);
     case VTL_FORMAT_INT32: return shrinkPlane<int32_t>(self, *dst, *src);

@@ -10,7 +10,8 @@ vtl_Status mapSamples(vtl_ImageProc* self, std::span<const SampleRoute> routes, 
   if (route == routes.end()) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(*dst)) return VTL_STATUS_OK;
   if (!b) b = a;
-  if (!covers(*a, firstPlaneFormat(*a), *dst) || !covers(*b, firstPlaneFormat(*a), *dst)) {
+  if (!covers(*a, firstPlaneFormat(*a), *dst) || !covers(*b, firstPlaneFormat(*a), *dst) ||
+      !startsOnSamples(*dst, firstPlaneFormat(*dst))) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
 
