@@ -151,11 +151,15 @@ inline bool canAccess(const vtl_Image& image, vtl_ImageFormat format, int64_t x,
 /// as their extents meet.
 inline bool shareBytes(Plane<const uint8_t> a, Plane<const uint8_t> b) {
   if (a.empty() || b.empty()) return false;
+  // Rows that go upward hold the bytes of the same rows taken downward from the last one.
+  for (Plane<const uint8_t>* p : {&a, &b}) {
+    if (p->pitch < 0) *p = {p->row(p->height - 1), p->width, p->height, -p->pitch};
+  }
   const auto address = [](const uint8_t* p) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)); };
   const auto holdsRows = [](const Plane<const uint8_t>& p) { return p.height == 1 || p.pitch >= p.width; };
   const auto extent = [&](const Plane<const uint8_t>& p) {
-    const int64_t first = address(p.data), last = first + (p.height - 1) * int64_t{p.pitch};
-    return std::pair(std::min(first, last), std::max(first, last) + p.width);
+    const int64_t first = address(p.data);
+    return std::pair(first, first + (p.height - 1) * int64_t{p.pitch} + p.width);
   };
   const auto [aFirst, aEnd] = extent(a);
   const auto [bFirst, bEnd] = extent(b);
@@ -170,6 +174,32 @@ inline bool shareBytes(Plane<const uint8_t> a, Plane<const uint8_t> b) {
     if (before >= 0 && b.height == 1) continue;
     const int64_t row = before < 0 ? 0 : before / b.pitch + 1;
     if (row < b.height && bStart + row * b.pitch < start + a.width) return true;
+  }
+  return false;
+}
+
+/// Whether two planes are one view of their bytes: the same first byte, pitch and size.
+inline bool isSameView(Plane<const uint8_t> a, Plane<const uint8_t> b) {
+  return a.data == b.data && a.pitch == b.pitch && a.width == b.width && a.height == b.height;
+}
+
+/// Whether writing the pixels of `dst` while reading those of `src`, both in the layout of `format`, would change bytes
+/// still to be read: a plane that is written shares a byte with one that is read, and is not that same plane in place.
+/// In place, `src` may be larger than `dst` and hold it as its top left corner.
+inline bool writesOverItsSource(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
+  const FormatLayout& layout = layoutOf(format);
+  const auto bytes = [&](const vtl_Image& image, int index, int width, int height) {
+    return Plane<const uint8_t>{std::array{image.plane0, image.plane1, image.plane2}[index],
+                                static_cast<int>(layout.planes[index].rowBytes(width)),
+                                static_cast<int>(layout.planes[index].rows(height)),
+                                std::array{image.pitch0, image.pitch1, image.pitch2}[index]};
+  };
+  for (int i = 0; i < layout.planeCount(); ++i) {
+    const auto written = bytes(dst, i, dst.width, dst.height);
+    for (int j = 0; j < layout.planeCount(); ++j) {
+      if (!shareBytes(written, bytes(src, j, src.width, src.height))) continue;
+      if (i != j || !isSameView(written, bytes(src, j, dst.width, dst.height))) return true;
+    }
   }
   return false;
 }

@@ -76,5 +76,17 @@ TEST(EngineCurves, TableMapsEveryByte) {
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, map, TestImage(21, 0, VTL_FORMAT_UINT8), src);
 }
 
+// Pixels are mapped a row or two at a time, so a destination that meets the source anywhere but in place is refused.
+TEST(EngineCurves, RefuseImagesThatShareBytesOtherwise) {
+  static uint8_t table[256] = {255};
+  static constexpr double kGamma[3] = {1.3, 0.7, 4};
+  expectOverlapsRefused([](const Runtime& on, vtl_Image* dst,
+                           const vtl_Image* src) { return vtl_ImageStab4ImageFunc_table(on.queue, dst, src, table); },
+                        40, 24, VTL_FORMAT_UINT8);
+  expectOverlapsRefused([](const Runtime& on, vtl_Image* dst,
+                           const vtl_Image* src) { return vtl_ImageStab4ImageFunc_gamma(on.pool, dst, src, kGamma); },
+                        40, 24, VTL_FORMAT_YVU420_SEMIPLANAR);
+}
+
 }  // namespace
 }  // namespace vtl::test

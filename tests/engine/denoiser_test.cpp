@@ -183,7 +183,7 @@ TEST_F(Denoiser, RowsRefuseToWriteWhatTheyRead) {
   const TestImage sheet = noisyFrame(128, 36), map = randomMap(64, 32);
   const TestImage guide = randomImage(32, 16, VTL_FORMAT_UINT8, 0, 5);
   const auto view = [&](auto init, int x, int y) {
-    vtl_Image part;
+    vtl_Image part = {};
     EXPECT_OK(init(&part, &sheet, x, y, 64, 32));
     return part;
   };
@@ -220,6 +220,85 @@ TEST_F(Denoiser, RowsRefuseToWriteWhatTheyRead) {
     EXPECT_TRUE(matches(right, separately, 0, index)) << "plane " << index;
   }
   EXPECT_OK(chroma(left, right, halfLeftLuma, map)) << "the guide from the luma it does not write";
+}
+
+// Spike removal holds back the rows that it still reads when it works in place, which it can do only where the source
+// is the destination itself. Any other way in which they meet is refused, with a pool or without.
+TEST_F(Denoiser, SpikesAreRemovedInPlaceOnlyFromTheSameView) {
+  constexpr int kWidth = 64, kHeight = 36, kFirst = 4;
+  const TestImage sheet = randomImage(kWidth, 2 * kHeight + 8, VTL_FORMAT_UINT8, 0, 4);
+  TestImage buffer = sheet, map(kWidth, kHeight, VTL_FORMAT_UINT8);
+  map.generate([](int, int) { return 255; });
+  const auto rows = [&](int first, int pitchRows, int width) {
+    return vtl_Image{width,   kHeight, VTL_FORMAT_UINT8,          1, buffer.plane0 + first * buffer.pitch0,
+                     nullptr, nullptr, pitchRows * buffer.pitch0, 0, 0,
+                     env};
+  };
+  const vtl_Image src = rows(kFirst, 1, kWidth);
+  const struct {
+    const char* meeting;
+    vtl_Image dst, src;
+    const vtl_Image* map;
+  } cases[] = {
+      {"3 rows below the source", rows(kFirst + 3, 1, kWidth), src, &map},
+      {"3 rows above the source", rows(kFirst - 3, 1, kWidth), src, &map},
+      {"twice the source's pitch", rows(kFirst, 2, kWidth), src, &map},
+      {"half the source's pitch", src, rows(kFirst, 2, kWidth), &map},
+      {"narrower than the source", rows(kFirst, 1, kWidth - 8), src, &map},
+      {"the source upside down", rows(kFirst + kHeight - 1, -1, kWidth), src, &map},
+      {"in place over its map", src, src, &src},
+  };
+  TestQueue queue(env, 8);
+  for (vtl_Pel* pel : {static_cast<vtl_Pel*>(nullptr), queue.get()}) {
+    for (auto [meeting, to, from, strengths] : cases) {
+      EXPECT_EQ(vtl_ImageStab4Denoiser_removeSpikePEL(pel, &to, &from, strengths, 255), VTL_STATUS_BAD_ARGUMENT)
+          << meeting << (pel ? ", with workers" : "");
+      EXPECT_TRUE(samePixels(buffer, sheet)) << meeting;
+    }
+  }
+
+  TestImage separateSrc(kWidth, kHeight, VTL_FORMAT_UINT8), separate = separateSrc;
+  separateSrc.generate([&](int x, int y) { return sheet.at(x, y + kFirst); });
+  ASSERT_OK(vtl_ImageStab4Denoiser_removeSpikePEL(nullptr, &separate, &separateSrc, &map, 255));
+  for (vtl_Pel* pel : {static_cast<vtl_Pel*>(nullptr), queue.get()}) {
+    TestImage copy = sheet;
+    vtl_Image both = src;
+    both.plane0 = copy.plane0 + kFirst * copy.pitch0;
+    ASSERT_OK(vtl_ImageStab4Denoiser_removeSpikePEL(pel, &both, &both, &map, 255));
+    EXPECT_TRUE(matches(both, [&](int x, int y) { return separate.at(x, y); })) << (pel ? "with workers" : "alone");
+  }
+}
+
+// Whether two planes meet is decided on their bytes, whichever way their rows run: rows that go upward between those of
+// the source share none of its bytes.
+TEST_F(Denoiser, RowsGoingUpwardBetweenThoseOfTheSourceAreAnotherImage) {
+  constexpr int kWidth = 48, kHeight = 20;
+  TestImage sheet = randomImage(kWidth, 2 * kHeight, VTL_FORMAT_UINT8, 0, 6);
+  const TestImage map = randomMap(kWidth, kHeight);
+  const vtl_Image src = {kWidth, kHeight, VTL_FORMAT_UINT8, 1, sheet.plane0, nullptr, nullptr, 2 * sheet.pitch0, 0,
+                         0,      env};
+  vtl_Image upward = src;
+  upward.plane0 = sheet.plane0 + (2 * kHeight - 1) * sheet.pitch0;
+  upward.pitch0 = -2 * sheet.pitch0;
+  TestImage separateSrc(kWidth, kHeight, VTL_FORMAT_UINT8), separate = separateSrc;
+  separateSrc.generate([&](int x, int y) { return sheet.at(x, 2 * y); });
+
+  const auto expectAsSeparate = [&](auto run, const char* name) {
+    ASSERT_OK(run(&separate, &separateSrc)) << name;
+    ASSERT_OK(run(&upward, &src)) << name;
+    EXPECT_TRUE(matches(upward, [&](int x, int y) { return separate.at(x, y); })) << name;
+    EXPECT_TRUE(matches(src, [&](int x, int y) { return separateSrc.at(x, y); })) << name << ": the source";
+  };
+  expectAsSeparate(
+      [&](vtl_Image* dst, const vtl_Image* from) {
+        return vtl_ImageStab4Denoiser_removeSpikePEL(nullptr, dst, from, &map, 9);
+      },
+      "spikes");
+  expectAsSeparate(
+      [&](vtl_Image* dst, const vtl_Image* from) {
+        return vtl_ImageStab4Denoiser_denoiseYPEL(nullptr, dst, from, &map, 2, 4, 6);
+      },
+      "luma");
 }
 
 constexpr Pair kRowSizes[] = {{1, 1}, {5, 9}, {16, 4}, {33, 21}, {106, 46}};

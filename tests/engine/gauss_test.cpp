@@ -237,5 +237,23 @@ TEST(EngineSharpen, StripesGoRoundTheirRing) {
                          runEveryWay(Sharpening{Form::k7WithMap, 1.4, 0.6, 200, 1}.with(map), src)));
 }
 
+// Each band streams through its rows, so a destination that meets the source anywhere but in place is refused.
+TEST(EngineFilters, RefuseImagesThatShareBytesOtherwise) {
+  const TestImage map = randomImage(40, 24, kGrey, 0, 2);
+  for (const Form form : {Form::k5WithMap, Form::k5, Form::k7WithMap, Form::k7, Form::kStripes}) {
+    expectOverlapsRefused(Sharpening{form, 1.4, 0.6, 200, 1}.with(map), 40, 24, kGrey);
+  }
+  expectOverlapsRefused(
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+        return vtl_ImageStab4ImageFunc_blur_uint8(on.pool, on.env, dst, src, 1.2);
+      },
+      40, 24, kGrey);
+  expectOverlapsRefused(
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+        return vtl_ImageStab4ImageFunc_blur_uint88(on.pool, on.env, dst, src, 1.2);
+      },
+      20, 24, VTL_FORMAT_UINT88);
+}
+
 }  // namespace
 }  // namespace vtl::test

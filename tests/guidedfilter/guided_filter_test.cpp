@@ -267,5 +267,20 @@ TEST_F(GuidedFilter, TheBufferSizeCountsItsImages) {
   EXPECT_EQ(vtl_GuidedFilter_init(&filter, 65536, 65536, &param), VTL_STATUS_OUT_OF_MEMORY);
 }
 
+// The output is written row by row from the source, so only the source itself can take it; also when it only copies.
+TEST_F(GuidedFilter, RefusesLumasThatShareBytesOtherThanInPlace) {
+  for (const int window : {1, 9}) {
+    expectOverlapsRefused(
+        [window](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+          Filter filter(on.env);
+          VTL_TRY(filter.init(*src, 2));
+          VTL_TRY(vtl_GuidedFilter_setPel(&filter, on.queue));
+          vtl_Image from = *src;
+          return vtl_GuidedFilter_execute(&filter, dst, &from, window, 400);
+        },
+        64, 32, VTL_FORMAT_YUV420_SEMIPLANAR);
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -163,5 +163,31 @@ TEST(ImageProc, OperationsOnWordsRefuseRowsThatStartOffAWord) {
   EXPECT_EQ(heap.used(), 0u);
 }
 
+// Filters that may write over their source stream through it row by row: a destination that meets the source some
+// rows away, or at its first byte with another pitch, would read rows already written, or race for them.
+TEST(ImageProc, FiltersInPlaceRefuseImagesThatShareBytesOtherwise) {
+  static constexpr uint8_t kTable[256] = {255};
+  const struct {
+    Operation operation;
+    vtl_ImageFormat format;
+  } cases[] = {
+      {with(vtl_ImageProc_filterGaussianBlur7x7_uint8, 1.0), kU8},
+      {with(vtl_ImageProc_filterGaussianBlur7x7_uint88, 1.0), VTL_FORMAT_UINT88},
+      {with(vtl_ImageProc_filterGaussianBlur5x5_uint16, 1.0), kU16},
+      {with(vtl_ImageProc_filterAveraging3x3), kU8},
+      {with(vtl_ImageProc_gaussBlur2, 1.0), kNv12},
+      {with(vtl_ImageProc_filterSharpen, 512), kU8},
+      {with(vtl_ImageProc_filterLaplacian), kU8},
+      {with(vtl_ImageProc_filterRankMax3x3), kF32},
+      {with(vtl_ImageProc_filterRankMax5x5), kU8},
+      {with(vtl_ImageProc_filterAdaSharp7x7_uint8, 0.5, 1.5, -1.0), kNv12},
+      {with(vtl_ImageProc_filterAdaSharp7x7_uint8Ycyc, 0.5, 1.5, -1.0), kU8},
+      {with(vtl_ImageProc_table, kTable, 256), kU8},
+      {with(vtl_ImageProc_cvt), kNv12},
+      {with(vtl_ImageProc_cvt), kU16},
+  };
+  for (const auto& [operation, format] : cases) expectOverlapsRefused(operation, 40, 24, format);
+}
+
 }  // namespace
 }  // namespace vtl::test

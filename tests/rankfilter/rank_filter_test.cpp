@@ -199,6 +199,27 @@ TEST_F(RankFilter, InPlaceGoesByTheDestinationsPitch) {
   EXPECT_TRUE(samePixels(image, wanted));
 }
 
+// Two images with their own plane 0 are filtered from one into the other by bands at once, which must not meet.
+TEST_F(RankFilter, RefusesImagesThatMeetWithoutSharingPlane0) {
+  TestPool pool(env, 3);
+  vtl_ImageProc pooled = {env, pool.get()};
+  for (const int height : {24, 300}) {  // on the calling thread, and split over the pool
+    const TestImage sheet = randomImage(40, height + 8, kU8, 0, 3);
+    for (const Filter& filter : kFilters) {
+      for (const int shift : {-2, 2}) {
+        TestImage buffer = sheet;
+        vtl_Image src = buffer;
+        src.height = height;
+        src.plane0 += 4 * src.pitch0;
+        vtl_Image dst = src;
+        dst.plane0 += shift * src.pitch0;
+        EXPECT_EQ(filter.run(&pooled, &dst, &src), VTL_STATUS_BAD_ARGUMENT) << filter.name << " " << shift;
+        EXPECT_TRUE(samePixels(buffer, sheet));
+      }
+    }
+  }
+}
+
 TEST_F(RankFilter, RowsMayRunUpwardsInMemory) {
   const auto upsideDown = [](vtl_Image image) {
     image.plane0 = plane<uint8_t>(image).row(image.height - 1);

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "vantil/image/view.h"
+
 namespace vtl::test {
 namespace {
 
@@ -51,6 +53,25 @@ TestImage runEveryWay(const Operation& operation, const TestImage& dst, const Te
     }
   }
   return result;
+}
+
+void expectOverlapsRefused(const Operation& operation, int width, int height, vtl_ImageFormat format) {
+  const TestImage sheet = randomImage(width, 2 * height + 8, format, 0, 11);
+  for (const bool withWorkers : {false, true}) {
+    for (const char* const meeting : {"below", "above", "twice the pitch"}) {
+      TestImage buffer = sheet;
+      const auto rowsFrom = [&](int y) {
+        vtl_Image view = {};
+        EXPECT_OK(vtl_Image_initSubImage(&view, &buffer, 0, y, width, height));
+        return view;
+      };
+      vtl_Image src = rowsFrom(4), dst = rowsFrom(meeting[0] == 'b' ? 6 : meeting[0] == 'a' ? 2 : 4);
+      if (meeting[0] == 't') dst.pitch0 *= 2, dst.pitch1 *= 2, dst.pitch2 *= 2;
+      EXPECT_EQ(rig().run(operation, withWorkers, dst, src), VTL_STATUS_BAD_ARGUMENT)
+          << formatInfo(format).name << ", the destination " << meeting << (withWorkers ? ", with workers" : "");
+      EXPECT_TRUE(samePixels(buffer, sheet)) << meeting;
+    }
+  }
 }
 
 void expectRefusal(vtl_Status status, const Operation& operation, const TestImage& dst, const TestImage& src) {

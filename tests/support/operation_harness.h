@@ -34,6 +34,11 @@ inline TestImage runEveryWay(const Operation& operation, const TestImage& src, I
   return runEveryWay(operation, TestImage(src.width, src.height, src.format), src, inPlace);
 }
 
+/// Expects `operation` to refuse, with BAD_ARGUMENT and no byte written, views of one `format` image of this size that
+/// share bytes other than in place: the destination two rows above or below the source, or at its first byte with twice
+/// its pitch. With and without workers.
+void expectOverlapsRefused(const Operation& operation, int width, int height, vtl_ImageFormat format);
+
 /// Expects `operation` to return `status` and to write nothing.
 void expectRefusal(vtl_Status status, const Operation& operation, const TestImage& dst, const TestImage& src);
 

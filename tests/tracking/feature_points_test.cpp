@@ -129,6 +129,29 @@ TEST_F(Features, CellsAreDividedToMakeUpForFlatOnes) {
   EXPECT_EQ(countOf(randomImage(128, 23, VTL_FORMAT_UINT8), 1), 0);
 }
 
+// A destination that meets its source anywhere gets the result of a separate one.
+TEST(LocalContrast, ReadsACopyOfASourceThatTheDestinationMeets) {
+  constexpr int kWidth = 30, kHeight = 20;
+  const TestImage sheet = randomImage(kWidth, 2 * kHeight + 4, VTL_FORMAT_UINT8, 0, 8);
+  TestImage src(kWidth, kHeight, VTL_FORMAT_UINT8), separate = src;
+  src.generate([&](int x, int y) { return sheet.at(x, y + 2); });
+  ASSERT_OK(vtl_ImageUint8_calcLocalY(&separate, &src));
+  TestHeap heap;
+  for (const int first : {0, 2, 4}) {
+    for (const int pitchRows : {1, 2}) {
+      TestImage buffer = sheet;
+      vtl_Image from = buffer, to = buffer;
+      from.height = to.height = kHeight;
+      from.plane0 += 2 * from.pitch0;
+      from.env = heap.env();
+      to.plane0 += first * to.pitch0;
+      to.pitch0 *= pitchRows;
+      ASSERT_OK(vtl_ImageUint8_calcLocalY(&to, &from));
+      EXPECT_TRUE(matches(to, [&](int x, int y) { return separate.at(x, y); })) << first << ", " << pitchRows;
+    }
+  }
+}
+
 TEST(LocalContrast, IsTheDifferenceFromTheMeanAround) {
   for (const auto& size : {std::array{1, 1}, {4, 7}, {5, 5}, {43, 9}}) {
     const TestImage src = randomImage(size[0], size[1], VTL_FORMAT_UINT8);

@@ -1,7 +1,8 @@
 // Sharpening and softening of luma by the difference of two 7 x 7 Gaussians.
 //
 // With B1 and B2 the blurs of the two sigmas, the result is B1 + amount * (B2 - B1): for sigma1 < sigma2 a negative
-// amount sharpens. Only luma bytes are written, and `dst` may be `src`. A source smaller than `dst` is BAD_ARGUMENT.
+// amount sharpens. Only luma bytes are written, and `dst` may be `src`: the same first byte and pitch. A source smaller
+// than `dst`, or one that shares a byte with it in any other way, is BAD_ARGUMENT.
 #pragma once
 
 #include "vantil/imageproc/context.h"

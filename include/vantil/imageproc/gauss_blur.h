@@ -1,4 +1,5 @@
-// Gaussian blurs of any sigma. They repeat the image's edge and may run in place.
+// Gaussian blurs of any sigma. They repeat the image's edge and may run in place. Up to a sigma of 1.8, where the 7 x 7
+// filters run, images that share a byte other than in place are BAD_ARGUMENT, as for those filters.
 //
 // The chroma of 4:2:0 is taken as half of each side, rounded down; the last chroma column and row of an odd size then
 // repeat those before them. With a side of 1, no chroma is written.

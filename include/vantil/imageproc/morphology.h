@@ -1,7 +1,8 @@
 // Dilation and erosion of one channel: the maximum or minimum of the square around each pixel, within the image.
 //
 // Both images are FLOAT, or `dst` is UINT8 and `src` is UINT8 or semiplanar 4:2:0, whose luma is read. Any other pair,
-// or a source smaller than `dst`, is BAD_ARGUMENT. `dst` may be `src`.
+// or a source smaller than `dst`, is BAD_ARGUMENT. `dst` may be `src`: the same first byte and pitch. Any other images
+// that share a byte are BAD_ARGUMENT, and nothing is written.
 #pragma once
 
 #include "vantil/imageproc/context.h"

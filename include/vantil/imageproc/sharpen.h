@@ -1,7 +1,8 @@
 // Two filters on the difference between a sample and its 3 x 3 neighbourhood.
 //
 // They repeat the image's edge, write plane 0 only, and may run in place. Both go from UINT8 or semiplanar 4:2:0 luma
-// into UINT8 or the source's format. BAD_ARGUMENT for a pair not named here, and for a source smaller than `dst`.
+// into UINT8 or the source's format. BAD_ARGUMENT for a pair not named here, for a source smaller than `dst`, and for
+// luma planes that share a byte other than in place, where they have the same first byte and pitch.
 #pragma once
 
 #include "vantil/imageproc/context.h"

@@ -1,7 +1,8 @@
 // Gaussians of at most seven taps, and the 3 x 3 mean.
 //
 // The filters repeat the image's edge, write plane 0 only, and may run in place. They cover the size of `dst`: a source
-// or a plane that is too small for that is BAD_ARGUMENT.
+// or a plane that is too small for that is BAD_ARGUMENT. In place, plane 0 of `dst` starts where that of `src` does and
+// has its pitch; planes that share bytes in any other way are BAD_ARGUMENT, and nothing is written.
 #pragma once
 
 #include "vantil/imageproc/context.h"

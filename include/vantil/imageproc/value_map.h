@@ -10,7 +10,8 @@ VTL_API vtl_Status vtl_ImageProc_ImageInt32_toUint8(vtl_ImageProc* self, vtl_Ima
 VTL_API vtl_Status vtl_ImageProc_ImageFloat_toUint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
                                                     int32_t low, int32_t high);
 
-/// dst = table[src] within UINT8, else UNSUPPORTED; it may be in place. `table` has 256 entries whatever `length`
-/// says: a length up to 32 writes nothing, and one above 256 is BAD_ARGUMENT.
+/// dst = table[src] within UINT8, else UNSUPPORTED; it may be in place, with the same first byte and pitch, and images
+/// that share a byte in any other way are BAD_ARGUMENT. `table` has 256 entries whatever `length` says: a length up to
+/// 32 writes nothing, and one above 256 is BAD_ARGUMENT.
 VTL_API vtl_Status vtl_ImageProc_table(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, const uint8_t* table,
                                        int32_t length);

@@ -1,6 +1,7 @@
 // Four filters that replace each sample by one of its 3 x 3 neighbourhood, with the image's edge repeated.
 //
-// A call works in place if the two images have the same `plane0`; otherwise they must not overlap.
+// A call works in place if the two images have the same `plane0`, and then reads it with the destination's pitch.
+// Otherwise plane 0 of the destination must share no byte with that of the source: one that does is BAD_ARGUMENT.
 //
 //   source                                          in place          into another image
 //   UINT8, UINT16, INT32, FLOAT                     yes               of the same format

@@ -209,6 +209,11 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseYPEL(vtl_Pel* pel, vtl_Image* dst, cons
 vtl_Status vtl_ImageStab4Denoiser_removeSpikePEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                  const vtl_Image* map, double level) {
   if (!hasPixelsFor(*src, *dst) || !hasPixelsFor(*map, *dst)) return VTL_STATUS_BAD_ARGUMENT;
+  const auto written = plane<const uint8_t>(*dst), read = plane<const uint8_t>(*src);
+  const bool inPlace = isSameView(written, read);
+  if (writesWhatItReads(written, {plane<const uint8_t>(*map)}) || (!inPlace && writesWhatItReads(written, {read}))) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
 
   const Gain gain(truncateTo<uint32_t>(level) & 0xFF, 0, 0, kOneQ7);
   const SpikeFilter inner = {plane<const uint8_t>(*src), {plane<const uint8_t>(*map)}, SpikeRule::kBothWays, gain};
@@ -218,6 +223,6 @@ vtl_Status vtl_ImageStab4Denoiser_removeSpikePEL(vtl_Pel* pel, vtl_Image* dst, c
   const auto out = plane<uint8_t>(*dst);
   const int innerEnd = 4 + roundUp(std::max(out.width - 16, 0), kGroup);
   const auto filterInto = [&](uint8_t* row, int y) { filterRow(inner, outer, row, y, innerEnd, out.width); };
-  if (dst->plane0 == src->plane0) return filterRowsInPlace(pel, dst->env ? dst->env : src->env, out, filterInto);
+  if (inPlace) return filterRowsInPlace(pel, dst->env ? dst->env : src->env, out, filterInto);
   return forEachItem(pel, out.height, [&](int y) { filterInto(out.row(y), y); });
 }

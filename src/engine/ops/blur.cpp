@@ -51,7 +51,8 @@ vtl_Status vtl_ImageStab4ImageFunc_filterRow5(int16_t* out, const uint8_t* in, i
 
 vtl_Status vtl_ImageStab4ImageFunc_blur_uint8(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                               const vtl_Image* src, double sigma) {
-  if (src->width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
+  if (src->width < kLeastFilterWidth || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8))
+    return VTL_STATUS_BAD_ARGUMENT;
   const auto out = rawPlane<uint8_t>(*dst);
   const auto in = rawPlane<const uint8_t>(*src);
   const auto taps = gaussTaps<3>(sigma);

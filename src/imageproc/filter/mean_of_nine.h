@@ -25,7 +25,9 @@ VTL_INLINE auto ninthOf(auto sum) {
 /// `sumRow3` around it. BAD_ARGUMENT if an image is too small.
 template <class WriteRow>
 vtl_Status filterWithSumsOfNine(vtl_ImageProc* self, const vtl_Image& dst, const vtl_Image& src, WriteRow writeRow) {
-  if (!canFilter(dst, src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!canFilter(dst, src, VTL_FORMAT_UINT8) || writesOverItsSource(dst, src, VTL_FORMAT_UINT8)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
   const auto out = plane<uint8_t>(dst);
   const auto in = plane<const uint8_t>(src);
   return filterThroughRings<int16_t, 1>(

@@ -35,7 +35,8 @@ void laplacianRow(T* out, RowWindow<T, 1> rows, int width) {
 
 template <class Lane, class T>
 vtl_Status laplacian(vtl_Env* heap, const vtl_Image& dst, const vtl_Image& src) {
-  if (!canFilter(dst, src, firstPlaneFormat(dst))) return VTL_STATUS_BAD_ARGUMENT;
+  const vtl_ImageFormat lumaFormat = firstPlaneFormat(dst);
+  if (!canFilter(dst, src, lumaFormat) || writesOverItsSource(dst, src, lumaFormat)) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(dst)) return VTL_STATUS_OK;
   const auto out = plane<T>(dst);
   const auto in = plane<const T>(src);

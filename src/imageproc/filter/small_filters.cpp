@@ -25,7 +25,8 @@ void gaussColumns7(uint8_t* out, RowWindow<int16_t, 3> window, int count, Mirror
 
 template <int Radius>
 vtl_Status gaussUint16(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
-  if (!canFilter(*dst, *src, VTL_FORMAT_UINT16)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!canFilter(*dst, *src, VTL_FORMAT_UINT16) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT16))
+    return VTL_STATUS_BAD_ARGUMENT;
   const auto out = plane<uint16_t>(*dst);
   const auto in = plane<const uint16_t>(*src);
   const int width = dst->width;
@@ -91,7 +92,8 @@ vtl_Status vtl_ImageProc_makeGaussKernel(uint16_t* taps, int32_t count, double s
 
 vtl_Status vtl_ImageProc_filterGaussianBlur7x7_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
                                                      double sigma) {
-  if (!canFilter(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!canFilter(*dst, *src, VTL_FORMAT_UINT8) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8))
+    return VTL_STATUS_BAD_ARGUMENT;
   const auto out = plane<uint8_t>(*dst);
   const auto in = plane<const uint8_t>(*src);
   const int width = dst->width;
@@ -116,7 +118,8 @@ vtl_Status vtl_ImageProc_filterGaussianBlur7x7_uint8(vtl_ImageProc* self, vtl_Im
 
 vtl_Status vtl_ImageProc_filterGaussianBlur7x7_uint88(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
                                                       double sigma) {
-  if (!canFilter(*dst, *src, VTL_FORMAT_UINT88)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!canFilter(*dst, *src, VTL_FORMAT_UINT88) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT88))
+    return VTL_STATUS_BAD_ARGUMENT;
   const auto out = plane<uint8_t>(*dst);
   const auto in = plane<const uint8_t>(*src);
   const int width = dst->width;

@@ -122,6 +122,7 @@ using namespace vtl::families;
 
 vtl_Status vtl_ImageProc_cvt(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
   if (src->width == 0 || src->height == 0 || dst->width == 0 || dst->height == 0) return VTL_STATUS_FAILURE;
+  if (dst->format == src->format && writesOverItsSource(*dst, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
   if (src->format == VTL_FORMAT_YUV420_SEMIPLANAR && kRgbFromYuv.has(dst->format)) {
     return vtl_ImageProc_cvtImageYuv420(self, dst, src);
   }

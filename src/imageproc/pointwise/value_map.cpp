@@ -85,6 +85,8 @@ vtl_Status vtl_ImageProc_table(vtl_ImageProc* self, vtl_Image* dst, const vtl_Im
   if (length <= kLongestIgnoredTable) return VTL_STATUS_OK;
   if (length > kTableSize) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(*dst)) return VTL_STATUS_OK;
-  if (!canMap(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!canMap(*dst, *src, VTL_FORMAT_UINT8) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
   return mapToBytes<uint8_t>(self->executor, *dst, *src, [table](uint8_t v) { return table[v]; });
 }
