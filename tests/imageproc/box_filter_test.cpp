@@ -210,8 +210,8 @@ TEST(BoxFilters, ATemporaryBeyond32BitsIsRefused) {
   // 65536 x 16385 floats take 2^32 + 2^18 bytes, which a count of 32 bits would take for 256 KiB.
   TestHeap heap;
   vtl_ImageProc proc = {heap.env(), nullptr};
-  uint8_t untouched[4] = {};
-  vtl_Image huge;
+  alignas(float) uint8_t untouched[4] = {};
+  vtl_Image huge = {};
   ASSERT_OK(vtl_Image_init(&huge, 65536, 16385, untouched, VTL_FORMAT_FLOAT));
   EXPECT_EQ(vtl_ImageProc_boxBlur(&proc, &huge, &huge, 3), VTL_STATUS_OUT_OF_MEMORY);
   EXPECT_EQ(vtl_ImageProc_boxBlur2(&proc, &huge, &huge, 3), VTL_STATUS_OUT_OF_MEMORY);
