@@ -1,6 +1,13 @@
 #include "support/operation_harness.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "vantil/image/view.h"
 
@@ -79,6 +86,350 @@ void expectRefusal(vtl_Status status, const Operation& operation, const TestImag
   EXPECT_EQ(rig().run(operation, true, target, source), status)
       << formatInfo(dst.format).name << " from " << formatInfo(src.format).name;
   EXPECT_TRUE(samePixels(target, dst));
+}
+
+namespace {
+
+/// Where a plane lies: in which block, from which byte, with which pitch.
+struct Place {
+  int block = 0;
+  int64_t offset = 0;
+  int64_t pitch = 0;
+};
+using Places = std::array<Place, 3>;
+
+/// Bytes between two pages that cannot be touched, set to a pattern that no pixel copies by chance. The bytes asked
+/// for end at the second page, or start right after the first.
+class GuardedBlock {
+ public:
+  GuardedBlock(int64_t bytes, bool atEnd) : span_(roundUp(std::max<int64_t>(bytes, 1), pageSize())) {
+    void* pages = mmap(nullptr, span_ + 2 * pageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = static_cast<uint8_t*>(pages);
+    mprotect(base_, pageSize(), PROT_NONE);
+    mprotect(base_ + pageSize() + span_, pageSize(), PROT_NONE);
+    for (int64_t i = 0; i < span_; ++i) open()[i] = static_cast<uint8_t>(i * 7 + 3);
+    data_ = open() + (atEnd ? span_ - bytes : 0);
+  }
+  GuardedBlock(const GuardedBlock&) = delete;
+  GuardedBlock& operator=(const GuardedBlock&) = delete;
+  ~GuardedBlock() { munmap(base_, span_ + 2 * pageSize()); }
+
+  uint8_t* data() const { return data_; }
+  uint8_t* open() const { return base_ + pageSize(); }
+  int64_t span() const { return span_; }
+
+ private:
+  static int64_t pageSize() {
+    static const int64_t size = sysconf(_SC_PAGESIZE);
+    return size;
+  }
+  int64_t span_;
+  uint8_t* base_;
+  uint8_t* data_;
+};
+
+/// The two images of one call, placed in blocks.
+struct Layout {
+  std::string name;
+  std::vector<int64_t> blocks;
+  Places src, dst;
+  int dstWidth = 0, dstHeight = 0;
+  bool atEnd = true;
+};
+
+struct Outcome {
+  vtl_Status status;
+  std::optional<TestImage> result;  // the destination's pixels after a success
+};
+
+const PlaneLayout& planeLayout(const vtl_Image& image, int index) { return layoutOf(image.format).planes[index]; }
+
+vtl_Image placed(const vtl_Image& like, int width, int height, const Places& places,
+                 const std::vector<std::unique_ptr<GuardedBlock>>& blocks) {
+  vtl_Image view = {width, height, like.format, 1};
+  for (int i = 0; i < planeCount(like); ++i) {
+    *std::array{&view.plane0, &view.plane1, &view.plane2}[i] = blocks[places[i].block]->data() + places[i].offset;
+    *std::array{&view.pitch0, &view.pitch1, &view.pitch2}[i] = static_cast<int32_t>(places[i].pitch);
+  }
+  return view;
+}
+
+/// Copies what both images hold of each plane, from the top left.
+void copyCorner(const vtl_Image& dst, const vtl_Image& src) {
+  for (int i = 0; i < planeCount(dst); ++i) {
+    const auto to = plane<uint8_t>(dst, i);
+    const auto from = plane<const uint8_t>(src, i);
+    for (int y = 0; y < std::min(to.height, from.height); ++y)
+      std::memcpy(to.row(y), from.row(y), std::min(to.width, from.width));
+  }
+}
+
+std::string describe(const Layout& layout, bool withWorkers) {
+  return layout.name + (withWorkers ? ", with workers" : "");
+}
+
+/// Runs the call in `layout`, with the destination's pixels first set from `dst` and then the source's from `src`,
+/// and expects every byte outside the destination's pixels to stay, and all of them after a refusal.
+Outcome runIn(const Layout& layout, const Operation& operation, bool withWorkers, const TestImage& dst,
+              const vtl_Image& src) {
+  std::vector<std::unique_ptr<GuardedBlock>> blocks;
+  for (const int64_t bytes : layout.blocks) blocks.push_back(std::make_unique<GuardedBlock>(bytes, layout.atEnd));
+  vtl_Image target = placed(dst, layout.dstWidth, layout.dstHeight, layout.dst, blocks);
+  vtl_Image source = placed(src, src.width, src.height, layout.src, blocks);
+  copyCorner(target, dst);
+  copyCorner(source, src);
+
+  std::vector<std::vector<uint8_t>> before;
+  for (const auto& block : blocks) before.emplace_back(block->open(), block->open() + block->span());
+  const vtl_Status status = rig().run(operation, withWorkers, target, source);
+
+  std::vector<std::vector<bool>> written;
+  for (const auto& block : blocks) written.emplace_back(block->span(), false);
+  if (status == VTL_STATUS_OK) {
+    for (int i = 0; i < planeCount(target); ++i) {
+      const auto bytes = plane<uint8_t>(target, i);
+      const GuardedBlock& block = *blocks[layout.dst[i].block];
+      for (int y = 0; y < bytes.height; ++y) {
+        const int64_t first = bytes.row(y) - block.open();
+        std::fill_n(written[layout.dst[i].block].begin() + first, bytes.width, true);
+      }
+    }
+  }
+  int64_t changed = 0;
+  for (size_t b = 0; b < blocks.size(); ++b) {
+    for (int64_t i = 0; i < blocks[b]->span(); ++i) changed += !written[b][i] && blocks[b]->open()[i] != before[b][i];
+  }
+  EXPECT_EQ(changed, 0) << "bytes outside the destination's pixels changed, " << describe(layout, withWorkers)
+                        << ", status " << status;
+  Outcome outcome = {status, std::nullopt};
+  if (status == VTL_STATUS_OK) outcome.result.emplace(target, 0);
+  return outcome;
+}
+
+/// Planes of an image one after another on rows of `pitch` bytes, from row `row` and byte `column` on, with `step`
+/// rows between two of a plane, or the other way up.
+Places stacked(const vtl_Image& image, int height, int64_t pitch, int row, int64_t column, int step = 1,
+               bool upward = false) {
+  Places places;
+  for (int i = 0; i < planeCount(image); ++i) {
+    const int rows = static_cast<int>(planeLayout(image, i).rows(height));
+    const int first = upward ? row + (rows - 1) * step : row;
+    places[i] = {0, first * pitch + column, upward ? -step * pitch : step * pitch};
+    row += rows * step;
+  }
+  return places;
+}
+
+int stackRows(const vtl_Image& image, int height) {
+  int rows = 0;
+  for (int i = 0; i < planeCount(image); ++i) rows += static_cast<int>(planeLayout(image, i).rows(height));
+  return rows;
+}
+
+/// The first plane whose samples have more than one byte, or -1.
+int firstPlaneOfWords(const vtl_Image& image) {
+  for (int i = 0; i < planeCount(image); ++i) {
+    if (planeLayout(image, i).bytesPerSample > 1) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules) {
+  const int width = dst.width, height = dst.height;
+  // Each plane in blocks of its own: tight and ending at a page, or padded and starting at one.
+  const auto separate = [&](int dstWidth, int dstHeight, bool padded) {
+    Layout layout = {padded ? "separate padded buffers" : "separate buffers", {}, {}, {}, dstWidth, dstHeight, !padded};
+    const auto place = [&](const vtl_Image& image, int w, int h, Places& places) {
+      for (int i = 0; i < planeCount(image); ++i) {
+        const PlaneLayout& planeBytes = planeLayout(image, i);
+        const int64_t pitch = planeBytes.rowBytes(w) + (padded ? 3 * planeBytes.bytesPerSample : 0);
+        places[i] = {static_cast<int>(layout.blocks.size()), 0, pitch};
+        layout.blocks.push_back((planeBytes.rows(h) - 1) * pitch + planeBytes.rowBytes(w));
+      }
+    };
+    place(dst, dstWidth, dstHeight, layout.dst);
+    place(src, src.width, src.height, layout.src);
+    return layout;
+  };
+
+  Outcome first = runIn(separate(width, height, false), operation, false, dst, src);
+  EXPECT_OK(first.status) << "separate buffers";
+  if (!first.result) return TestImage(dst);
+  const TestImage& result = *first.result;
+  // The result must be one of `wanted`.
+  const auto expectSame = [&](const Layout& layout, std::vector<const TestImage*> wanted, const vtl_Image& source) {
+    for (const bool withWorkers : {false, true}) {
+      const Outcome outcome = runIn(layout, operation, withWorkers, dst, source);
+      EXPECT_OK(outcome.status) << describe(layout, withWorkers);
+      if (!outcome.result) continue;
+      testing::AssertionResult same = samePixels(*outcome.result, *wanted[0]);
+      for (size_t i = 1; i < wanted.size() && !same; ++i) same = samePixels(*outcome.result, *wanted[i]);
+      EXPECT_TRUE(same) << describe(layout, withWorkers);
+    }
+  };
+  const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status) {
+    for (const bool withWorkers : {false, true}) {
+      const vtl_Status actual = runIn(layout, operation, withWorkers, dst, src).status;
+      if (status) {
+        EXPECT_EQ(actual, *status) << describe(layout, withWorkers);
+      } else {
+        EXPECT_NE(actual, VTL_STATUS_OK) << describe(layout, withWorkers);
+      }
+    }
+  };
+  expectSame(separate(width, height, false), {&result}, src);
+  expectSame(separate(width, height, true), {&result}, src);
+  // A smaller destination may get the top left corner of the result, or the result for that corner of the source.
+  const auto cornerResult = [&](int w, int h) {
+    TestImage corner(windowOf(src, 0, 0, w, h), 0);
+    TestImage target(w, h, dst.format);
+    copyCorner(target, dst);
+    EXPECT_OK(rig().run(operation, false, target, corner));
+    return target;
+  };
+
+  // Other sizes of the destination.
+  const bool inPlace = rules.sharing != Rules::Sharing::kNone;
+  for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {6, 4}, {-6, -4}}) {
+    Layout layout = separate(width + dx, height + dy, false);
+    layout.name = "a destination " + std::to_string(dx) + " by " + std::to_string(dy) + " pixels larger";
+    const bool smaller = dx <= 0 && dy <= 0;
+    if (rules.sizes == Rules::Sizes::kAny) {
+      for (const bool withWorkers : {false, true}) EXPECT_OK(runIn(layout, operation, withWorkers, dst, src).status);
+    } else if (rules.sizes == Rules::Sizes::kSmaller && smaller) {
+      const TestImage corner(windowOf(result, 0, 0, width + dx, height + dy), 0);
+      const TestImage ofCorner = cornerResult(width + dx, height + dy);
+      expectSame(layout, {&corner, &ofCorner}, src);
+    } else {
+      expectRefused(layout, std::nullopt);
+    }
+  }
+
+  // One block for both, on rows of one pitch.
+  int64_t widest = 0;
+  for (const vtl_Image* image : {static_cast<const vtl_Image*>(&dst), static_cast<const vtl_Image*>(&src)}) {
+    for (int i = 0; i < planeCount(*image); ++i) widest = std::max(widest, planeLayout(*image, i).rowBytes(image->width));
+  }
+  const int64_t pitch = roundUp(2 * widest + 160, 16), column = 32, beside = column + roundUp(widest, 16) + 16;
+  const int srcRows = stackRows(src, src.height), dstRows = stackRows(dst, height), top = 4;
+  const int64_t blockBytes = (top + 2 * (srcRows + dstRows) + 8) * pitch;
+  const auto shared = [&](std::string name, const Places& srcPlaces, const Places& dstPlaces) {
+    return Layout{std::move(name), {blockBytes}, srcPlaces, dstPlaces, width, height};
+  };
+  const Places source = stacked(src, src.height, pitch, top, column);
+  const auto destination = [&](int row, int64_t at, int step = 1, bool upward = false) {
+    return stacked(dst, height, pitch, row, at, step, upward);
+  };
+  const auto shifted = [&](Places places, int direction) {
+    for (int i = 0; i < planeCount(dst); ++i)
+      places[i].offset += direction * planeLayout(dst, i).rowBytes(layoutOf(dst.format).alignX());
+    return places;
+  };
+
+  // Shared bytes.
+  std::vector<Layout> overlaps = {
+      shared("the destination two rows below the source", source, destination(top + 2, column)),
+      shared("the destination two rows above the source", source, destination(top - 2, column)),
+      shared("the destination at the source's first byte with twice the pitch", source, destination(top, column, 2)),
+      shared("the destination one sample to the right", source, shifted(destination(top, column), 1)),
+      shared("the destination one sample to the left", source, shifted(destination(top, column), -1)),
+      shared("an upward source over the destination", stacked(src, src.height, pitch, top, column, 1, true),
+             destination(top, column)),
+  };
+  const int below = top + srcRows + 2;
+  std::vector<Layout> crossed;
+  if (planeCount(src) > 1) {
+    Places places = destination(below, column);
+    places[0] = source[1];
+    crossed.push_back(shared("the destination's first plane over the source's second", source, places));
+  }
+  if (planeCount(dst) > 1) {
+    Places places = destination(below, column);
+    places[1] = source[0];
+    crossed.push_back(shared("the destination's second plane over the source's first", source, places));
+  }
+  if (!rules.onlyFirstPlanes) overlaps.insert(overlaps.end(), crossed.begin(), crossed.end());
+  for (const Layout& layout : overlaps) {
+    // The rank filters' rule: the same first byte is in place, and the destination's pitch then holds for both.
+    const bool samePlane0 = layout.dst[0].offset == layout.src[0].offset;
+    if (rules.sharing == Rules::Sharing::kPlane0 && samePlane0) {
+      if (dst.format != src.format) {
+        expectRefused(layout, std::nullopt);
+        continue;
+      }
+      std::vector<std::unique_ptr<GuardedBlock>> blocks;
+      blocks.push_back(std::make_unique<GuardedBlock>(blockBytes, true));
+      copyCorner(placed(dst, width, height, layout.dst, blocks), dst);
+      copyCorner(placed(src, src.width, src.height, layout.src, blocks), src);
+      const TestImage asRead(placed(src, src.width, src.height, layout.dst, blocks), 0);
+      const Outcome wanted = runIn(separate(width, height, false), operation, false, dst, asRead);
+      if (wanted.result) expectSame(layout, {&*wanted.result}, src);
+      continue;
+    }
+    expectRefused(layout, VTL_STATUS_BAD_ARGUMENT);
+  }
+  Layout same = shared("in place", source, destination(top, column));
+  if (inPlace && dst.format != src.format && rules.sharing == Rules::Sharing::kPlane0) expectRefused(same, std::nullopt);
+  else if (inPlace) expectSame(same, {&result}, src);
+  else expectRefused(same, VTL_STATUS_BAD_ARGUMENT);
+  if (inPlace && rules.sizes == Rules::Sizes::kSmaller) {
+    same.name = "in place on the source's top left corner";
+    same.dstWidth = width - 6, same.dstHeight = height - 4;
+    same.dst = stacked(dst, height - 4, pitch, top, column);
+    for (int i = 0; i < planeCount(dst); ++i) same.dst[i] = source[i];
+    const TestImage corner(windowOf(result, 0, 0, width - 6, height - 4), 0);
+    const TestImage ofCorner = cornerResult(width - 6, height - 4);
+    expectSame(same, {&corner, &ofCorner}, src);
+  }
+
+  // No shared byte.
+  const Places evenRows = stacked(src, src.height, pitch, top, column, 2);
+  const Places upward = stacked(src, src.height, pitch, top, column, 1, true);
+  const Places upwardEvenRows = stacked(src, src.height, pitch, top, column, 2, true);
+  std::vector<Layout> apart = {
+      shared("the left and right halves of the same rows", source, destination(top, beside)),
+      shared("the even and odd rows", evenRows, destination(top + 1, column, 2)),
+      shared("upward images one after the other", upward, destination(below, column, 1, true)),
+      shared("an upward source on the even rows, the destination on the odd", upwardEvenRows,
+             destination(top + 1, column, 2)),
+  };
+  if (rules.onlyFirstPlanes) apart.insert(apart.end(), crossed.begin(), crossed.end());
+  for (const bool dstFirst : {true, false}) {
+    Layout adjacent = separate(width, height, false);
+    adjacent.name = dstFirst ? "the destination right before the source" : "the source right before the destination";
+    const std::vector<int64_t> sizes = adjacent.blocks;
+    int64_t end = 0;
+    const auto pack = [&](const vtl_Image& image, Places& places) {
+      for (int i = 0; i < planeCount(image); ++i) {
+        const int64_t bytes = sizes[places[i].block];
+        end = roundUp(end, int64_t{planeLayout(image, i).bytesPerSample});
+        places[i] = {0, end, places[i].pitch};
+        end += bytes;
+      }
+    };
+    if (dstFirst) pack(dst, adjacent.dst), pack(src, adjacent.src);
+    else pack(src, adjacent.src), pack(dst, adjacent.dst);
+    adjacent.blocks = {roundUp(end, int64_t{16})};
+    apart.push_back(adjacent);
+  }
+  for (const Layout& layout : apart) expectSame(layout, {&result}, src);
+
+  // Planes of words off their samples.
+  for (const bool ofSource : {true, false}) {
+    const int index = firstPlaneOfWords(ofSource ? src : dst);
+    if (index < 0) continue;
+    for (const bool byPitch : {false, true}) {
+      Layout layout = apart[0];
+      layout.name = std::string(ofSource ? "the source's" : "the destination's") + " plane " + std::to_string(index) +
+                    (byPitch ? " with a pitch" : " at an address") + " one byte off its sample";
+      Place& place = (ofSource ? layout.src : layout.dst)[index];
+      (byPitch ? place.pitch : place.offset) += 1;
+      expectRefused(layout, std::nullopt);
+    }
+  }
+  return TestImage(result);
 }
 
 }  // namespace vtl::test

@@ -42,4 +42,35 @@ void expectOverlapsRefused(const Operation& operation, int width, int height, vt
 /// Expects `operation` to return `status` and to write nothing.
 void expectRefusal(vtl_Status status, const Operation& operation, const TestImage& dst, const TestImage& src);
 
+/// What a row of the operations' table allows beyond separate images of the sizes it is given.
+struct Rules {
+  enum class Sharing {
+    kNone,     // no shared byte at all, in place included
+    kInPlace,  // in place: each plane of `dst` at that of `src`, with its pitch
+    kPlane0,   // in place as soon as plane 0 starts at the same byte, reading it with the destination's pitch
+  };
+  enum class Sizes {
+    kOne,      // another destination size is refused
+    kSmaller,  // a smaller destination gets the top left corner of the result; a larger one is refused
+    kAny,      // any destination size is taken
+  };
+  Sharing sharing = Sharing::kNone;
+  Sizes sizes = Sizes::kOne;
+  bool onlyFirstPlanes = false;  // only plane 0 of each image is read and written, so only those two must not meet
+};
+
+/// Puts `operation` through every layout of its buffers, with and without workers, each plane in pages of its own or
+/// all in one, and expects no byte outside the destination's pixels to change, none outside the images to be read
+/// (an unreadable page lies before or after each), and:
+///   - separate buffers, tight or padded, the same result (the one returned);
+///   - a destination larger or smaller by one pixel and by several: refused (any status but OK) with nothing written,
+///     unless `rules` take it;
+///   - the destination two rows above or below the source, at its first byte with twice its pitch, one sample to the
+///     left or right, its first plane over the source's second or its second over the source's first, and over an
+///     upward source: BAD_ARGUMENT with nothing written, unless `rules` take it as in place;
+///   - images that share no byte: the left and right halves of the same rows, the even and odd rows, upward planes,
+///     adjacent buffers: the same result;
+///   - a plane of words at an address or with a pitch off its sample: refused with nothing written.
+TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules = {});
+
 }  // namespace vtl::test
