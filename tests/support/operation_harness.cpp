@@ -236,6 +236,22 @@ int firstPlaneOfWords(const vtl_Image& image) {
 
 }  // namespace
 
+GuardedImage::GuardedImage(const vtl_Image& image) : vtl_Image(image) {
+  external = 1;
+  for (int i = 0; i < planeCount(image); ++i) {
+    const auto bytes = plane<const uint8_t>(image, i);
+    auto* block = new GuardedBlock(static_cast<int64_t>(bytes.height - 1) * bytes.width + bytes.width, true);
+    blocks_[i] = block;
+    *std::array{&plane0, &plane1, &plane2}[i] = block->data();
+    *std::array{&pitch0, &pitch1, &pitch2}[i] = bytes.width;
+    copyPlane(plane<uint8_t>(*this, i), bytes);
+  }
+}
+
+GuardedImage::~GuardedImage() {
+  for (void* block : blocks_) delete static_cast<GuardedBlock*>(block);
+}
+
 TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules) {
   const int width = dst.width, height = dst.height;
   // Each plane in blocks of its own: tight and ending at a page, or padded and starting at one.
@@ -271,7 +287,12 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
   };
   const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status) {
     for (const bool withWorkers : {false, true}) {
-      const vtl_Status actual = runIn(layout, operation, withWorkers, dst, src).status;
+      const Outcome outcome = runIn(layout, operation, withWorkers, dst, src);
+      const vtl_Status actual = outcome.status;
+      if (status && !rules.refusesSharing && outcome.result) {
+        EXPECT_TRUE(samePixels(*outcome.result, result)) << describe(layout, withWorkers) << ", taken";
+        continue;
+      }
       if (status) {
         EXPECT_EQ(actual, *status) << describe(layout, withWorkers);
       } else {
@@ -296,8 +317,13 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     Layout layout = separate(width + dx, height + dy, false);
     layout.name = "a destination " + std::to_string(dx) + " by " + std::to_string(dy) + " pixels larger";
     const bool smaller = dx <= 0 && dy <= 0;
-    if (rules.sizes == Rules::Sizes::kAny) {
-      for (const bool withWorkers : {false, true}) EXPECT_OK(runIn(layout, operation, withWorkers, dst, src).status);
+    if (rules.sizes == Rules::Sizes::kAny || rules.sizes == Rules::Sizes::kEither) {
+      for (const bool withWorkers : {false, true}) {
+        const vtl_Status status = runIn(layout, operation, withWorkers, dst, src).status;
+        if (rules.sizes == Rules::Sizes::kAny) {
+          EXPECT_OK(status) << describe(layout, withWorkers);
+        }
+      }
     } else if (rules.sizes == Rules::Sizes::kSmaller && smaller) {
       const TestImage corner(windowOf(result, 0, 0, width + dx, height + dy), 0);
       const TestImage ofCorner = cornerResult(width + dx, height + dy);
@@ -354,6 +380,10 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
   for (const Layout& layout : overlaps) {
     // The rank filters' rule: the same first byte is in place, and the destination's pitch then holds for both.
     const bool samePlane0 = layout.dst[0].offset == layout.src[0].offset;
+    if (rules.sharing == Rules::Sharing::kAny) {
+      expectSame(layout, {&result}, src);
+      continue;
+    }
     if (rules.sharing == Rules::Sharing::kPlane0 && samePlane0) {
       if (dst.format != src.format) {
         expectRefused(layout, std::nullopt);

@@ -1,6 +1,7 @@
 // The questions that every image operation must answer alike.
 #pragma once
 
+#include <array>
 #include <functional>
 
 #include "support/test_heap.h"
@@ -48,15 +49,30 @@ struct Rules {
     kNone,     // no shared byte at all, in place included
     kInPlace,  // in place: each plane of `dst` at that of `src`, with its pitch
     kPlane0,   // in place as soon as plane 0 starts at the same byte, reading it with the destination's pitch
+    kAny,      // any shared bytes: the result is that of separate images
   };
   enum class Sizes {
     kOne,      // another destination size is refused
     kSmaller,  // a smaller destination gets the top left corner of the result; a larger one is refused
     kAny,      // any destination size is taken
+    kEither,   // another destination size may be taken or refused, but writes nothing outside its pixels
   };
   Sharing sharing = Sharing::kNone;
   Sizes sizes = Sizes::kOne;
   bool onlyFirstPlanes = false;  // only plane 0 of each image is read and written, so only those two must not meet
+  bool refusesSharing = true;    // shared bytes are BAD_ARGUMENT; else they may give the result of separate images
+};
+
+/// A copy of an image whose planes each end right before a page that cannot be read, for the other images of a call.
+class GuardedImage : public vtl_Image {
+ public:
+  explicit GuardedImage(const vtl_Image& image);
+  GuardedImage(const GuardedImage&) = delete;
+  GuardedImage& operator=(const GuardedImage&) = delete;
+  ~GuardedImage();
+
+ private:
+  std::array<void*, 3> blocks_ = {};
 };
 
 /// Puts `operation` through every layout of its buffers, with and without workers, each plane in pages of its own or
@@ -67,7 +83,8 @@ struct Rules {
 ///     unless `rules` take it;
 ///   - the destination two rows above or below the source, at its first byte with twice its pitch, one sample to the
 ///     left or right, its first plane over the source's second or its second over the source's first, and over an
-///     upward source: BAD_ARGUMENT with nothing written, unless `rules` take it as in place;
+///     upward source: BAD_ARGUMENT with nothing written, unless `rules` take it as in place or let it give the result
+///     of separate images;
 ///   - images that share no byte: the left and right halves of the same rows, the even and odd rows, upward planes,
 ///     adjacent buffers: the same result;
 ///   - a plane of words at an address or with a pitch off its sample: refused with nothing written.
