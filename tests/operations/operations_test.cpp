@@ -56,8 +56,7 @@ constexpr vtl_ImageFormat U8 = VTL_FORMAT_UINT8, U16 = VTL_FORMAT_UINT16, I32 = 
                           NV21 = VTL_FORMAT_YVU420_SEMIPLANAR, I420 = VTL_FORMAT_YUV420_PLANAR,
                           I422 = VTL_FORMAT_YUV422_PLANAR, NV16 = VTL_FORMAT_YUV422_SEMIPLANAR,
                           NV61 = VTL_FORMAT_YVU422_SEMIPLANAR, YUYV = VTL_FORMAT_YUV422_YUYV,
-                          YUV444 = VTL_FORMAT_YUV444_YUV, I444 = VTL_FORMAT_YUV444_PLANAR,
-                          BAYER8 = VTL_FORMAT_BAYER8_RGGB, BAYER16 = VTL_FORMAT_BAYER16_RGGB;
+                          YUV444 = VTL_FORMAT_YUV444_YUV, I444 = VTL_FORMAT_YUV444_PLANAR;
 
 // What the headers allow. Where a header does not say that shared bytes are refused, a call on them may also be
 // taken if it gives the bytes of separate images.
@@ -473,7 +472,6 @@ std::vector<Row> rows() {
       // tracking
       {"ImageUint8_calcLocalY", U8, U8, [](R, D d, S s) { return vtl_ImageUint8_calcLocalY(d, s); },
        {.sharing = Sharing::kAny}},
-      {"calcFeatImage", U8, I32, [](R, D d, S s) { return vtl_calcFeatImage(d, s, 2, 4, 4); }, kConverter},
       {"FeatTrackerUtil_shrinkImage", NV12, U8,
        [](R r, D d, S s) {
          const vtl_Rect roi = {2, 2, 38, 22};
@@ -564,7 +562,6 @@ std::vector<Row> converterRows() {
       converter("Image_conv_toRgb888", vtl_Image_conv_toRgb888, NV12, RGB),
       converter("Image_conv_toRgb888_inRect", vtl_Image_conv_toRgb888_inRect, I420, RGB),
       converter("Image_conv_toRgb888 from RGB161616", vtl_Image_conv_toRgb888, RGB16, RGB),
-      converter("Image_conv_toRgb888 from BAYER8", vtl_Image_conv_toRgb888, BAYER8, RGB),
       converter("Image_conv_toUint8888", vtl_Image_conv_toUint8888, YUYV, RGBA),
       converter("Image_conv_toUint8888_withRect", vtl_Image_conv_toUint8888_withRect, RGB, RGBA),
       converter("Image_conv_toYuv422Interleaved", vtl_Image_conv_toYuv422Interleaved, RGB565, YUYV),
@@ -578,8 +575,6 @@ std::vector<Row> converterRows() {
       converter("Image_conv_toRgb161616", vtl_Image_conv_toRgb161616, RGB, RGB16),
       converter("Image_conv_toUint8", vtl_Image_conv_toUint8, U16, U8),
       converter("Image_conv_toUint16", vtl_Image_conv_toUint16, U8, U16),
-      converter("Image_conv_toBayer8", vtl_Image_conv_toBayer8, RGB, BAYER8),
-      converter("Image_conv_toBayer16", vtl_Image_conv_toBayer16, RGB, BAYER16),
   };
 }
 

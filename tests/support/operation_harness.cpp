@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -181,7 +183,13 @@ Outcome runIn(const Layout& layout, const Operation& operation, bool withWorkers
 
   std::vector<std::vector<uint8_t>> before;
   for (const auto& block : blocks) before.emplace_back(block->open(), block->open() + block->span());
+  if (getenv("VTL_TRACE_LAYOUTS")) fprintf(stderr, "%s\n", describe(layout, withWorkers).c_str());
+  const vtl_Image placedTarget = target;
   const vtl_Status status = rig().run(operation, withWorkers, target, source);
+  if (target.plane0 != placedTarget.plane0 || target.pitch0 != placedTarget.pitch0) {
+    ADD_FAILURE() << "the destination's descriptor was replaced, " << describe(layout, withWorkers);
+    return {status, std::nullopt};
+  }
 
   std::vector<std::vector<bool>> written;
   for (const auto& block : blocks) written.emplace_back(block->span(), false);
