@@ -201,6 +201,18 @@ inline bool isSameView(Plane<const uint8_t> a, Plane<const uint8_t> b) {
   return a.data == b.data && a.pitch == b.pitch && a.width == b.width && a.height == b.height;
 }
 
+/// Whether a plane of `a`, read in the layout of `aFormat`, shares a byte with a plane of `b` in the layout of
+/// `bFormat`.
+inline bool shareBytes(const vtl_Image& a, vtl_ImageFormat aFormat, const vtl_Image& b, vtl_ImageFormat bFormat) {
+  for (int i = 0; i < layoutOf(aFormat).planeCount(); ++i) {
+    for (int j = 0; j < layoutOf(bFormat).planeCount(); ++j) {
+      if (shareBytes(plane<const uint8_t>(withFormat(a, aFormat), i), plane<const uint8_t>(withFormat(b, bFormat), j)))
+        return true;
+    }
+  }
+  return false;
+}
+
 /// Whether writing the pixels of `dst` while reading those of `src`, both in the layout of `format`, would change bytes
 /// still to be read: a plane that is written shares a byte with one that is read, and is not that same plane in place.
 /// In place, `src` may be larger than `dst` and hold it as its top left corner.
