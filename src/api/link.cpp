@@ -326,6 +326,9 @@ vtl_Status LINK_vantiltervane_resize(Handle* handle, const uint8_t* src, uint8_t
                                      int32_t srcHeight, int32_t srcStride, int32_t srcPadding, int32_t dstWidth,
                                      int32_t dstHeight, int32_t dstStride, int32_t dstPadding) {
   if (!src || !dst) return VTL_STATUS_BAD_ARGUMENT;
+  if (!keepsPlanesApart(srcWidth, srcHeight, {srcStride, srcPadding}) ||
+      !keepsPlanesApart(dstWidth, dstHeight, {dstStride, dstPadding}))
+    return VTL_STATUS_BAD_ARGUMENT;
   const vantil_ImageEx from = recordOf(src, srcWidth, srcHeight, {srcStride, srcPadding});
   const vantil_ImageEx to = recordOf(dst, dstWidth, dstHeight, {dstStride, dstPadding});
   return vantil_ImageStabilizer4_resizeImage(handle, &to, &from, kNv21);

@@ -209,29 +209,37 @@ TEST_F(Link, ARecordThatOutgrowsTheBufferIsRefused) {
 // A buffer holds the luma rows, the padding, then the chroma rows at the same pitch. The luma ends at
 // stride * (height - 1) + width and the chroma begins at stride * height + padding, so a padding may go down to
 // width - stride, and one byte less puts the first chroma row over the last luma row.
+constexpr vtl_Status kRefused = VTL_STATUS_BAD_ARGUMENT;
+constexpr struct Geometry {
+  int width, height, stride, padding;
+  vtl_Status status;
+} kGeometries[] = {
+    {640, 480, 672, -32, VTL_STATUS_OK},   {640, 480, 672, -33, kRefused},
+    {640, 480, 640, 0, VTL_STATUS_OK},     {640, 480, 639, 0, kRefused},  // the stride is below the width
+    {640, 480, 639, 100000, kRefused},                                    // however far apart the planes are
+    {823, 818, 824, -1, VTL_STATUS_OK},    {823, 818, 824, -2, kRefused},
+    {823, 818, 824, -85, kRefused},        {823, 818, 823, 0, kRefused},  // an odd width has chroma rows of 824 bytes
+    {640, 480, 672, -672 * 480, kRefused}, {640, 480, 672, INT32_MIN, kRefused},
+    {640, 480, 640, -200000, kRefused},  // the chroma over the middle of the luma
+    {1280, 960, 1280, -1000000, kRefused}, {1280, 960, 1280, -1228800, kRefused},  // and over its first row
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& geometry) {
+  return out << geometry.width << "x" << geometry.height << ", stride " << geometry.stride << ", padding "
+             << geometry.padding;
+}
+
 TEST_F(Link, StartRefusesAGeometryWhosePlanesOverlap) {
-  constexpr vtl_Status kRefused = VTL_STATUS_BAD_ARGUMENT;
-  const struct {
-    int width, height, stride, padding;
-    vtl_Status status;
-  } geometries[] = {
-      {640, 480, 672, -32, VTL_STATUS_OK},   {640, 480, 672, -33, kRefused},
-      {640, 480, 640, 0, VTL_STATUS_OK},     {640, 480, 639, 0, kRefused},  // the stride is below the width
-      {640, 480, 639, 100000, kRefused},                                    // however far apart the planes are
-      {823, 818, 824, -1, VTL_STATUS_OK},    {823, 818, 824, -2, kRefused},
-      {823, 818, 824, -85, kRefused},        {823, 818, 823, 0, kRefused},  // an odd width has chroma rows of 824 bytes
-      {640, 480, 672, -672 * 480, kRefused}, {640, 480, 672, INT32_MIN, kRefused},
-  };
   for (const bool output : {false, true}) {
-    for (const auto& [width, height, stride, padding, status] : geometries) {
-      SCOPED_TRACE(testing::Message() << (output ? "output " : "input ") << width << "x" << height << ", stride "
-                                      << stride << ", padding " << padding);
+    for (const Geometry& geometry : kGeometries) {
+      const auto& [width, height, stride, padding, status] = geometry;
+      SCOPED_TRACE(testing::Message() << (output ? "output " : "input ") << geometry);
       auto record = params;
       record.width = width;
       record.height = height;
       (output ? record.out_stride : record.stride) = stride;
       (output ? record.out_padding : record.padding) = padding;
-      (output ? record.stride : record.out_stride) = 1000;
+      (output ? record.stride : record.out_stride) = std::max(1000, width);
       vantil_ImageStabilizer4 other = {};
       ASSERT_OK(LINK_vantiltervane_initialize(&other, &record));
       const LogCapture log;
@@ -244,6 +252,39 @@ TEST_F(Link, StartRefusesAGeometryWhosePlanesOverlap) {
             << "nothing changed";
       }
       EXPECT_OK(LINK_vantiltervane_finalize(&other));
+    }
+  }
+}
+
+/// A patterned buffer that holds every byte of an NV21 geometry, however its planes lie, and a few more after them.
+std::vector<uint8_t> holding(const Geometry& geometry) {
+  const auto& [width, height, stride, padding, status] = geometry;
+  const int64_t lumaEnd = int64_t{stride} * (height - 1) + width;
+  const int64_t chromaEnd = int64_t{stride} * height + padding + int64_t{stride} * ((height + 1) / 2 - 1) + width + 1;
+  std::vector<uint8_t> bytes(std::max(lumaEnd, chromaEnd) + 64);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+// Resize takes what start takes, on either side. A geometry whose planes overlap is refused before a byte is written,
+// here in buffers large enough for whatever the call would have done with it.
+TEST_F(Link, ResizeRefusesTheGeometriesThatStartRefuses) {
+  ASSERT_OK(LINK_vantiltervane_initialize(&handle, &params));
+  const Geometry frame = {640, 480, params.stride, params.padding}, output = {640, 480, 650, 7};
+  for (const bool destination : {true, false}) {
+    for (const Geometry& geometry : kGeometries) {
+      SCOPED_TRACE(testing::Message() << (destination ? "destination " : "source ") << geometry);
+      const Geometry& to = destination ? geometry : output;
+      const Geometry& from = destination ? frame : geometry;
+      std::vector<uint8_t> dst = holding(to), src = holding(from);
+      const std::vector<uint8_t> dstBefore = dst, srcBefore = src;
+      EXPECT_EQ(LINK_vantiltervane_resize(&handle, src.data(), dst.data(), from.width, from.height, from.stride,
+                                          from.padding, to.width, to.height, to.stride, to.padding),
+                geometry.status);
+      EXPECT_TRUE(src == srcBefore);
+      if (geometry.status != VTL_STATUS_OK) {
+        EXPECT_TRUE(dst == dstBefore) << "a refusal writes nothing";
+      }
     }
   }
 }
