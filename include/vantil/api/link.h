@@ -52,7 +52,8 @@ VTL_API vtl_Status LINK_vantiltervane_initialize(vantil_ImageStabilizer4* handle
 /// Takes the mode, the geometry and the settings from the record, and starts the burst. BAD_ARGUMENT for a frame count
 /// outside 1 to 20, a size under 640 x 480, a burst that needs a larger work buffer than initialize took, or an input
 /// or output geometry in which rows or planes would overlap: a stride below a row (the width, rounded up to even for
-/// the chroma), or a padding below width - stride, which puts the chroma over the last luma row.
+/// the chroma), or a padding below width - stride, which puts the chroma over the last luma row. A start that fails
+/// leaves the handle's settings, geometry and mode as they were.
 VTL_API vtl_Status LINK_vantiltervane_start(vantil_ImageStabilizer4* handle, const LINK_vantiltervane_Params* params);
 
 /// Hands in a frame. In a batch it must stay until the result is made. Its pixels may be changed.
