@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "api/context.h"
 #include "api/debug_dump.h"
@@ -130,6 +131,12 @@ bool fitsBuffer(const Context& context, int width, int height, int frames) {
          vantil_ImageStabilizer4_getBufferSize(width, height, frames, kNv21) <= context.ownerBytes;
 }
 
+/// What start sets before the burst API may refuse it: the geometry, the mode, and the settings with what they map to.
+auto setByStart(Context& context) {
+  return std::tie(context.settings, context.userParams, context.frames, context.width, context.height, context.in,
+                  context.out, context.sequential);
+}
+
 vtl_Status start(Handle* handle, const Params& params) {
   VTL_TRY(admit(handle, kInitialized, kStarted));
   Context& context = *handle->context;
@@ -139,14 +146,20 @@ vtl_Status start(Handle* handle, const Params& params) {
       !keepsPlanesApart(params.width, params.height, {params.out_stride, params.out_padding}))
     return VTL_STATUS_BAD_ARGUMENT;
 
+  // A start that fails leaves the handle as it was.
+  const auto before = std::apply([](const auto&... field) { return std::tuple(field...); }, setByStart(context));
+  const auto undoneUnlessOk = [&](vtl_Status status) {
+    if (status != VTL_STATUS_OK) setByStart(context) = before;
+    return status;
+  };
   context.width = params.width;
   context.height = params.height;
   context.in = {params.stride, params.padding};
   context.out = {params.out_stride, params.out_padding};
   context.sequential = params.add_mode == kFrameByFrame;
   logMessage("%s params->add_mode %d", "LINK_vantiltervane_start", context.sequential);
-  VTL_TRY(set_internal_parameter(handle, &params));
-  return vantil_ImageStabilizer4_startEx(handle, params.number_image);
+  VTL_TRY(undoneUnlessOk(set_internal_parameter(handle, &params)));
+  return undoneUnlessOk(vantil_ImageStabilizer4_startEx(handle, params.number_image));
 }
 
 /// Of the record, only the frame count counts: the burst keeps the size of start.
@@ -326,6 +339,9 @@ vtl_Status LINK_vantiltervane_resize(Handle* handle, const uint8_t* src, uint8_t
                                      int32_t srcHeight, int32_t srcStride, int32_t srcPadding, int32_t dstWidth,
                                      int32_t dstHeight, int32_t dstStride, int32_t dstPadding) {
   if (!src || !dst) return VTL_STATUS_BAD_ARGUMENT;
+  if (!keepsPlanesApart(srcWidth, srcHeight, {srcStride, srcPadding}) ||
+      !keepsPlanesApart(dstWidth, dstHeight, {dstStride, dstPadding}))
+    return VTL_STATUS_BAD_ARGUMENT;
   const vantil_ImageEx from = recordOf(src, srcWidth, srcHeight, {srcStride, srcPadding});
   const vantil_ImageEx to = recordOf(dst, dstWidth, dstHeight, {dstStride, dstPadding});
   return vantil_ImageStabilizer4_resizeImage(handle, &to, &from, kNv21);

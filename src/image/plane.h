@@ -147,19 +147,35 @@ inline bool canAccess(const vtl_Image& image, vtl_ImageFormat format, int64_t x,
   return startsOnSamples(image, format);
 }
 
+/// Rows of bytes, however long a row of a plane may be.
+struct ByteRows {
+  const uint8_t* data = nullptr;
+  int64_t width = 0;
+  int64_t height = 0;
+  int64_t pitch = 0;
+
+  ByteRows(const uint8_t* first, int64_t rowBytes, int64_t rows, int64_t rowPitch)
+      : data(first), width(rowBytes), height(rows), pitch(rowPitch) {}
+  ByteRows(Plane<const uint8_t> bytes) : ByteRows(bytes.data, bytes.width, bytes.height, bytes.pitch) {}
+
+  const uint8_t* row(int64_t y) const { return data + y * pitch; }
+  bool empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const ByteRows&) const = default;
+};
+
 /// Whether two byte planes have a byte in common. Planes whose rows do not fit their pitch count as sharing one as soon
 /// as their extents meet.
-inline bool shareBytes(Plane<const uint8_t> a, Plane<const uint8_t> b) {
+inline bool shareBytes(ByteRows a, ByteRows b) {
   if (a.empty() || b.empty()) return false;
   // Rows that go upward hold the bytes of the same rows taken downward from the last one.
-  for (Plane<const uint8_t>* p : {&a, &b}) {
+  for (ByteRows* p : {&a, &b}) {
     if (p->pitch < 0) *p = {p->row(p->height - 1), p->width, p->height, -p->pitch};
   }
   const auto address = [](const uint8_t* p) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(p)); };
-  const auto holdsRows = [](const Plane<const uint8_t>& p) { return p.height == 1 || p.pitch >= p.width; };
-  const auto extent = [&](const Plane<const uint8_t>& p) {
+  const auto holdsRows = [](const ByteRows& p) { return p.height == 1 || p.pitch >= p.width; };
+  const auto extent = [&](const ByteRows& p) {
     const int64_t first = address(p.data);
-    return std::pair(first, first + (p.height - 1) * int64_t{p.pitch} + p.width);
+    return std::pair(first, first + (p.height - 1) * p.pitch + p.width);
   };
   const auto [aFirst, aEnd] = extent(a);
   const auto [bFirst, bEnd] = extent(b);
@@ -168,7 +184,7 @@ inline bool shareBytes(Plane<const uint8_t> a, Plane<const uint8_t> b) {
 
   if (a.height > b.height) std::swap(a, b);
   const int64_t bStart = address(b.data);
-  for (int y = 0; y < a.height; ++y) {
+  for (int64_t y = 0; y < a.height; ++y) {
     // The first row of b that ends after this row of a starts; b's rows lie apart, in order.
     const int64_t start = address(a.row(y)), before = start - bStart - b.width;
     if (before >= 0 && b.height == 1) continue;
@@ -178,9 +194,23 @@ inline bool shareBytes(Plane<const uint8_t> a, Plane<const uint8_t> b) {
   return false;
 }
 
+inline bool shareBytes(Plane<const uint8_t> a, Plane<const uint8_t> b) { return shareBytes(ByteRows(a), ByteRows(b)); }
+
 /// Whether two planes are one view of their bytes: the same first byte, pitch and size.
 inline bool isSameView(Plane<const uint8_t> a, Plane<const uint8_t> b) {
   return a.data == b.data && a.pitch == b.pitch && a.width == b.width && a.height == b.height;
+}
+
+/// Whether a plane of `a`, read in the layout of `aFormat`, shares a byte with a plane of `b` in the layout of
+/// `bFormat`.
+inline bool shareBytes(const vtl_Image& a, vtl_ImageFormat aFormat, const vtl_Image& b, vtl_ImageFormat bFormat) {
+  for (int i = 0; i < layoutOf(aFormat).planeCount(); ++i) {
+    for (int j = 0; j < layoutOf(bFormat).planeCount(); ++j) {
+      if (shareBytes(plane<const uint8_t>(withFormat(a, aFormat), i), plane<const uint8_t>(withFormat(b, bFormat), j)))
+        return true;
+    }
+  }
+  return false;
 }
 
 /// Whether writing the pixels of `dst` while reading those of `src`, both in the layout of `format`, would change bytes
@@ -189,16 +219,14 @@ inline bool isSameView(Plane<const uint8_t> a, Plane<const uint8_t> b) {
 inline bool writesOverItsSource(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
   const FormatLayout& layout = layoutOf(format);
   const auto bytes = [&](const vtl_Image& image, int index, int width, int height) {
-    return Plane<const uint8_t>{std::array{image.plane0, image.plane1, image.plane2}[index],
-                                static_cast<int>(layout.planes[index].rowBytes(width)),
-                                static_cast<int>(layout.planes[index].rows(height)),
-                                std::array{image.pitch0, image.pitch1, image.pitch2}[index]};
+    return ByteRows(std::array{image.plane0, image.plane1, image.plane2}[index], layout.planes[index].rowBytes(width),
+                    layout.planes[index].rows(height), std::array{image.pitch0, image.pitch1, image.pitch2}[index]);
   };
   for (int i = 0; i < layout.planeCount(); ++i) {
     const auto written = bytes(dst, i, dst.width, dst.height);
     for (int j = 0; j < layout.planeCount(); ++j) {
       if (!shareBytes(written, bytes(src, j, src.width, src.height))) continue;
-      if (i != j || !isSameView(written, bytes(src, j, dst.width, dst.height))) return true;
+      if (i != j || written != bytes(src, j, dst.width, dst.height)) return true;
     }
   }
   return false;

@@ -25,6 +25,21 @@ inline bool canFilter(const vtl_Image& dst, const vtl_Image& src, vtl_ImageForma
   return isReadableAs(dst, format) && covers(src, format, dst);
 }
 
+/// Whether a plane of `dst` shares a byte with another plane of `src`, both read in the layout of `format`. A blur that
+/// reads each plane whole before it writes that plane takes any overlap of a plane with its counterpart, but a plane
+/// that it writes first would change another one still to be read.
+inline bool meetsAnotherPlane(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
+  const int count = layoutOf(format).planeCount();
+  for (int i = 0; i < count; ++i) {
+    for (int j = 0; j < count; ++j) {
+      if (i != j && shareBytes(plane<const uint8_t>(withFormat(dst, format), i),
+                               plane<const uint8_t>(withFormat(src, format), j)))
+        return true;
+    }
+  }
+  return false;
+}
+
 /// The format of plane 0 on its own.
 inline vtl_ImageFormat firstPlaneFormat(const vtl_Image& image) {
   return hasLumaPlane(image.format) ? vtl_ImageFormat{VTL_FORMAT_UINT8} : image.format;

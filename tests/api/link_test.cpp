@@ -209,29 +209,37 @@ TEST_F(Link, ARecordThatOutgrowsTheBufferIsRefused) {
 // A buffer holds the luma rows, the padding, then the chroma rows at the same pitch. The luma ends at
 // stride * (height - 1) + width and the chroma begins at stride * height + padding, so a padding may go down to
 // width - stride, and one byte less puts the first chroma row over the last luma row.
+constexpr vtl_Status kRefused = VTL_STATUS_BAD_ARGUMENT;
+constexpr struct Geometry {
+  int width, height, stride, padding;
+  vtl_Status status;
+} kGeometries[] = {
+    {640, 480, 672, -32, VTL_STATUS_OK},   {640, 480, 672, -33, kRefused},
+    {640, 480, 640, 0, VTL_STATUS_OK},     {640, 480, 639, 0, kRefused},  // the stride is below the width
+    {640, 480, 639, 100000, kRefused},                                    // however far apart the planes are
+    {823, 818, 824, -1, VTL_STATUS_OK},    {823, 818, 824, -2, kRefused},
+    {823, 818, 824, -85, kRefused},        {823, 818, 823, 0, kRefused},  // an odd width has chroma rows of 824 bytes
+    {640, 480, 672, -672 * 480, kRefused}, {640, 480, 672, INT32_MIN, kRefused},
+    {640, 480, 640, -200000, kRefused},  // the chroma over the middle of the luma
+    {1280, 960, 1280, -1000000, kRefused}, {1280, 960, 1280, -1228800, kRefused},  // and over its first row
+};
+
+std::ostream& operator<<(std::ostream& out, const Geometry& geometry) {
+  return out << geometry.width << "x" << geometry.height << ", stride " << geometry.stride << ", padding "
+             << geometry.padding;
+}
+
 TEST_F(Link, StartRefusesAGeometryWhosePlanesOverlap) {
-  constexpr vtl_Status kRefused = VTL_STATUS_BAD_ARGUMENT;
-  const struct {
-    int width, height, stride, padding;
-    vtl_Status status;
-  } geometries[] = {
-      {640, 480, 672, -32, VTL_STATUS_OK},   {640, 480, 672, -33, kRefused},
-      {640, 480, 640, 0, VTL_STATUS_OK},     {640, 480, 639, 0, kRefused},  // the stride is below the width
-      {640, 480, 639, 100000, kRefused},                                    // however far apart the planes are
-      {823, 818, 824, -1, VTL_STATUS_OK},    {823, 818, 824, -2, kRefused},
-      {823, 818, 824, -85, kRefused},        {823, 818, 823, 0, kRefused},  // an odd width has chroma rows of 824 bytes
-      {640, 480, 672, -672 * 480, kRefused}, {640, 480, 672, INT32_MIN, kRefused},
-  };
   for (const bool output : {false, true}) {
-    for (const auto& [width, height, stride, padding, status] : geometries) {
-      SCOPED_TRACE(testing::Message() << (output ? "output " : "input ") << width << "x" << height << ", stride "
-                                      << stride << ", padding " << padding);
+    for (const Geometry& geometry : kGeometries) {
+      const auto& [width, height, stride, padding, status] = geometry;
+      SCOPED_TRACE(testing::Message() << (output ? "output " : "input ") << geometry);
       auto record = params;
       record.width = width;
       record.height = height;
       (output ? record.out_stride : record.stride) = stride;
       (output ? record.out_padding : record.padding) = padding;
-      (output ? record.stride : record.out_stride) = 1000;
+      (output ? record.stride : record.out_stride) = std::max(1000, width);
       vantil_ImageStabilizer4 other = {};
       ASSERT_OK(LINK_vantiltervane_initialize(&other, &record));
       const LogCapture log;
@@ -246,6 +254,151 @@ TEST_F(Link, StartRefusesAGeometryWhosePlanesOverlap) {
       EXPECT_OK(LINK_vantiltervane_finalize(&other));
     }
   }
+}
+
+/// A patterned buffer that holds every byte of an NV21 geometry, however its planes lie, and a few more after them.
+std::vector<uint8_t> holding(const Geometry& geometry) {
+  const auto& [width, height, stride, padding, status] = geometry;
+  const int64_t lumaEnd = int64_t{stride} * (height - 1) + width;
+  const int64_t chromaEnd = int64_t{stride} * height + padding + int64_t{stride} * ((height + 1) / 2 - 1) + width + 1;
+  std::vector<uint8_t> bytes(std::max(lumaEnd, chromaEnd) + 64);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+// Resize takes what start takes, on either side. A geometry whose planes overlap is refused before a byte is written,
+// here in buffers large enough for whatever the call would have done with it.
+TEST_F(Link, ResizeRefusesTheGeometriesThatStartRefuses) {
+  ASSERT_OK(LINK_vantiltervane_initialize(&handle, &params));
+  const Geometry frame = {640, 480, params.stride, params.padding}, output = {640, 480, 650, 7};
+  for (const bool destination : {true, false}) {
+    for (const Geometry& geometry : kGeometries) {
+      SCOPED_TRACE(testing::Message() << (destination ? "destination " : "source ") << geometry);
+      const Geometry& to = destination ? geometry : output;
+      const Geometry& from = destination ? frame : geometry;
+      std::vector<uint8_t> dst = holding(to), src = holding(from);
+      const std::vector<uint8_t> dstBefore = dst, srcBefore = src;
+      EXPECT_EQ(LINK_vantiltervane_resize(&handle, src.data(), dst.data(), from.width, from.height, from.stride,
+                                          from.padding, to.width, to.height, to.stride, to.padding),
+                geometry.status);
+      EXPECT_TRUE(src == srcBefore);
+      if (geometry.status != VTL_STATUS_OK) {
+        EXPECT_TRUE(dst == dstBefore) << "a refusal writes nothing";
+      }
+    }
+  }
+}
+
+/// Every setting that a getter gives back, those that start takes from the record but no getter reads, and the layer's
+/// geometry and mode.
+std::map<std::string, double> readBack(vantil_ImageStabilizer4* handle) {
+  std::map<std::string, double> values;
+  const auto read = [&]<class T>(const char* name, vtl_Status (*getter)(vantil_ImageStabilizer4*, T*)) {
+    T value = {};
+    EXPECT_OK(getter(handle, &value)) << name;
+    values[name] = static_cast<double>(value);
+  };
+#define READ(name) read(#name, vantil_ImageStabilizer4_get##name)
+  READ(NumberOfMergeImages), READ(AutoScaling), READ(AutoSorting), READ(ObjBlurCorrectionLevel);
+  READ(LumaNoiseReductionLevel), READ(ChromaNoiseReductionLevel), READ(SaturationLevel), READ(Gain), READ(Gamma);
+  READ(Contrast), READ(SharpnessEnhanceLevel), READ(ObjBlurCorrectionLevel_internal);
+  READ(LumaNoiseReductionLevel_internal), READ(LumaNoiseReductionTimes_internal);
+  READ(ChromaNoiseReductionLevel_internal), READ(ChromaNoiseReductionTimes_internal);
+  READ(RemoveSpikeNoiseLevel_internal);
+#undef READ
+  uint32_t threads = 0, cpuMask = 0;
+  double sigma1 = 0, sigma2 = 0;
+  EXPECT_OK(vantil_ImageStabilizer4_getCoreSetting(handle, &threads, &cpuMask));
+  EXPECT_OK(vantil_ImageStabilizer4_getSharpnessEnhanceSigma_internal(handle, &sigma1, &sigma2));
+  values.insert({{"threads", threads}, {"cpuMask", cpuMask}, {"sigma1", sigma1}, {"sigma2", sigma2}});
+  EXPECT_EQ(values.size(), 21u) << "every getter";
+
+  const Context& context = *handle->context;
+  const Settings& settings = context.settings;
+  for (int i = 0; i < kSettableNoiseLevels; ++i) values["nrWeights[" + std::to_string(i) + "]"] = settings.nrWeights[i];
+  values.insert({{"format", settings.format},
+                 {"numberImageThreshold", settings.numberImageThreshold},
+                 {"nrLevelRatio", settings.nrLevelRatio},
+                 {"sharpnessRatio", settings.sharpnessRatio},
+                 {"user sharpness", context.userParams.sharpness},
+                 {"user gain", context.userParams.gain},
+                 {"state", context.state},
+                 {"frames", context.frames},
+                 {"width", context.width},
+                 {"height", context.height},
+                 {"in.stride", context.in.stride},
+                 {"in.padding", context.in.padding},
+                 {"out.stride", context.out.stride},
+                 {"out.padding", context.out.padding},
+                 {"sequential", context.sequential}});
+  return values;
+}
+
+// Each cause of a refusal, and a start that fails for want of memory, with a record whose settings and geometry all
+// differ from the handle's.
+TEST_F(Link, AStartThatFailsChangesNothing) {
+  auto record = params;
+  record.add_mode = 1;
+  record.stride = 704;
+  record.out_stride = 660;
+  record.padding = record.out_padding = 0;
+  record.number_merge = 1;
+  record.y_nr_times = 3;
+  record.gain = 150;
+  record.gamma = 90;
+  record.contrast = 300;
+  record.sharpness = 1234;
+  record.number_image_threshold = 5;
+  record.obc = 2;
+  record.y_nr_level = 70;
+  record.c_nr_level = 6;
+  record.nr_weights[2] = 99;
+  using Change = void (*)(LINK_vantiltervane_Params&);
+  const Change same = [](LINK_vantiltervane_Params&) {};
+  const struct {
+    const char* cause;
+    Change change;
+    uint32_t threads = 8;
+    bool startedAlready = false, starved = false;
+    vtl_Status status = kRefused;
+  } cases[] = {
+      {"no threads", same, 0},
+      {"18 threads", same, 18},
+      {"21 frames", [](LINK_vantiltervane_Params& r) { r.number_image = 21; }},
+      {"a small size", [](LINK_vantiltervane_Params& r) { r.height = 320; }},
+      {"a larger size", [](LINK_vantiltervane_Params& r) { r.width = r.stride = r.out_stride = 2000; }},
+      {"overlapping planes", [](LINK_vantiltervane_Params& r) { r.padding = 640 - r.stride - 1; }},
+      {"overlapping output planes", [](LINK_vantiltervane_Params& r) { r.out_padding = 640 - r.out_stride - 1; }},
+      {"started already", same, 8, true, false, VTL_STATUS_BAD_STATE},
+      {"no memory", same, 8, false, true, VTL_STATUS_OUT_OF_MEMORY},
+  };
+  for (const auto& [cause, change, threads, startedAlready, starved, status] : cases) {
+    SCOPED_TRACE(cause);
+    ASSERT_OK(LINK_vantiltervane_initialize(&handle, &params));
+    ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(&handle, threads, 0));
+    if (startedAlready) {
+      ASSERT_OK(LINK_vantiltervane_start(&handle, &params));
+    }
+    auto refused = record;
+    change(refused);
+    vtl_Heap2* heap = &handle.context->env.heap;
+    std::vector<void*> taken;
+    for (uint32_t size = 1u << 30; starved && size > 0; size /= 2) {
+      while (void* block = vtl_Heap2_malloc(heap, size)) taken.push_back(block);
+    }
+    const auto before = readBack(&handle);
+    EXPECT_EQ(LINK_vantiltervane_start(&handle, &refused), status);
+    EXPECT_EQ(readBack(&handle), before);
+    for (void* block : taken) EXPECT_OK(vtl_Heap2_free(heap, block));
+    EXPECT_OK(LINK_vantiltervane_finalize(&handle));
+  }
+
+  ASSERT_OK(LINK_vantiltervane_initialize(&handle, &params));
+  const auto before = readBack(&handle);
+  ASSERT_OK(LINK_vantiltervane_start(&handle, &record));
+  const auto after = readBack(&handle);
+  EXPECT_GE(std::ranges::count_if(before, [&](const auto& entry) { return after.at(entry.first) != entry.second; }), 20)
+      << "the record alone starts, and changes";
 }
 
 // At the bound each chroma plane begins on the byte after its luma plane.

@@ -88,5 +88,29 @@ TEST(EngineCurves, RefuseImagesThatShareBytesOtherwise) {
                         40, 24, VTL_FORMAT_YVU420_SEMIPLANAR);
 }
 
+// The source is read at the destination's size, so a smaller one is refused.
+TEST(EngineCurves, RefuseASmallerSource) {
+  static uint8_t table[256] = {255};
+  static constexpr double kGamma[3] = {1.3, 0.7, 4}, kCurve[4] = {1, 0.8, 0, 0};
+  const Operation curves[] = {
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+        return vtl_ImageStab4ImageFunc_table(on.queue, dst, src, table);
+      },
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+        return vtl_ImageStab4ImageFunc_gamma(on.pool, dst, src, kGamma);
+      },
+      [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+        return vtl_ImageStab4ImageFunc_gammaRGB(on.pool, dst, src, kCurve, kCurve, kCurve);
+      },
+  };
+  for (const Operation& curve : curves) {
+    const vtl_ImageFormat format = &curve == &curves[0] ? VTL_FORMAT_UINT8 : VTL_FORMAT_YUV420_SEMIPLANAR;
+    const TestImage dst = randomImage(64, 40, format);
+    for (const auto& [width, height] : {std::pair{63, 40}, {64, 38}, {56, 34}}) {
+      expectRefusal(VTL_STATUS_BAD_ARGUMENT, curve, dst, randomImage(width, height, format, 0, 2));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

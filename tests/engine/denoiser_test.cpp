@@ -1,6 +1,7 @@
 #include "vantil/engine/denoise/denoiser.h"
 
 #include "engine/denoise_reference.h"
+#include "engine/fenced_image.h"
 #include "support/operation_harness.h"
 #include "vantil/image/view.h"
 
@@ -244,7 +245,6 @@ TEST_F(Denoiser, SpikesAreRemovedInPlaceOnlyFromTheSameView) {
       {"3 rows above the source", rows(kFirst - 3, 1, kWidth), src, &map},
       {"twice the source's pitch", rows(kFirst, 2, kWidth), src, &map},
       {"half the source's pitch", src, rows(kFirst, 2, kWidth), &map},
-      {"narrower than the source", rows(kFirst, 1, kWidth - 8), src, &map},
       {"the source upside down", rows(kFirst + kHeight - 1, -1, kWidth), src, &map},
       {"in place over its map", src, src, &src},
   };
@@ -266,6 +266,79 @@ TEST_F(Denoiser, SpikesAreRemovedInPlaceOnlyFromTheSameView) {
     both.plane0 = copy.plane0 + kFirst * copy.pitch0;
     ASSERT_OK(vtl_ImageStab4Denoiser_removeSpikePEL(pel, &both, &both, &map, 255));
     EXPECT_TRUE(matches(both, [&](int x, int y) { return separate.at(x, y); })) << (pel ? "with workers" : "alone");
+  }
+}
+
+// In place, the destination may also be the top left corner of the source, at its first byte and with its pitch: it
+// then gets the bytes of a separate run, and nothing outside it changes.
+TEST_F(Denoiser, SpikesAreRemovedInPlaceOnATopLeftCorner) {
+  const TestImage sheet = randomImage(64, 40, VTL_FORMAT_UINT8, 0, 4), map = randomMap(64, 40);
+  TestQueue queue(env, 8);
+  for (const auto& [width, height] : {std::pair{56, 34}, {56, 40}, {64, 34}}) {
+    TestImage separate(width, height, VTL_FORMAT_UINT8);
+    ASSERT_OK(vtl_ImageStab4Denoiser_removeSpikePEL(nullptr, &separate, &sheet, &map, 255.5));
+    for (vtl_Pel* pel : {static_cast<vtl_Pel*>(nullptr), queue.get()}) {
+      TestImage buffer = sheet;
+      vtl_Image corner = {};
+      ASSERT_OK(vtl_Image_initSubImage(&corner, &buffer, 0, 0, width, height));
+      buffer.env = corner.env = env;
+      ASSERT_OK(vtl_ImageStab4Denoiser_removeSpikePEL(pel, &corner, &buffer, &map, 255.5))
+          << width << "x" << height << (pel ? ", with workers" : "");
+      EXPECT_TRUE(
+          matches(buffer, [&](int x, int y) { return x < width && y < height ? separate.at(x, y) : sheet.at(x, y); }))
+          << width << "x" << height << (pel ? ", with workers" : "");
+    }
+  }
+}
+
+// The luma row filters read plane 0 of both images as bytes of luma, and a map byte for each of them. Formats whose
+// plane 0 holds anything else are refused, and so is a map that lacks a byte for a pixel written; a map that has them
+// all is read no further than its last byte.
+TEST_F(Denoiser, LumaRowsReadTheMapNoFurtherThanItsPixels) {
+  constexpr int kWidth = 70, kHeight = 14;
+  const TestImage strengths = randomMap(kWidth, kHeight);
+  const FencedImage map(strengths);
+  const struct {
+    const char* name;
+    std::function<vtl_Status(vtl_Pel*, vtl_Image*, const vtl_Image*, const vtl_Image*)> run;
+  } filters[] = {
+      {"luma", [](vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
+                  const vtl_Image* by) { return vtl_ImageStab4Denoiser_denoiseYPEL(pel, dst, src, by, 4, 4, 6); }},
+      {"spikes", [](vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
+                    const vtl_Image* by) { return vtl_ImageStab4Denoiser_removeSpikePEL(pel, dst, src, by, 9); }},
+  };
+  TestQueue queue(env, 3);
+  for (const auto& [name, run] : filters) {
+    for (vtl_Pel* pel : {static_cast<vtl_Pel*>(nullptr), queue.get()}) {
+      for (const vtl_ImageFormat format : {VTL_FORMAT_RGBA8888, VTL_FORMAT_RGB888, VTL_FORMAT_UINT16}) {
+        for (const bool intoLuma : {false, true}) {
+          const TestImage src = randomImage(kWidth, kHeight, format, 0, 3);
+          const TestImage before =
+              randomImage(kWidth, kHeight, intoLuma ? vtl_ImageFormat{VTL_FORMAT_UINT8} : format, 0, 5);
+          TestImage dst = before;
+          EXPECT_EQ(run(pel, &dst, &src, &map), VTL_STATUS_UNSUPPORTED) << name << ", " << formatInfo(format).name;
+          EXPECT_TRUE(samePixels(dst, before)) << name << ", " << formatInfo(format).name;
+          TestImage lumaSrc = randomImage(kWidth, kHeight, VTL_FORMAT_UINT8, 0, 3);
+          EXPECT_EQ(run(pel, &dst, &lumaSrc, &map), intoLuma ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED) << name;
+        }
+      }
+      for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_YUV420_SEMIPLANAR}) {
+        const TestImage src = randomImage(kWidth, kHeight, format, 0, 3);
+        TestImage fenced(kWidth, kHeight, format), unfenced = fenced;
+        ASSERT_OK(run(pel, &fenced, &src, &map)) << name << ", " << formatInfo(format).name;
+        ASSERT_OK(run(pel, &unfenced, &src, &strengths)) << name << ", " << formatInfo(format).name;
+        EXPECT_TRUE(samePixels(fenced, unfenced)) << name << ", " << formatInfo(format).name;
+      }
+      vtl_Image narrow = map, unpainted = map;
+      narrow.width = kWidth - 1;
+      unpainted.plane0 = nullptr;
+      const TestImage src = randomImage(kWidth, kHeight, VTL_FORMAT_UINT8, 0, 3), before(kWidth, kHeight, src.format);
+      for (const vtl_Image* by : {&narrow, &unpainted}) {
+        TestImage dst = before;
+        EXPECT_EQ(run(pel, &dst, &src, by), VTL_STATUS_BAD_ARGUMENT) << name;
+        EXPECT_TRUE(samePixels(dst, before)) << name;
+      }
+    }
   }
 }
 

@@ -61,6 +61,12 @@ TEST(EngineDifference, Refusals) {
   expectRefusal(VTL_STATUS_UNSUPPORTED, differenceFrom(grey, {}), grey, grey);
   expectRefusal(VTL_STATUS_UNSUPPORTED, differenceFrom(grey, {}), grey, frame);
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, differenceFrom(frame, {}), TestImage(1, 4, VTL_FORMAT_UINT8), frame);
+  // Both frames are read at the map's size.
+  const TestImage narrow(6, 4, frame.format), low(8, 2, frame.format);
+  for (const TestImage* smaller : {&narrow, &low}) {
+    expectRefusal(VTL_STATUS_BAD_ARGUMENT, differenceFrom(frame, {}), TestImage(8, 4, VTL_FORMAT_UINT8), *smaller);
+    expectRefusal(VTL_STATUS_BAD_ARGUMENT, differenceFrom(*smaller, {}), TestImage(8, 4, VTL_FORMAT_UINT8), frame);
+  }
 }
 
 }  // namespace

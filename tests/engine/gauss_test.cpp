@@ -8,6 +8,7 @@
 #include "support/operation_harness.h"
 #include "vantil/engine/ops/blur.h"
 #include "vantil/engine/ops/sharpen.h"
+#include "vantil/image/view.h"
 #include "vantil/imageproc/small_filters.h"
 
 namespace vtl::test {
@@ -253,6 +254,63 @@ TEST(EngineFilters, RefuseImagesThatShareBytesOtherwise) {
         return vtl_ImageStab4ImageFunc_blur_uint88(on.pool, on.env, dst, src, 1.2);
       },
       20, 24, VTL_FORMAT_UINT88);
+}
+
+// The filters write a row of the destination for each row of the source, so a destination of any other size is
+// refused before anything is written: in a buffer of its own, larger or smaller, and as the top left corner of the
+// source itself.
+TEST(EngineFilters, RefuseADestinationOfAnotherSize) {
+  const auto blur = [](vtl_ImageFormat format) -> Operation {
+    return [format](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+      return format == kGrey ? vtl_ImageStab4ImageFunc_blur_uint8(on.pool, on.env, dst, src, 1.2)
+                             : vtl_ImageStab4ImageFunc_blur_uint88(on.pool, on.env, dst, src, 1.2);
+    };
+  };
+  const TestImage map = randomImage(64, 40, kGrey, 0, 2);
+  std::vector<std::pair<Operation, vtl_ImageFormat>> filters = {{blur(kGrey), kGrey},
+                                                                {blur(VTL_FORMAT_UINT88), VTL_FORMAT_UINT88}};
+  for (const Form form : {Form::k5WithMap, Form::k5, Form::k7WithMap, Form::k7, Form::kStripes}) {
+    filters.emplace_back(Sharpening{form, 1.4, 0.6, 200, 1}.with(map), kGrey);
+  }
+  TestHeap heap;
+  const Runtime alone = {heap.env(), nullptr, nullptr, nullptr};
+  for (const auto& [filter, format] : filters) {
+    const TestImage src = randomImage(64, 40, format, 0, 3);
+    for (const auto& [width, height] : {std::pair{56, 34}, {63, 40}, {64, 39}, {65, 40}, {64, 41}, {72, 46}}) {
+      expectRefusal(VTL_STATUS_BAD_ARGUMENT, filter, TestImage(width, height, format), src);
+    }
+    TestImage buffer = src;
+    vtl_Image corner = {};
+    ASSERT_OK(vtl_Image_initSubImage(&corner, &buffer, 0, 0, 56, 34));
+    EXPECT_EQ(filter(alone, &corner, &buffer), VTL_STATUS_BAD_ARGUMENT) << "the top left corner";
+    EXPECT_TRUE(samePixels(buffer, src)) << "the top left corner";
+  }
+}
+
+// The map is read for every pixel of the source, so one that lacks any is refused.
+TEST(EngineSharpen, RefusesAMapWithoutAByteForEachPixel) {
+  const TestImage src = randomImage(64, 40, kGrey, 0, 3), dst(64, 40, kGrey);
+  const TestImage narrow = randomImage(63, 40, kGrey, 0, 2), low = randomImage(64, 39, kGrey, 0, 2);
+  for (const Form form : {Form::k5WithMap, Form::k7WithMap, Form::kStripes}) {
+    for (const TestImage* map : {&narrow, &low}) {
+      expectRefusal(VTL_STATUS_BAD_ARGUMENT, Sharpening{form, 1.4, 0.6, 200, 1}.with(*map), dst, src);
+    }
+  }
+}
+
+// Rows are compared in bytes of 64 bits: a float row of 2^31 + 4 bytes still shares its bytes with one a float further
+// on. Nothing is read.
+TEST(EngineFilters, RowsOfMoreThan2GBStillShareTheirBytes) {
+  static uint8_t anchor[8];
+  const vtl_Image src = {(1 << 29) + 1, 1, VTL_FORMAT_FLOAT, 1, anchor, nullptr, nullptr, 0, 0, 0, nullptr};
+  vtl_Image dst = src;
+  dst.plane0 = anchor + 4;
+  EXPECT_TRUE(writesOverItsSource(dst, src, VTL_FORMAT_FLOAT));
+  EXPECT_TRUE(writesOverItsSource(src, dst, VTL_FORMAT_FLOAT));
+  EXPECT_FALSE(writesOverItsSource(src, src, VTL_FORMAT_FLOAT)) << "in place";
+  dst.plane0 = anchor;
+  dst.width = 1 << 29;
+  EXPECT_FALSE(writesOverItsSource(dst, src, VTL_FORMAT_FLOAT)) << "as the source's top left corner";
 }
 
 }  // namespace

@@ -192,5 +192,21 @@ TEST(EngineUpdate, BlendsWithMapsOfAnySize) {
   }
 }
 
+// The frame is read at the target's size and in its layout, so a frame of another size or format is refused.
+TEST(EngineUpdate, RefusesAFrameOfAnotherSizeOrFormat) {
+  const TestImage ratios = ratioMap(10, 2);
+  const auto update = [&](const Runtime& on, vtl_Image* target, const vtl_Image* frame) {
+    return vtl_ImageStab4ImageFunc_updateImage(on.pool, on.env, target, frame, &ratios, nullptr);
+  };
+  const TestImage target = randomImage(40, 8, kFrame), grey = randomImage(40, 8, VTL_FORMAT_UINT8);
+  for (const TestImage& frame :
+       {TestImage(40, 8, VTL_FORMAT_UINT8), TestImage(40, 8, VTL_FORMAT_YUV420_SEMIPLANAR), TestImage(39, 8, kFrame),
+        TestImage(41, 8, kFrame), TestImage(40, 6, kFrame), TestImage(40, 10, kFrame)}) {
+    expectRefusal(VTL_STATUS_BAD_ARGUMENT, update, target, frame);
+  }
+  expectRefusal(VTL_STATUS_BAD_ARGUMENT, update, grey, target);
+  expectRefusal(VTL_STATUS_BAD_ARGUMENT, update, grey, TestImage(40, 7, VTL_FORMAT_UINT8));
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -4,7 +4,9 @@
 
 #include "image/color_reference.h"
 #include "image/scoped_image.h"
+#include "support/sheet.h"
 #include "support/test_heap.h"
+#include "vantil/image/bayer.h"
 #include "vantil/image/to_rgb.h"
 #include "vantil/image/to_yuv.h"
 
@@ -311,6 +313,44 @@ TEST(Convert, ColorsAreThoseOfBt601) {
       const double blue = stored[0] + (stored[1] - 128) * (2 - 2 * kBlue);
       expectNear(componentsAt(back, x, y), {red, (stored[0] - kRed * red - kBlue * blue) / kGreen, blue}, 1.1);
     }
+  }
+}
+
+// A converter walks its rows once, so a destination that shares a byte with its source of another format would change
+// pixels still to be read.
+TEST(Convert, ImagesThatShareAByteAreRefused) {
+  constexpr int kSide = 40, kRows = 24, kPitch = 4 * kSide, kAt = 4 * kPitch;
+  constexpr ptrdiff_t kChromaAt = kAt + 2 * kRows * kPitch, kAfter = kChromaAt + kRows * kPitch;
+  using Convert = vtl_Status (*)(vtl_Image*, const vtl_Image*);
+  const struct {
+    Convert converter;
+    vtl_ImageFormat to, from;
+    ptrdiff_t dstAt;
+    Outcome outcome = Outcome::kRefused;
+  } cases[] = {
+      {vtl_ImageYuv420Semiplanar_toRgb888, VTL_FORMAT_RGB888, VTL_FORMAT_YUV420_SEMIPLANAR, kAt + 2 * kPitch},
+      {vtl_ImageYuv420Semiplanar_toRgb888, VTL_FORMAT_RGB888, VTL_FORMAT_YUV420_SEMIPLANAR, kChromaAt},
+      {vtl_ImageRgb888_toYuv420Semiplanar, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_RGB888, kAt - 2 * kPitch},
+      {vtl_ImageRgb888_toYuv422Interleaved, VTL_FORMAT_YUV422_YUYV, VTL_FORMAT_RGB888, kAt + 6},
+      {vtl_Image_conv_toRgb888, VTL_FORMAT_RGB888, VTL_FORMAT_RGB565, kAt + kPitch},
+      {vtl_Image_conv_toUint8888, VTL_FORMAT_RGBA8888, VTL_FORMAT_YVU420_SEMIPLANAR, kAt},
+      {vtl_ImageUint8_toUint16, VTL_FORMAT_UINT16, VTL_FORMAT_UINT8, kAt + 2 * kPitch},
+      {vtl_ImageUint16_toUint8, VTL_FORMAT_UINT8, VTL_FORMAT_UINT16, kAt - 2 * kPitch},
+      {vtl_ImageBayer8_toRgb888, VTL_FORMAT_RGB888, VTL_FORMAT_BAYER8_RGGB, kAt + kPitch},
+      {vtl_ImageYuv420Semiplanar_toRgb888, VTL_FORMAT_RGB888, VTL_FORMAT_YUV420_SEMIPLANAR, kAfter, Outcome::kAsApart},
+      {vtl_ImageUint8_toUint16, VTL_FORMAT_UINT16, VTL_FORMAT_UINT8, kAfter, Outcome::kAsApart},
+      {vtl_ImageBayer8_toRgb888, VTL_FORMAT_RGB888, VTL_FORMAT_BAYER8_RGGB, kAfter, Outcome::kAsApart},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << formatInfo(c.to).name << " from " << formatInfo(c.from).name << " at "
+                                    << c.dstAt);
+    Sheet sheet(kAfter + 2 * kRows * kPitch);
+    const vtl_Image src = sheet.image(kSide, kRows, c.from, {kAt, kChromaAt}, {kPitch, kPitch});
+    const vtl_Image dst = sheet.image(kSide, kRows, c.to, {c.dstAt, kAfter + kRows * kPitch}, {kPitch, kPitch});
+    const Operation convert = [&](const Runtime&, vtl_Image* to, const vtl_Image* from) {
+      return c.converter(to, from);
+    };
+    expectOnSheet(c.outcome, convert, sheet, dst, src);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "imageproc/operations.h"
 #include "support/naive_windows.h"
+#include "support/sheet.h"
 #include "support/workers.h"
 
 namespace vtl::test {
@@ -204,6 +205,47 @@ TEST(BoxFilters, APassCannotTurnItsOwnPixels) {
   EXPECT_EQ(vtl_ImageProc_boxBlur2_pass_uint16(&proc, &square, &square, 3), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(vtl_ImageProc_boxBlur2_pass_uint16(&proc, &rowsOfIt, &columnsOfIt, 3), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_TRUE(samePixels(square, before));
+}
+
+// Only bytes that both images have count: rows of one that lie between rows of the other share none.
+TEST(BoxFilters, APassJudgesSharingByTheBytesThemselves) {
+  constexpr int kWidth = 16, kHeight = 12, kRowBytes = 64;  // room for a row of either image of 32-bit samples
+  const struct {
+    Operation pass;
+    vtl_ImageFormat to, from;
+  } passes[] = {
+      {with(vtl_ImageProc_boxBlur2_pass1_uint8, 3u), VTL_FORMAT_UINT16, VTL_FORMAT_UINT8},
+      {with(vtl_ImageProc_boxBlur2_pass2_uint8, 3u), VTL_FORMAT_UINT8, VTL_FORMAT_UINT16},
+      {with(vtl_ImageProc_boxBlur2_pass_uint16, 3u), VTL_FORMAT_UINT16, VTL_FORMAT_UINT16},
+      {with(vtl_ImageProc_boxBlur2_pass_int32, 3u), VTL_FORMAT_INT32, VTL_FORMAT_INT32},
+      {with(vtl_ImageProc_boxBlur2_pass_float, 5u), VTL_FORMAT_FLOAT, VTL_FORMAT_FLOAT},
+  };
+  // The destination's rows run from the top of the sheet; the source's from the offset, `pitch` apart.
+  const struct {
+    const char* layout;
+    Outcome outcome;
+    ptrdiff_t srcAt;
+    int32_t dstPitch, srcPitch;
+  } cases[] = {
+      {"even and odd rows", Outcome::kAsApart, kRowBytes, 2 * kRowBytes, 2 * kRowBytes},
+      {"odd and even rows", Outcome::kAsApart, -kRowBytes, 2 * kRowBytes, 2 * kRowBytes},
+      {"adjacent", Outcome::kAsApart, kWidth * kRowBytes, kRowBytes, kRowBytes},
+      {"upward, over the destination's first rows", Outcome::kRefused, (kHeight - 1) * kRowBytes, kRowBytes,
+       -kRowBytes},
+      {"upward, ending over the destination's first row", Outcome::kRefused, 0, kRowBytes, -kRowBytes},
+      {"upward, ending above the destination", Outcome::kAsApart, -kRowBytes, kRowBytes, -kRowBytes},
+      {"upward and after it", Outcome::kAsApart, (kWidth + kHeight - 1) * kRowBytes, kRowBytes, -kRowBytes},
+  };
+  for (const auto& [pass, to, from] : passes) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << formatInfo(to).name << " from " << formatInfo(from).name << ", " << c.layout);
+      constexpr ptrdiff_t kDstAt = 16 * kRowBytes;
+      Sheet sheet(64 * kRowBytes);
+      const vtl_Image dst = sheet.image(kHeight, kWidth, to, {kDstAt}, {c.dstPitch});
+      const vtl_Image src = sheet.image(kWidth, kHeight, from, {kDstAt + c.srcAt}, {c.srcPitch});
+      expectOnSheet(c.outcome, pass, sheet, dst, src);
+    }
+  }
 }
 
 TEST(BoxFilters, ATemporaryBeyond32BitsIsRefused) {

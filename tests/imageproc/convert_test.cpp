@@ -2,6 +2,7 @@
 
 #include "imageproc/samples.h"
 #include "support/naive_arithmetic.h"
+#include "support/sheet.h"
 
 namespace vtl::test {
 namespace {
@@ -110,6 +111,48 @@ TEST(Convert, Refusals) {
   for (const auto convert :
        {vtl_ImageProc_cvtImageYuv420, vtl_ImageProc_cvtImageYvu420, vtl_ImageProc_cvtImageRgb888}) {
     expectRefusal(VTL_STATUS_UNSUPPORTED, with(convert), {4, 4, VTL_FORMAT_ABGR8888}, {4, 4, kNv12});
+  }
+}
+
+// Only a copy may be in place. Any other pair reads rows that it may already have written, or pixels of another size.
+TEST(Convert, ImagesOfTwoFormatsShareNoByte) {
+  constexpr int kSide = 40, kRows = 24, kPitch = 4 * kSide, kAt = 4 * kPitch;
+  constexpr ptrdiff_t kChromaAt = kAt + 2 * kRows * kPitch, kAfter = kChromaAt + kRows * kPitch;
+  constexpr Outcome kNo = Outcome::kRefused, kYes = Outcome::kAsApart;
+  const auto split = [](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+    TestImage green(src->width, src->height, kU8), blue(green);
+    return vtl_ImageProc_split2rgb888(on.proc, dst, &green, &blue, src);
+  };
+  const struct {
+    const char* layout;
+    Outcome outcome;
+    Operation operation;
+    vtl_ImageFormat to, from;
+    ptrdiff_t dstAt;
+    int32_t pitch = kPitch;
+  } cases[] = {
+      {"2 rows below the luma", kNo, cvt, kU8, kNv12, kAt + 2 * kPitch},
+      {"over the chroma", kNo, cvt, kU8, kNv12, kChromaAt},
+      {"2 rows below", kNo, cvt, kU16, kU8, kAt + 2 * kPitch},
+      {"2 rows above", kNo, cvt, kU8, kU16, kAt - 2 * kPitch},
+      {"in place", kNo, cvt, kF32, kI32, kAt},
+      {"a sample to the right", kNo, cvt, kI32, kF32, kAt + 4},
+      {"over the luma", kNo, cvt, kRgb, kNv12, kAt + kPitch},
+      {"over the luma", kNo, with(vtl_ImageProc_cvtImageYvu420), kRgb, kNv21, kAt},
+      {"over the pixels", kNo, with(vtl_ImageProc_cvtImageRgb888), kNv12, kRgb, kAt + kPitch / 2},
+      {"red over the luma", kNo, split, kU8, kNv12, kAt + kPitch},
+      {"after it", kYes, cvt, kU16, kU8, kAfter},
+      {"after it", kYes, cvt, kRgb, kNv12, kAfter},
+      {"on the odd rows", kYes, cvt, kU8, kU16, kAt + kPitch, 2 * kPitch},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << formatInfo(c.to).name << " from " << formatInfo(c.from).name << ", "
+                                    << c.layout);
+    Sheet sheet(kAfter + kRows * 2 * kPitch);
+    const int32_t srcPitch = c.pitch == kPitch ? kPitch : 2 * kPitch;
+    const vtl_Image src = sheet.image(kSide, kRows, c.from, {kAt, kChromaAt}, {srcPitch, srcPitch});
+    const vtl_Image dst = sheet.image(kSide, kRows, c.to, {c.dstAt, kAfter}, {c.pitch, c.pitch});
+    expectOnSheet(c.outcome, c.operation, sheet, dst, src);
   }
 }
 

@@ -59,8 +59,10 @@ VTL_API vtl_Status vantil_ImageStabilizer4_addImageEx(vantil_ImageStabilizer4* h
 
 /// Merges the frames that were added and writes the finished picture to `out`. Without automatic scaling the base
 /// frame's pixels are overwritten too. BAD_ARGUMENT if the number of frames to merge is under 1. The calling thread
-/// takes part in the work: after a getResult that ran, it is free to run on all CPUs, whatever its affinity was
-/// before. A refused getResult leaves its affinity as it was.
+/// takes part in the work, and once it has waited on the burst's kernel queue it is free to run on all CPUs, whatever
+/// its affinity was before. So a getResult that ran leaves it free, and a refused one leaves its affinity as it was;
+/// but one that fails partway, as for want of memory, may already have let it go. getResult_s, addImageEx_s, merge and
+/// enhance wait on the queue too, and the same holds for them.
 VTL_API vtl_Status vantil_ImageStabilizer4_getResult(vantil_ImageStabilizer4* handle, const vantil_ImageEx* out);
 
 /// The first half of getResult: merges, and logs a line about each frame.

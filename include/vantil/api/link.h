@@ -52,7 +52,8 @@ VTL_API vtl_Status LINK_vantiltervane_initialize(vantil_ImageStabilizer4* handle
 /// Takes the mode, the geometry and the settings from the record, and starts the burst. BAD_ARGUMENT for a frame count
 /// outside 1 to 20, a size under 640 x 480, a burst that needs a larger work buffer than initialize took, or an input
 /// or output geometry in which rows or planes would overlap: a stride below a row (the width, rounded up to even for
-/// the chroma), or a padding below width - stride, which puts the chroma over the last luma row.
+/// the chroma), or a padding below width - stride, which puts the chroma over the last luma row. A start that fails
+/// leaves the handle's settings, geometry and mode as they were.
 VTL_API vtl_Status LINK_vantiltervane_start(vantil_ImageStabilizer4* handle, const LINK_vantiltervane_Params* params);
 
 /// Hands in a frame. In a batch it must stay until the result is made. Its pixels may be changed.
@@ -91,7 +92,7 @@ VTL_API vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, u
 /// `number_merge` must be 1; the record's five noise and `obc` fields are set to 0.
 VTL_API vtl_Status LINK_vantiltervane_enhanceImage(uint8_t* out, const uint8_t* in, LINK_vantiltervane_Params* params);
 
-/// A bilinear resize. BAD_ARGUMENT without a context.
+/// A bilinear resize. BAD_ARGUMENT without a context, or for a geometry of either image that start refuses.
 VTL_API vtl_Status LINK_vantiltervane_resize(vantil_ImageStabilizer4* handle, const uint8_t* src, uint8_t* dst,
                                              int32_t srcWidth, int32_t srcHeight, int32_t srcStride, int32_t srcPadding,
                                              int32_t dstWidth, int32_t dstHeight, int32_t dstStride,

@@ -4,8 +4,8 @@
 //
 // For the entries and the converters of to_rgb.h and to_yuv.h alike:
 // - YUV is full-range BT.601.
-// - The destination has its pixels already. If what a converter walks leaves either image, that is BAD_ARGUMENT and
-//   nothing is written.
+// - The destination has its pixels already. If what a converter walks leaves either image, or what it writes shares a
+//   byte with what it reads, that is BAD_ARGUMENT and nothing is written.
 // - A converter takes a format on trust where its name allows only one. Where the name allows several byte orders, an
 //   image of another family is UNSUPPORTED.
 // - `_withRect` and `_inRect` are two names for one function. The plain name, like a null rectangle, means the whole

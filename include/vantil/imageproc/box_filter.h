@@ -15,14 +15,15 @@ VTL_API vtl_Status vtl_ImageProc_boxBlur(vtl_ImageProc* self, vtl_Image* dst, co
 /// The same on the pool and rounded, also for RGB888, and from semiplanar 4:2:0 into UINT8. Between semiplanar images
 /// the chroma is blurred too, over (`k` / 2 + 1) | 1 pairs, the last column and row of an odd size included: each is
 /// filtered like the others. The reciprocals are truncated, so large windows darken slightly: with `k` = 25, 8-bit
-/// white becomes 249.
+/// white becomes 249. A plane may share bytes with the same plane of the other image, but one that shares bytes with
+/// the other plane of the other image is BAD_ARGUMENT, and nothing is written.
 VTL_API vtl_Status vtl_ImageProc_boxBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k);
 
 /// The two passes of vtl_ImageProc_boxBlur2, each on its own: the means of `k` samples along every row of `src`, with
 /// row y written down column y of `dst`, whose sides are those of `src` exchanged. pass1_uint8 goes from UINT8 into
 /// UINT16 and pass2_uint8 back, where means above 255 saturate; the others keep UINT16, INT32 or FLOAT. They allocate
-/// nothing, and give BAD_ARGUMENT also if `dst` shares pixel memory with `src`, or if either has rows that do not
-/// start on whole samples.
+/// nothing, and give BAD_ARGUMENT also if `dst` shares a byte of its pixels with `src`, or if either has rows that do
+/// not start on whole samples.
 VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass1_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
                                                       uint32_t k);
 VTL_API vtl_Status vtl_ImageProc_boxBlur2_pass2_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,

@@ -45,6 +45,14 @@ bool hasPixelsFor(const vtl_Image& source, const vtl_Image& target) {
   return !isEmpty(target) && contains(source, 0, 0, target.width, target.height);
 }
 
+/// What a luma row filter asks of its images, whose first planes it reads and writes as bytes of luma: both have such a
+/// plane, the source covers the destination, and the map has a byte for each pixel written.
+vtl_Status checkLumaRows(const vtl_Image& dst, const vtl_Image& src, const vtl_Image& map) {
+  if (!hasLumaPlane(dst.format) || !hasLumaPlane(src.format)) return VTL_STATUS_UNSUPPORTED;
+  const bool covered = hasPixelsFor(src, dst) && canAccess(map, VTL_FORMAT_UINT8, 0, 0, dst.width, dst.height);
+  return covered ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+}
+
 /// Whether the plane that a row filter writes has a byte in a plane that it reads, which its workers would race for.
 bool writesWhatItReads(Plane<const uint8_t> written, std::initializer_list<Plane<const uint8_t>> read) {
   return std::ranges::any_of(read, [&](Plane<const uint8_t> other) { return shareBytes(written, other); });
@@ -180,7 +188,7 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, con
 
 vtl_Status vtl_ImageStab4Denoiser_denoiseYPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src, const vtl_Image* map,
                                               uint32_t mode, int32_t centreWeight, double level) {
-  if (!hasPixelsFor(*src, *dst) || !hasPixelsFor(*map, *dst)) return VTL_STATUS_BAD_ARGUMENT;
+  VTL_TRY(checkLumaRows(*dst, *src, *map));
   if (writesWhatItReads(plane<const uint8_t>(*dst), {plane<const uint8_t>(*src), plane<const uint8_t>(*map)})) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
@@ -208,12 +216,13 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseYPEL(vtl_Pel* pel, vtl_Image* dst, cons
 
 vtl_Status vtl_ImageStab4Denoiser_removeSpikePEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                  const vtl_Image* map, double level) {
-  if (!hasPixelsFor(*src, *dst) || !hasPixelsFor(*map, *dst)) return VTL_STATUS_BAD_ARGUMENT;
+  VTL_TRY(checkLumaRows(*dst, *src, *map));
   const auto written = plane<const uint8_t>(*dst), read = plane<const uint8_t>(*src);
-  const bool inPlace = isSameView(written, read);
-  if (writesWhatItReads(written, {plane<const uint8_t>(*map)}) || (!inPlace && writesWhatItReads(written, {read}))) {
+  if (writesWhatItReads(written, {plane<const uint8_t>(*map)}) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
+  // Only the source itself, or a top left corner of it, can still share a byte with the destination.
+  const bool inPlace = shareBytes(written, read);
 
   const Gain gain(truncateTo<uint32_t>(level) & 0xFF, 0, 0, kOneQ7);
   const SpikeFilter inner = {plane<const uint8_t>(*src), {plane<const uint8_t>(*map)}, SpikeRule::kBothWays, gain};

@@ -51,7 +51,7 @@ vtl_Status vtl_ImageStab4ImageFunc_filterRow5(int16_t* out, const uint8_t* in, i
 
 vtl_Status vtl_ImageStab4ImageFunc_blur_uint8(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                               const vtl_Image* src, double sigma) {
-  if (src->width < kLeastFilterWidth || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8))
+  if (src->width < kLeastFilterWidth || !sameSize(*dst, *src) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8))
     return VTL_STATUS_BAD_ARGUMENT;
   const auto out = rawPlane<uint8_t>(*dst);
   const auto in = rawPlane<const uint8_t>(*src);
@@ -64,7 +64,7 @@ vtl_Status vtl_ImageStab4ImageFunc_blur_uint8(vtl_ParallelExecutor* exec, vtl_En
 
 vtl_Status vtl_ImageStab4ImageFunc_blur_uint88(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                                const vtl_Image* src, double sigma) {
-  if (src->width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
+  if (src->width < kLeastFilterWidth || !sameSize(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   vtl_ImageProc proc = {env, exec};
   return vtl_ImageProc_filterGaussianBlur7x7_uint88(&proc, dst, src, sigma);
 }

@@ -141,7 +141,8 @@ BlockRows<Byte> blockRows(const vtl_Image& image, int y, int below) {
 template <class Curves>
 vtl_Status applyCurves(vtl_ParallelExecutor* exec, const vtl_Image& dst, const vtl_Image& src, const Curves& curves) {
   if (!isSemiplanar420(src.format) || !isSemiplanar420(dst.format)) return VTL_STATUS_BAD_ARGUMENT;
-  if (writesOverItsSource(dst, src, src.format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!contains(src, 0, 0, dst.width, dst.height) || writesOverItsSource(dst, src, src.format))
+    return VTL_STATUS_BAD_ARGUMENT;
 
   const bool vFirst = src.format == VTL_FORMAT_YVU420_SEMIPLANAR;
   const int grouped = dst.width - dst.width % kGroupColumns;
@@ -165,7 +166,8 @@ vtl_Status applyCurves(vtl_ParallelExecutor* exec, const vtl_Image& dst, const v
 using namespace vtl;
 
 vtl_Status vtl_ImageStab4ImageFunc_table(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src, const uint8_t lut[256]) {
-  if (writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!contains(*src, 0, 0, dst->width, dst->height) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8))
+    return VTL_STATUS_BAD_ARGUMENT;
   const auto out = plane<uint8_t>(*dst);
   const auto in = plane<const uint8_t>(*src);
   return forEachStrip(pel, dst->height, [&](Rows rows) {

@@ -115,7 +115,8 @@ vtl_Status vtl_ImageStab4ImageFunc_diff(vtl_ParallelExecutor* exec, vtl_Image* m
   if (!isSemiplanar420(a->format) || b->format != a->format || map->format != VTL_FORMAT_UINT8) {
     return VTL_STATUS_UNSUPPORTED;
   }
-  if (map->width < 2) return VTL_STATUS_BAD_ARGUMENT;
+  if (map->width < 2 || !contains(*a, 0, 0, map->width, map->height) || !contains(*b, 0, 0, map->width, map->height))
+    return VTL_STATUS_BAD_ARGUMENT;
 
   const auto run = [&](auto formula) {
     return forEachBand(exec, eightBands(map->height), [&](Rows rows) { differenceRows(formula, *map, *a, *b, rows); });

@@ -128,11 +128,18 @@ class Sharpener {
   Options options_;
 };
 
+/// Whether the images are those that a sharpening takes: a destination of the source's size, which it overwrites only
+/// in place, and a map that holds a byte for every pixel.
+bool acceptsImages(const vtl_Image& dst, const vtl_Image& src, const vtl_Image* map) {
+  if (!sameSize(dst, src) || writesOverItsSource(dst, src, VTL_FORMAT_UINT8)) return false;
+  return !map || canAccess(*map, VTL_FORMAT_UINT8, 0, 0, src.width, src.height);
+}
+
 /// `trace(point)` is told how far the work has come.
 template <int Radius, class Trace>
 vtl_Status sharpenInBands(vtl_ParallelExecutor* exec, vtl_Env* env, const vtl_Image& dst, const vtl_Image& src,
                           const Settings& settings, Trace trace) {
-  if (writesOverItsSource(dst, src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!acceptsImages(dst, src, settings.map)) return VTL_STATUS_BAD_ARGUMENT;
   const Sharpener<Radius> sharpener(dst, src, settings);
   const RowRings<int16_t, Radius> rings(env, exec, filterBands(exec, src.height), sharpener.rowLength());
   if (!rings) return VTL_STATUS_OUT_OF_MEMORY;
@@ -207,7 +214,6 @@ vtl_Status vtl_ImageStab4ImageFunc_adaSharp7x7_uint8(vtl_ParallelExecutor* exec,
 vtl_Status vtl_ImageStab4ImageFunc_deconv_withmap(vtl_Pel* pel, vtl_Env* env, vtl_Image* dst, const vtl_Image* src,
                                                   const vtl_Image* map, double sigmaA, double sigmaB, double amount,
                                                   double coring) {
-  if (src->width < kLeastFilterWidth || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8))
-    return VTL_STATUS_BAD_ARGUMENT;
+  if (src->width < kLeastFilterWidth || !acceptsImages(*dst, *src, map)) return VTL_STATUS_BAD_ARGUMENT;
   return sharpenInStripes(pel, env, Sharpener<3>(*dst, *src, {map, sigmaA, sigmaB, amount, coring}), src->height);
 }

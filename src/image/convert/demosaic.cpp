@@ -120,7 +120,9 @@ vtl_Status vtl_ImageBayer16ConvParam_init(vtl_ImageBayer16ConvParam* param) {
 vtl_Status vtl_ImageBayer8_toRgb888(vtl_Image* dst, const vtl_Image* src) {
   if (!vtl_Image_isBayer8(src->format)) return VTL_STATUS_BAD_ARGUMENT;
   if (!sameSize(*dst, *src)) VTL_TRY(allocateImage(*dst, src->width, src->height, VTL_FORMAT_RGB888));
-  if (dst->format != VTL_FORMAT_RGB888) return VTL_STATUS_BAD_ARGUMENT;
+  if (dst->format != VTL_FORMAT_RGB888 || shareBytes(*dst, dst->format, *src, src->format)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
   return demosaic<uint8_t>(*dst, *src, [](PixelRun& run, const RawRun& raw, int count) {
     for (int c = 0; c < 3; ++c) std::copy_n(raw[c].begin(), count, run.component[c]);
   });

@@ -184,11 +184,13 @@ vtl_Status convertArea(Side dst, Side src, vtl_Rect area, bool toOrigin) {
   const bool writesPairs = kYuv422Interleaved.has(dst.format);
   const bool completesPair = writesPairs && columns % 2 != 0 && src.holds(area.right, area.top, 1, rows);
   const int width = static_cast<int>(columns) + completesPair, height = static_cast<int>(rows);
-  const vtl_Image out = dst.window(x, y, width, height);
-  convertWindow(out, src.window(area.left, area.top, width, height));
-  if (writesPairs && kRgb565.has(src.format) && src.image.width % 2 != 0) {
-    repeatLastPair(out, std::min(dst.image.width, src.image.width));
-  }
+  const vtl_Image out = dst.window(x, y, width, height), in = src.window(area.left, area.top, width, height);
+  // Rows are converted one after the other, so no byte that is still to be read may be written first.
+  const bool repeatsPair = writesPairs && kRgb565.has(src.format) && src.image.width % 2 != 0;
+  const vtl_Image written = repeatsPair ? dst.window(x, y, width + 2, height) : out;
+  if (shareBytes(written, dst.format, in, src.format)) return VTL_STATUS_BAD_ARGUMENT;
+  convertWindow(out, in);
+  if (repeatsPair) repeatLastPair(out, std::min(dst.image.width, src.image.width));
   return VTL_STATUS_OK;
 }
 

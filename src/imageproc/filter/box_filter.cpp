@@ -76,25 +76,13 @@ vtl_Status blurWideSamples(const vtl_ImageProc& proc, const vtl_Image& dst, cons
 
 // ---- One pass of the rounded blur on its own
 
-/// Whether two planes share a byte.
-template <class A, class B>
-bool overlap(Plane<A> a, Plane<B> b) {
-  const auto span = [](auto p) {
-    const auto first = reinterpret_cast<uintptr_t>(p.data);
-    return std::pair(first, first + (p.height - 1) * p.pitch + p.width * sizeof(*p.data));
-  };
-  const auto [aFirst, aEnd] = span(a);
-  const auto [bFirst, bEnd] = span(b);
-  return aFirst < bEnd && bFirst < aEnd;
-}
-
 /// The means along the rows of `src`, each row written down the column of `dst` with its number.
 template <class Sum, class Out, class In>
 vtl_Status transposedPass(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, BoxMean mean) {
   const auto out = plane<Out>(dst);
   const auto in = plane<const In>(src);
   if (in.empty()) return VTL_STATUS_OK;
-  if (overlap(out, in)) return VTL_STATUS_BAD_ARGUMENT;
+  if (shareBytes(plane<const uint8_t>(dst), plane<const uint8_t>(src))) return VTL_STATUS_BAD_ARGUMENT;
   return forEachBand(proc.executor, eightBands(in.height), [&](Rows rows) {
     for (int y : rows) {
       sumAlongRow<Sum>(in.row(y), in.width, 1, mean.radius(), [&](int x, auto sums) {
@@ -183,6 +171,8 @@ vtl_Status vtl_ImageProc_boxBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl
   if (dst->format == VTL_FORMAT_RGB888 && src->format == VTL_FORMAT_RGB888) return blurBytes(kRgbChannels);
   if (!isLumaPair(dst->format, src->format)) return blurWideSamples(*self, *dst, *src, {radius, 15});
 
+  // Each plane is read whole before it is written, but the luma is written before the chroma is read.
+  if (dst->format != VTL_FORMAT_UINT8 && meetsAnotherPlane(*dst, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
   VTL_TRY(blurBytes(1));
   if (dst->format == VTL_FORMAT_UINT8) return VTL_STATUS_OK;
   const BoxMean chromaMean((k / 2 + 1) / 2, 15);

@@ -164,15 +164,27 @@ vtl_Status onChroma(const vtl_Image* dst, const vtl_Image* src, Blur blur) {
   return VTL_STATUS_OK;
 }
 
+/// The luma, then the chroma. What would refuse either is decided before the luma is written: the small filters take
+/// no shared bytes but in place, and the wide passes, which read a plane whole before they write it, none that another
+/// plane of the source holds.
 vtl_Status blurLumaAndChroma(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
   const bool small = sigma <= kSmallSigma;
+  if (small ? writesOverItsSource(*dst, *src, dst->format) : meetsAnotherPlane(*dst, *src, dst->format)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
+  const bool hasChroma = dst->format != VTL_FORMAT_UINT8 && !isEmpty(*dst);
+  vtl_Image to = {}, from = {};
+  if (hasChroma) {
+    VTL_TRY(vtl_Image_initSubImageUV(&to, dst, 0, 0, dst->width, dst->height) |
+            vtl_Image_initSubImageUV(&from, src, 0, 0, dst->width, dst->height));
+  }
   VTL_TRY(small ? vtl_ImageProc_filterGaussianBlur7x7_uint8(self, dst, src, sigma)
                 : blurBytes(self, *dst, *src, 1, sigma));
-  if (dst->format == VTL_FORMAT_UINT8 || isEmpty(*dst)) return VTL_STATUS_OK;
-  return onChroma(dst, src, [&](vtl_Image* to, const vtl_Image* from) {
-    if (small) return vtl_ImageProc_filterGaussianBlur7x7_uint88(self, to, from, sigma / 2);
-    return blurPlane<uint8_t, uint16_t>(self, *to, *from, 2, halvedInQ15(gaussKernel(sigma, *dst)));
-  });
+  if (!hasChroma) return VTL_STATUS_OK;
+  VTL_TRY(small ? vtl_ImageProc_filterGaussianBlur7x7_uint88(self, &to, &from, sigma / 2)
+                : blurPlane<uint8_t, uint16_t>(self, to, from, 2, halvedInQ15(gaussKernel(sigma, *dst))));
+  completeOddChroma(*dst);
+  return VTL_STATUS_OK;
 }
 
 // ---- The pyramid
@@ -276,6 +288,14 @@ vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const v
   if (!isSemiplanar420(src->format)) {
     return sigma > kSmallSigma ? blurOnCoarserLevel(self, dst, src, sigma)
                                : vtl_ImageProc_gaussBlur2(self, dst, src, sigma);
+  }
+  if (dst->format == src->format && writesOverItsSource(*dst, *src, src->format)) {
+    // Each plane of a blur above the small sigma reads its whole source before it writes, as the image is halved or
+    // copied first; on shared bytes it stays so by reading the source from a copy. The small filters refuse them.
+    if (!(sigma > kSmallSigma)) return VTL_STATUS_BAD_ARGUMENT;
+    ScopedImage copy(self->heap);
+    VTL_TRY(vtl_Image_copy(&copy, src));
+    return vtl_ImageProc_pgaussBlur(self, dst, &copy, sigma);
   }
   trace(492);
   vtl_Status status = onViews(vtl_Image_initSubImageY, dst, src, [&](vtl_Image* to, const vtl_Image* from) {

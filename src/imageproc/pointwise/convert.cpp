@@ -71,7 +71,9 @@ void copyFrame(const vtl_Image& dst, const vtl_Image& src) {
 vtl_Status convertInBands(vtl_ImageProc* self, const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat srcFormat,
                           void (*convert)(const vtl_Image&, const vtl_Image&)) {
   if (isEmpty(dst)) return VTL_STATUS_OK;
-  if (!covers(src, srcFormat, dst)) return VTL_STATUS_BAD_ARGUMENT;
+  // A copy has been checked for its place; a colour conversion may share no byte.
+  const bool sharesBytes = dst.format != srcFormat && shareBytes(dst, dst.format, src, srcFormat);
+  if (!covers(src, srcFormat, dst) || sharesBytes) return VTL_STATUS_BAD_ARGUMENT;
   return forEachWholeBand(self->executor, dst.height, [&](Rows rows) {
     convert(bandOf(dst, dst.width, rows), bandOf(withFormat(src, srcFormat), dst.width, rows));
   });
@@ -122,7 +124,11 @@ using namespace vtl::families;
 
 vtl_Status vtl_ImageProc_cvt(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
   if (src->width == 0 || src->height == 0 || dst->width == 0 || dst->height == 0) return VTL_STATUS_FAILURE;
-  if (dst->format == src->format && writesOverItsSource(*dst, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
+  // Only a copy may be in place; no other pair may share a byte.
+  if (dst->format == src->format ? writesOverItsSource(*dst, *src, src->format)
+                                 : shareBytes(*dst, dst->format, *src, src->format)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
   if (src->format == VTL_FORMAT_YUV420_SEMIPLANAR && kRgbFromYuv.has(dst->format)) {
     return vtl_ImageProc_cvtImageYuv420(self, dst, src);
   }
@@ -162,7 +168,10 @@ vtl_Status vtl_ImageProc_split2rgb888(vtl_ImageProc* self, vtl_Image* r, vtl_Ima
 vtl_Status vtl_ImageProc_split2rgb888_yuv420semiplanar(vtl_ImageProc* self, vtl_Image* r, vtl_Image* g, vtl_Image* b,
                                                        const vtl_Image* src) {
   if (isEmpty(*src)) return VTL_STATUS_OK;
-  const auto fits = [&](const vtl_Image* out) { return covers(*out, VTL_FORMAT_UINT8, *src); };
+  const auto fits = [&](const vtl_Image* out) {
+    return covers(*out, VTL_FORMAT_UINT8, *src) &&
+           !shareBytes(*out, VTL_FORMAT_UINT8, *src, VTL_FORMAT_YUV420_SEMIPLANAR);
+  };
   if (!fits(r) || !fits(g) || !fits(b) || !isReadableAs(*src, VTL_FORMAT_YUV420_SEMIPLANAR)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }

@@ -28,20 +28,24 @@ VTL_API vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* 
 /// each of its rows. A strength counts eight times as much as a level of denoiseInplace. A chroma plane of `dst` that
 /// shares a byte with that of `src`, with `guide` or with `map` is BAD_ARGUMENT, and nothing is written: this holds for
 /// one image passed twice and for views that meet, but not for views side by side in one buffer, nor for `dst`'s luma.
-/// Here and below only bytes that are really shared count, also for planes whose rows go upward (a negative pitch).
+/// Here and below only bytes that are really shared count, also for planes whose rows go upward (a negative pitch); but
+/// a plane whose rows overlap one another (a pitch shorter than its row, such as a pitch of 0) counts as sharing a byte
+/// with another as soon as their extents meet.
 VTL_API vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                        const vtl_Image* guide, const vtl_Image* map, double strengthU,
                                                        double strengthV);
 
 /// One luma pass into plane 0 of another image. A mode above 4 is mode 4. As for chroma, a plane 0 of `dst` that shares
-/// a byte with that of `src` or with `map` is BAD_ARGUMENT, and nothing is written.
+/// a byte with that of `src` or with `map` is BAD_ARGUMENT, and nothing is written. Both images are UINT8 or planar or
+/// semiplanar, whose plane 0 is luma; other formats are UNSUPPORTED. The map's plane 0 is read as UINT8.
 VTL_API vtl_Status vtl_ImageStab4Denoiser_denoiseYPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                       const vtl_Image* map, uint32_t mode, int32_t centreWeight,
                                                       double level);
 
 /// Pulls pixels of plane 0 that stand out, bright or dark, toward the mean of their neighbours. Only the low 8 bits of
-/// the level's whole part count. `dst` may be `src` itself, with one plane 0, pitch and size; seven rows for each
-/// worker then come from its heap. A plane 0 of `dst` that shares a byte with that of `src` in any other way, or with
-/// `map`, is BAD_ARGUMENT, and nothing is written.
+/// the level's whole part count. The formats are those of denoiseYPEL. `dst` may be `src` itself, or its top left
+/// corner, with the same first byte and pitch of plane 0; seven rows for each worker then come from its heap. A plane 0
+/// of `dst` that shares a byte with that of `src` in any other way, or with `map`, is BAD_ARGUMENT, and nothing is
+/// written.
 VTL_API vtl_Status vtl_ImageStab4Denoiser_removeSpikePEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                          const vtl_Image* map, double level);

@@ -13,7 +13,8 @@ VTL_API vtl_Status vtl_ImageStab4ImageFunc_filterRow7(int16_t* out, const uint8_
 VTL_API vtl_Status vtl_ImageStab4ImageFunc_filterRow5(int16_t* out, const uint8_t* in, int32_t width,
                                                       const int16_t* centre);
 
-/// A 7 x 7 Gaussian on single bytes, and on each byte of interleaved pairs. `dst` has the size of `src` and may be it.
+/// A 7 x 7 Gaussian on single bytes, and on each byte of interleaved pairs. `dst` has the size of `src` and may be it;
+/// one of another size is BAD_ARGUMENT, and nothing is written.
 VTL_API vtl_Status vtl_ImageStab4ImageFunc_blur_uint8(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                                       const vtl_Image* src, double sigma);
 VTL_API vtl_Status vtl_ImageStab4ImageFunc_blur_uint88(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
