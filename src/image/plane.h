@@ -201,13 +201,19 @@ inline bool isSameView(Plane<const uint8_t> a, Plane<const uint8_t> b) {
   return a.data == b.data && a.pitch == b.pitch && a.width == b.width && a.height == b.height;
 }
 
+/// The bytes that plane `index` of an image holds for `width` x `height` pixels in the layout of `format`.
+inline ByteRows bytesOf(const vtl_Image& image, vtl_ImageFormat format, int index, int64_t width, int64_t height) {
+  const PlaneLayout& layout = layoutOf(format).planes[index];
+  return {std::array{image.plane0, image.plane1, image.plane2}[index], layout.rowBytes(width), layout.rows(height),
+          std::array{image.pitch0, image.pitch1, image.pitch2}[index]};
+}
+
 /// Whether a plane of `a`, read in the layout of `aFormat`, shares a byte with a plane of `b` in the layout of
 /// `bFormat`.
 inline bool shareBytes(const vtl_Image& a, vtl_ImageFormat aFormat, const vtl_Image& b, vtl_ImageFormat bFormat) {
   for (int i = 0; i < layoutOf(aFormat).planeCount(); ++i) {
     for (int j = 0; j < layoutOf(bFormat).planeCount(); ++j) {
-      if (shareBytes(plane<const uint8_t>(withFormat(a, aFormat), i), plane<const uint8_t>(withFormat(b, bFormat), j)))
-        return true;
+      if (shareBytes(bytesOf(a, aFormat, i, a.width, a.height), bytesOf(b, bFormat, j, b.width, b.height))) return true;
     }
   }
   return false;
@@ -217,19 +223,22 @@ inline bool shareBytes(const vtl_Image& a, vtl_ImageFormat aFormat, const vtl_Im
 /// still to be read: a plane that is written shares a byte with one that is read, and is not that same plane in place.
 /// In place, `src` may be larger than `dst` and hold it as its top left corner.
 inline bool writesOverItsSource(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
-  const FormatLayout& layout = layoutOf(format);
-  const auto bytes = [&](const vtl_Image& image, int index, int width, int height) {
-    return ByteRows(std::array{image.plane0, image.plane1, image.plane2}[index], layout.planes[index].rowBytes(width),
-                    layout.planes[index].rows(height), std::array{image.pitch0, image.pitch1, image.pitch2}[index]);
-  };
-  for (int i = 0; i < layout.planeCount(); ++i) {
-    const auto written = bytes(dst, i, dst.width, dst.height);
-    for (int j = 0; j < layout.planeCount(); ++j) {
-      if (!shareBytes(written, bytes(src, j, src.width, src.height))) continue;
-      if (i != j || written != bytes(src, j, dst.width, dst.height)) return true;
+  for (int i = 0; i < layoutOf(format).planeCount(); ++i) {
+    const ByteRows written = bytesOf(dst, format, i, dst.width, dst.height);
+    for (int j = 0; j < layoutOf(format).planeCount(); ++j) {
+      if (!shareBytes(written, bytesOf(src, format, j, src.width, src.height))) continue;
+      if (i != j || written != bytesOf(src, format, j, dst.width, dst.height)) return true;
     }
   }
   return false;
+}
+
+/// The same for a destination written in one format from a source read in another. No plane is then written in place,
+/// so any shared byte counts.
+inline bool writesOverItsSource(const vtl_Image& dst, vtl_ImageFormat dstFormat, const vtl_Image& src,
+                                vtl_ImageFormat srcFormat) {
+  if (dstFormat == srcFormat) return writesOverItsSource(dst, src, dstFormat);
+  return shareBytes(dst, dstFormat, src, srcFormat);
 }
 
 }  // namespace vtl

@@ -71,7 +71,7 @@ vtl_Status vtl_FeatPntList_addFeatPnt(vtl_FeatPntList* list, const vtl_Rect* cel
   if (!list || !cell || !response || step < 1 || response->format != VTL_FORMAT_INT32) return VTL_STATUS_BAD_ARGUMENT;
   const vtl_Rect samples = {cell->left / step, cell->top / step, cell->right / step, cell->bottom / step};
   const int64_t columns = int64_t{samples.right} - samples.left, rows = int64_t{samples.bottom} - samples.top;
-  if (columns < 1 || rows < 1 || !contains(*response, samples.left, samples.top, columns, rows)) {
+  if (columns < 1 || rows < 1 || !canAccess(*response, VTL_FORMAT_INT32, samples.left, samples.top, columns, rows)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
 
@@ -103,7 +103,8 @@ vtl_Status vtl_FeatPntList_strip(vtl_FeatPntList* list, int32_t max) {
 
 vtl_Status vtl_FeatPntList_div(vtl_FeatPntList* list, int32_t index, const vtl_Image* response, int32_t step,
                                int32_t scale) {
-  if (!list || !response || response->format != VTL_FORMAT_INT32 || index < 0 || index >= list->count || step < 1) {
+  if (!list || !response || response->format != VTL_FORMAT_INT32 || !startsOnSamples(*response) || index < 0 ||
+      index >= list->count || step < 1) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   vtl_FeatPnt& point = list->points[index];

@@ -50,9 +50,11 @@ vtl_Status reduceFrameOrCopy(vtl_FeatTracker& tracker, const vtl_Image& frame) {
   const int32_t ratio = saturate<int32_t>((int64_t{frame.width} << 15) / reducedWidth);
   // The region's corner need not fall on a pixel of the copy, and as the ratio comes from rounded sizes, the region
   // may have to move back to end inside it. Level 0 then starts at the copy's pixel before the corner, and the
-  // tracker notes how far before, for the motions to make up. Besides, a copy by a whole factor has each pixel in the
-  // middle of its cell of the frame, and level 0 samples the copy somewhere in cells of its own: together that need
-  // not be where the frame's own reduction, taken to read a frame of the copy's kind, puts a pixel of level 0.
+  // tracker notes how far before, for the motions to make up. Besides, each pixel of the copy stands for a cell of
+  // the frame and sits in its middle: a copy by a whole factor holds the means of cells of that many pixels, any
+  // other copy has its pixels where a resize puts them, (x + 0.5) times its scale less 0.5. Level 0 samples the copy
+  // somewhere in cells of its own, and together that need not be where the frame's own reduction, taken to read a
+  // frame of the copy's kind, puts a pixel of level 0.
   const int factor = wholeFactorOf(tracker, frame);
   const auto offsetOf = [&](int32_t by, int count) {
     return samplingOffset(by, count, frame.format, tracker.executor);
@@ -63,11 +65,10 @@ vtl_Status reduceFrameOrCopy(vtl_FeatTracker& tracker, const vtl_Image& frame) {
     const int64_t start = std::min(origin * copySide / frameSide, last);
     levelPixels = static_cast<double>(start * frameSide - origin * copySide) /
                   (static_cast<double>(copySide) * tracker.shrinkRatio);
-    if (factor > 0) {
-      const double inCopy = factor * offsetOf(ratio, static_cast<int>(levelSide)) + (factor - 1) / 2.0;
-      levelPixels +=
-          (inCopy - offsetOf(saturate<int32_t>(int64_t{tracker.shrinkRatio} << 15), 0)) / tracker.shrinkRatio;
-    }
+    // How many of the frame's pixels one of the copy spans.
+    const double scale = factor > 0 ? factor : static_cast<double>(frameSide) / copySide;
+    const double inCopy = scale * offsetOf(ratio, static_cast<int>(levelSide)) + (scale - 1) / 2;
+    levelPixels += (inCopy - offsetOf(saturate<int32_t>(int64_t{tracker.shrinkRatio} << 15), 0)) / tracker.shrinkRatio;
     return static_cast<int32_t>(start);
   };
   const vtl_Rect origin = {scaled(tracker.roi.left, frame.width, tracker.width, level.width, shift[0]),

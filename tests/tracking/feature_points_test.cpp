@@ -1,5 +1,8 @@
 #include "vantil/tracking/feature_points.h"
 
+#include <cstring>
+#include <vector>
+
 #include "image/scoped_image.h"
 #include "support/operation_harness.h"
 #include "tracking/tracker_fixture.h"
@@ -82,6 +85,44 @@ TEST_F(Features, DividingACellReplacesItsPointByThoseOfItsQuadrants) {
   EXPECT_EQ(vtl_FeatPntList_div(&list, 3, &response, 2, kOneQ15), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_OK(vtl_FeatPntList_init(&list));
   EXPECT_EQ(list.count, 0);
+}
+
+TEST_F(Features, AResponseWhoseRowsStartBetweenWordsIsRefusedAndNothingChanges) {
+  // 4 x 4 responses of 65536 in one buffer, at every byte of a word and with pitches of whole words or not.
+  constexpr int kSide = 4;
+  constexpr int32_t kResponse = 65536;
+  std::vector<int32_t> words(kSide * 8);
+  for (const int first : {0, 1, 2, 3}) {
+    for (const int pitch : {16, 17, 20, 22}) {
+      SCOPED_TRACE(testing::Message() << "byte " << first << ", pitch " << pitch);
+      auto* const bytes = reinterpret_cast<uint8_t*>(words.data()) + first;
+      for (int r = 0; r < kSide; ++r) {
+        for (int c = 0; c < kSide; ++c) std::memcpy(bytes + r * pitch + 4 * c, &kResponse, 4);
+      }
+      const vtl_Image response = {.width = kSide,
+                                  .height = kSide,
+                                  .format = VTL_FORMAT_INT32,
+                                  .external = 1,
+                                  .plane0 = bytes,
+                                  .pitch0 = pitch,
+                                  .env = env};
+      const bool onWords = first == 0 && pitch % 4 == 0;
+      FeatureList list(env, 8);
+      const vtl_FeatPnt whole = {0, 0, 8, 8, 1, 2, 3, 4, 5, 6, 7};
+      vtl_FeatPntList_add(&list, &whole);
+      const vtl_Rect cell = {0, 0, 8, 8};
+      EXPECT_EQ(vtl_FeatPntList_addFeatPnt(&list, &cell, &response, 2, true, kOneQ15),
+                onWords ? 2u : VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_EQ(vtl_FeatPntList_div(&list, 0, &response, 2, kOneQ15),
+                onWords ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT);
+      if (onWords) {
+        EXPECT_EQ(list.count, 5);
+      } else {
+        ASSERT_EQ(list.count, 1);
+        EXPECT_EQ(std::memcmp(&list.points[0], &whole, sizeof whole), 0);
+      }
+    }
+  }
 }
 
 TEST_F(Features, StrippingKeepsTheStrongestInTheirOrder) {

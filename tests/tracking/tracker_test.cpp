@@ -1,4 +1,7 @@
 // Known motion in, recovered motion out.
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -447,26 +450,73 @@ TestImage meanOfCells(const TestImage& frame, int factor) {
   });
 }
 
+/// A copy of another size whose pixel (x, y) is the frame's at ((x + 0.5) W / w - 0.5, (y + 0.5) H / h - 0.5), as a
+/// resize places it, interpolated linearly between the four pixels around.
+TestImage resampled(const TestImage& frame, int width, int height) {
+  TestImage copy(width, height, VTL_FORMAT_UINT8);
+  struct Between {
+    int before;
+    double weight;  // of the pixel after
+  };
+  const auto at = [&](int x, double scale, int side) {
+    const double position = std::clamp((x + 0.5) * scale - 0.5, 0.0, side - 1.0);
+    const int before = std::min(static_cast<int>(position), side - 2);
+    return Between{before, position - before};
+  };
+  return copy.generate([&](int x, int y) {
+    const Between column = at(x, static_cast<double>(frame.width) / width, frame.width);
+    const Between row = at(y, static_cast<double>(frame.height) / height, frame.height);
+    const auto inRow = [&](int j) {
+      return (1 - column.weight) * frame.at(column.before, j) + column.weight * frame.at(column.before + 1, j);
+    };
+    return std::lround((1 - row.weight) * inRow(row.before) + row.weight * inRow(row.before + 1));
+  });
+}
+
+/// How far from the pose the tracker ends with the moved frame and with a copy of it, from the still frame.
+std::array<double, 2> frameAndCopyErrors(TestTracker& tracker, const TestImage& still, const TestImage& moved,
+                                         const TestImage& copy, int shrinkRatio, Pose pose) {
+  std::array<double, 2> errors = {};
+  for (int i = 0; const TestImage* image : {&moved, &copy}) {
+    tracker.shrinkRatio = shrinkRatio;
+    EXPECT_OK(tracker.start(still));
+    EXPECT_OK(tracker.add(*image));
+    EXPECT_EQ(tracker.failureCode, 0u);
+    errors[i++] = tracker.errorAgainst(pose);
+  }
+  return errors;
+}
+
 TEST_F(Tracker, AWholeFactorCopyIsTrackedAboutAsWellAsItsFrame) {
   struct Case {
     int width, height, shrinkRatio, factor;
+    bool pooled = false;  // a pool averages the frame's cells from a factor of 5 on, and samples smaller ones
   };
-  // The default settings reduce a frame of 1280 x 960 by 4.
-  for (const auto& [width, height, shrinkRatio, factor] :
-       {Case{640, 480, 2, 2}, Case{1280, 960, 0, 2}, Case{1280, 960, 0, 4}}) {
-    SCOPED_TRACE(testing::Message() << width << " x " << height << ", a copy of 1/" << factor);
+  TestPool pool(env, 3, 4);
+  // The default settings reduce a frame of 1280 x 960 by 4, and one of 1600 x 1200 by 5.
+  for (const auto& [width, height, shrinkRatio, factor, pooled] :
+       {Case{640, 480, 2, 2}, Case{1280, 960, 0, 2}, Case{1280, 960, 0, 4}, Case{1600, 1200, 0, 2, true}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height << ", a copy of 1/" << factor
+                                    << (pooled ? ", pooled" : ""));
     const TestImage still = photograph(width, height, {}, kSharp, 2);
     const TestImage moved = photograph(width, height, kPose, kSharp, 2, 1);
-    double errors[2];
-    for (int i = 0; const TestImage& image : {moved, meanOfCells(moved, factor)}) {
-      tracker.shrinkRatio = shrinkRatio;
-      ASSERT_OK(tracker.start(still));
-      ASSERT_OK(tracker.add(image));
-      EXPECT_EQ(tracker.failureCode, 0u);
-      errors[i++] = tracker.errorAgainst(kPose);
-    }
+    tracker.executor = pooled ? pool.get() : nullptr;
+    const auto [frameError, copyError] =
+        frameAndCopyErrors(tracker, still, moved, meanOfCells(moved, factor), shrinkRatio, kPose);
     EXPECT_EQ(tracker.shrinkRatio, width / 320);
-    EXPECT_LT(errors[1], 2 * errors[0] + 0.1) << "in the frame itself " << errors[0];
+    EXPECT_LT(copyError, 2 * frameError + 0.1) << "in the frame itself " << frameError;
+  }
+}
+
+TEST_F(Tracker, AResampledCopyIsTrackedAboutAsWellAsItsFrame) {
+  // Neither copy's sides divide the frame's, but both are reduced in one proportion; the frame is reduced by 4.
+  const TestImage still = photograph(1280, 960, {}, kSharp, 2), moved = photograph(1280, 960, kPose, kSharp, 2, 1);
+  for (const auto& [width, height] : {std::pair{400, 300}, std::pair{960, 720}}) {
+    SCOPED_TRACE(testing::Message() << "a copy of " << width << " x " << height);
+    const auto [frameError, copyError] =
+        frameAndCopyErrors(tracker, still, moved, resampled(moved, width, height), 0, kPose);
+    EXPECT_EQ(tracker.shrinkRatio, 4);
+    EXPECT_LT(copyError, 2 * frameError + 0.1) << "in the frame itself " << frameError;
   }
 }
 

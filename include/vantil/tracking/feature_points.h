@@ -31,7 +31,8 @@ VTL_API vtl_Status vtl_FeatPntList_add(vtl_FeatPntList* list, const vtl_FeatPnt*
 
 /// Appends the point of `cell`, in pixels, with the largest response, the last of equals. Its strength is the fourth
 /// root of the response times the Q15 `scale`. Returns as `add` does, or BAD_STATE if the cell has no response or,
-/// with `rejectWeak`, a strength under 6. BAD_ARGUMENT for a cell without samples or outside `response`.
+/// with `rejectWeak`, a strength under 6. BAD_ARGUMENT for a cell without samples or outside `response`, and for a
+/// response whose rows do not start on whole words.
 VTL_API vtl_Status vtl_FeatPntList_addFeatPnt(vtl_FeatPntList* list, const vtl_Rect* cell, const vtl_Image* response,
                                               int32_t step, int32_t rejectWeak, int32_t scale);
 
@@ -39,7 +40,8 @@ VTL_API vtl_Status vtl_FeatPntList_addFeatPnt(vtl_FeatPntList* list, const vtl_R
 VTL_API vtl_Status vtl_FeatPntList_strip(vtl_FeatPntList* list, int32_t max);
 
 /// Appends the points of the quadrants of point `index`'s cell, except weak ones, then moves the list's last point
-/// into its place. BAD_STATE for a cell with a side under two steps.
+/// into its place. BAD_STATE for a cell with a side under two steps; BAD_ARGUMENT, with nothing changed, for a response
+/// whose rows do not start on whole words.
 VTL_API vtl_Status vtl_FeatPntList_div(vtl_FeatPntList* list, int32_t index, const vtl_Image* response, int32_t step,
                                        int32_t scale);
 

@@ -71,7 +71,11 @@ typedef struct vtl_FeatTracker {
   int32_t radii[2];           ///< [3, 3] of the block matchers
 
   vtl_Image* basePyramid;
-  vtl_Image* currentPyramid;   ///< may point at another tracker's like pyramid during an addImage without an image
+  /// May point at another tracker's like pyramid during an addImage without an image, but only at its base pyramid
+  /// or at a current one made from a whole frame. A lent pyramid is taken to start at the region's corner, which one
+  /// made from a reduced copy need not: a half-size copy of a 640 x 480 frame's region whose corner falls between the
+  /// copy's pixels then tracks about 1.5 pixels off at the frame's corners, and in its own tracker about 0.2.
+  vtl_Image* currentPyramid;
   vtl_Image previousCoarsest;  ///< what `searchPrevious` compares with
   vtl_MILsm* fitters;          ///< one for each level
 
@@ -112,8 +116,8 @@ typedef struct vtl_FeatTracker {
   int32_t roiIsFilledIn;  ///< whether `roi` came from init
   /// Where level 0 of `originPyramid`, the tracker's own current pyramid, starts in its pixels from the corner of
   /// `roi`. Made from a reduced copy, it may start between two of them: where that corner falls between two pixels of
-  /// the copy, or where the copy's pixels, each taken as the mean of a cell of the frame, sit elsewhere in their cells
-  /// than those of the frame's own reduction. Any other pyramid, such as another tracker's base, starts at the corner.
+  /// the copy, or where the copy's pixels, each standing for a cell of the frame, sit elsewhere in their cells than
+  /// those of the frame's own reduction. Any other pyramid, such as another tracker's base, starts at the corner.
   double currentOrigin[2];
   const vtl_Image* originPyramid;
   /// Where the pyramid that the last addImage tracked starts: the tracked positions of the point lists are in its
@@ -138,8 +142,14 @@ VTL_API vtl_Status vtl_FeatTracker_init(vtl_FeatTracker* self, int32_t width, in
 /// vtl_FeatTrackerUtil_shrinkImage takes, and is not kept. With a null image the base is what `basePyramid` holds.
 VTL_API vtl_Status vtl_FeatTracker_setBaseImage(vtl_FeatTracker* self, const vtl_Image* image);
 
-/// Tracks a frame, or a reduced copy of one; a copy whose sides are the frame's divided by a whole number is taken to
-/// hold the means of the frame's cells. With a null image it tracks what `currentPyramid` holds.
+/// Tracks a frame, or a copy of one of another size. A copy whose sides are the frame's divided by a whole number is
+/// taken to hold the means of the frame's cells; any other to have its pixels where a resize puts them, pixel x at
+/// (x + 0.5) W / w - 0.5 of the frame. Level 0 reads the copy's rows at the ratio of its width to level 0's, so the
+/// copy maps exactly only if its height is reduced in the same proportion as its width, as 400 x 300 or 960 x 720 of
+/// 1280 x 960 are, or by a whole factor that divides both sides. Any other copy tracks off by the difference: 426 x
+/// 320 of 1280 x 960, resampled, whose sides are reduced 0.16% apart, by up to about 1.5 pixels at the frame's
+/// corners; as the means of cells of 3, which leave two of the frame's columns out, by about 2.5. With a null image it
+/// tracks what `currentPyramid` holds.
 VTL_API vtl_Status vtl_FeatTracker_addImage(vtl_FeatTracker* self, const vtl_Image* image);
 
 /// What went wrong in the last setBaseImage or addImage; 0 if nothing did.
