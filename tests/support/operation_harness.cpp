@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,8 @@ struct Place {
 };
 using Places = std::array<Place, 3>;
 
+}  // namespace
+
 /// Bytes between two pages that cannot be touched, set to a pattern that no pixel copies by chance. The bytes asked
 /// for end at the second page, or start right after the first.
 class GuardedBlock {
@@ -130,6 +133,24 @@ class GuardedBlock {
   uint8_t* data_;
 };
 
+namespace {
+
+/// How many bytes of `block` differ from `before` outside the pixels of the first `planes` planes of `written`.
+int64_t changedOutside(const GuardedBlock& block, const std::vector<uint8_t>& before, const vtl_Image& written,
+                       int planes) {
+  std::vector<bool> pixels(block.span(), false);
+  for (int i = 0; i < planes; ++i) {
+    const auto bytes = plane<const uint8_t>(written, i);
+    for (int y = 0; y < bytes.height; ++y) {
+      const int64_t first = bytes.row(y) - block.open();
+      if (first >= 0 && first < block.span()) std::fill_n(pixels.begin() + first, bytes.width, true);
+    }
+  }
+  int64_t changed = 0;
+  for (int64_t i = 0; i < block.span(); ++i) changed += !pixels[i] && block.open()[i] != before[i];
+  return changed;
+}
+
 /// The two images of one call, placed in blocks.
 struct Layout {
   std::string name;
@@ -139,7 +160,7 @@ struct Layout {
   bool atEnd = true;
 };
 
-struct Outcome {
+struct Attempt {
   vtl_Status status;
   std::optional<TestImage> result;  // the destination's pixels after a success
 };
@@ -170,20 +191,6 @@ std::string describe(const Layout& layout, bool withWorkers) {
   return layout.name + (withWorkers ? ", with workers" : "");
 }
 
-/// Whether the first `planes` planes of two images of one size and format agree.
-testing::AssertionResult samePlanes(const vtl_Image& actual, const vtl_Image& expected, int planes) {
-  if (planes == planeCount(actual) || !sameSize(actual, expected) || actual.format != expected.format)
-    return samePixels(actual, expected);
-  for (int i = 0; i < planes; ++i) {
-    const auto wanted = plane<const uint8_t>(expected, i);
-    if (auto result = matches(
-            actual, [&](int x, int y) { return wanted.at(x, y); }, 0, i);
-        !result)
-      return result;
-  }
-  return testing::AssertionSuccess();
-}
-
 /// The blocks of `layout`, with the destination's pixels first set from `dst` and then the source's from `src`.
 struct Filled {
   Filled(const Layout& layout, const vtl_Image& dst, const vtl_Image& src) {
@@ -199,7 +206,7 @@ struct Filled {
 
 /// Runs the call in `layout`, filled from `dst` and `src`, and expects every byte outside the pixels of the
 /// destination's first `planes` planes to stay, and all of them after a refusal.
-Outcome runIn(const Layout& layout, const Operation& operation, bool withWorkers, const TestImage& dst,
+Attempt runIn(const Layout& layout, const Operation& operation, bool withWorkers, const TestImage& dst,
               const vtl_Image& src, int planes) {
   Filled filled(layout, dst, src);
   const auto& blocks = filled.blocks;
@@ -215,25 +222,12 @@ Outcome runIn(const Layout& layout, const Operation& operation, bool withWorkers
     return {status, std::nullopt};
   }
 
-  std::vector<std::vector<bool>> written;
-  for (const auto& block : blocks) written.emplace_back(block->span(), false);
-  if (status == VTL_STATUS_OK) {
-    for (int i = 0; i < planes; ++i) {
-      const auto bytes = plane<uint8_t>(target, i);
-      const GuardedBlock& block = *blocks[layout.dst[i].block];
-      for (int y = 0; y < bytes.height; ++y) {
-        const int64_t first = bytes.row(y) - block.open();
-        std::fill_n(written[layout.dst[i].block].begin() + first, bytes.width, true);
-      }
-    }
-  }
   int64_t changed = 0;
-  for (size_t b = 0; b < blocks.size(); ++b) {
-    for (int64_t i = 0; i < blocks[b]->span(); ++i) changed += !written[b][i] && blocks[b]->open()[i] != before[b][i];
-  }
+  for (size_t b = 0; b < blocks.size(); ++b)
+    changed += changedOutside(*blocks[b], before[b], target, status == VTL_STATUS_OK ? planes : 0);
   EXPECT_EQ(changed, 0) << "bytes outside the destination's pixels changed, " << describe(layout, withWorkers)
                         << ", status " << status;
-  Outcome outcome = {status, std::nullopt};
+  Attempt outcome = {status, std::nullopt};
   if (status == VTL_STATUS_OK) outcome.result.emplace(target, 0);
   return outcome;
 }
@@ -306,7 +300,7 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     return layout;
   };
 
-  Outcome first = run(separate(width, height, false), false, dst, src);
+  Attempt first = run(separate(width, height, false), false, dst, src);
   EXPECT_OK(first.status) << "separate buffers";
   if (!first.result) return TestImage(dst);
   const TestImage& result = *first.result;
@@ -319,26 +313,26 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
   const auto resultIn = [&](const Layout& layout) {
     if (!rules.readsDestination) return TestImage(result);
     Layout apart = separate(layout.dstWidth, layout.dstHeight, false);
-    const Outcome outcome = run(apart, false, heldBefore(layout), src);
+    const Attempt outcome = run(apart, false, heldBefore(layout), src);
     return outcome.result ? TestImage(*outcome.result) : TestImage(result);
   };
   // The result must be one of `wanted`.
   const auto expectSame = [&](const Layout& layout, std::vector<const TestImage*> wanted, const vtl_Image& source) {
     for (const bool withWorkers : {false, true}) {
-      const Outcome outcome = run(layout, withWorkers, dst, source);
+      const Attempt outcome = run(layout, withWorkers, dst, source);
       EXPECT_OK(outcome.status) << describe(layout, withWorkers);
       if (!outcome.result) continue;
-      testing::AssertionResult same = samePlanes(*outcome.result, *wanted[0], planes);
-      for (size_t i = 1; i < wanted.size() && !same; ++i) same = samePlanes(*outcome.result, *wanted[i], planes);
+      testing::AssertionResult same = samePixels(*outcome.result, *wanted[0], planes);
+      for (size_t i = 1; i < wanted.size() && !same; ++i) same = samePixels(*outcome.result, *wanted[i], planes);
       EXPECT_TRUE(same) << describe(layout, withWorkers);
     }
   };
   const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status) {
     for (const bool withWorkers : {false, true}) {
-      const Outcome outcome = run(layout, withWorkers, dst, src);
+      const Attempt outcome = run(layout, withWorkers, dst, src);
       const vtl_Status actual = outcome.status;
       if (status && !rules.refusesSharing && outcome.result) {
-        EXPECT_TRUE(samePlanes(*outcome.result, resultIn(layout), planes))
+        EXPECT_TRUE(samePixels(*outcome.result, resultIn(layout), planes))
             << describe(layout, withWorkers) << ", taken";
         continue;
       }
@@ -448,7 +442,7 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       }
       const Filled filled(layout, dst, src);
       const TestImage asRead(placed(src, src.width, src.height, layout.dst, filled.blocks), 0);
-      const Outcome wanted = run(separate(width, height, false), false, heldBefore(layout), asRead);
+      const Attempt wanted = run(separate(width, height, false), false, heldBefore(layout), asRead);
       if (wanted.result) expectSame(layout, {&*wanted.result}, src);
       continue;
     }
@@ -525,6 +519,42 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     }
   }
   return TestImage(result);
+}
+
+Sheet::Sheet(size_t size, uint32_t seed) : block_(std::make_unique<GuardedBlock>(static_cast<int64_t>(size), true)) {
+  std::mt19937 random(seed);
+  for (size_t i = 0; i < size; ++i) block_->data()[i] = static_cast<uint8_t>(random());
+}
+
+Sheet::~Sheet() = default;
+
+vtl_Image Sheet::image(int width, int height, vtl_ImageFormat format, std::array<ptrdiff_t, 3> offsets,
+                       std::array<int32_t, 3> pitches) const {
+  const auto at = [&](int i) { return i < layoutOf(format).planeCount() ? block_->data() + offsets[i] : nullptr; };
+  return {width, height, format, 1, at(0), at(1), at(2), pitches[0], pitches[1], pitches[2]};
+}
+
+void expectOnSheet(Outcome outcome, const Operation& operation, Sheet& sheet, const vtl_Image& dst,
+                   const vtl_Image& src) {
+  const GuardedBlock& block = *sheet.block_;
+  const std::vector<uint8_t> before(block.open(), block.open() + block.span());
+  TestImage apart(dst, 0), from(src, 0);
+  ASSERT_OK(rig().run(operation, false, apart, from)) << "in buffers of their own";
+  for (const bool withWorkers : {false, true}) {
+    SCOPED_TRACE(withWorkers ? "with workers" : "on the calling thread");
+    std::copy(before.begin(), before.end(), block.open());
+    vtl_Image to = dst, source = src;
+    const vtl_Status status = rig().run(operation, withWorkers, to, source);
+    if (outcome == Outcome::kRefused) {
+      EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_EQ(changedOutside(block, before, to, 0), 0) << "a refusal wrote";
+    } else {
+      EXPECT_OK(status);
+      EXPECT_TRUE(samePixels(to, apart));
+      EXPECT_EQ(changedOutside(block, before, to, planeCount(to)), 0)
+          << "bytes outside the destination's pixels changed";
+    }
+  }
 }
 
 }  // namespace vtl::test

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "support/test_heap.h"
 #include "support/test_image.h"
@@ -94,5 +95,32 @@ class GuardedImage : public vtl_Image {
 /// Where only plane 0 is written, only plane 0 of the destination may change and only it is compared. Where the
 /// destination is read, a layout's result is that of separate images from what the destination held in that layout.
 TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules = {});
+
+class GuardedBlock;
+enum class Outcome { kRefused, kAsApart };
+
+/// A block of random bytes that ends right before a page that cannot be read, on which a test lays out images by hand.
+class Sheet {
+ public:
+  explicit Sheet(size_t size, uint32_t seed = 7);
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
+  ~Sheet();
+
+  /// An external image whose plane i has its first row `offsets[i]` bytes into the sheet and rows `pitches[i]` apart;
+  /// a negative pitch runs upward.
+  vtl_Image image(int width, int height, vtl_ImageFormat format, std::array<ptrdiff_t, 3> offsets,
+                  std::array<int32_t, 3> pitches) const;
+
+ private:
+  friend void expectOnSheet(Outcome, const Operation&, Sheet&, const vtl_Image&, const vtl_Image&);
+  std::unique_ptr<GuardedBlock> block_;
+};
+
+/// Runs `operation` from `src` into `dst`, both in `sheet`, without and with workers. Expects either BAD_ARGUMENT and
+/// no byte of the sheet changed, or OK, in `dst` the pixels that the same images in buffers of their own give, and no
+/// other byte of the sheet changed.
+void expectOnSheet(Outcome outcome, const Operation& operation, Sheet& sheet, const vtl_Image& dst,
+                   const vtl_Image& src);
 
 }  // namespace vtl::test
