@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -101,19 +103,20 @@ constexpr int kWidth = 40, kHeight = 24;
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-/// The other images of a call, each ending at an unreadable page.
+/// The other images of a call, each ending at an unreadable page. They live to the end of the program.
 const vtl_Image* mapOf(int width, int height, uint32_t seed = 3) {
-  static std::vector<GuardedImage*> maps;
-  maps.push_back(new GuardedImage(randomImage(width, height, U8, 0, seed)));  // they live to the end of the program
-  return maps.back();
+  static std::vector<std::unique_ptr<GuardedImage>> maps;
+  return maps.emplace_back(std::make_unique<GuardedImage>(randomImage(width, height, U8, 0, seed))).get();
 }
 const vtl_Image* kMap = mapOf(kWidth, kHeight);
 const vtl_Image* kRatio = mapOf(kWidth / 4, kHeight / 4);
 const vtl_Image* kGuide = mapOf(kWidth / 2, kHeight / 2);
+/// One for each format, made on the first call.
 const vtl_Image* secondOf(vtl_ImageFormat format) {
-  static std::vector<GuardedImage*> images;
-  images.push_back(new GuardedImage(randomImage(kWidth, kHeight, format, 0, 5)));
-  return images.back();
+  static std::map<vtl_ImageFormat, std::unique_ptr<GuardedImage>> images;
+  std::unique_ptr<GuardedImage>& image = images[format];
+  if (!image) image = std::make_unique<GuardedImage>(randomImage(kWidth, kHeight, format, 0, 5));
+  return image.get();
 }
 
 constexpr double kNearIdentity[9] = {1, 0, 0.5, 0, 1, 0.25, 0, 0, 1};
