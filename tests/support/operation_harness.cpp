@@ -1,6 +1,17 @@
 #include "support/operation_harness.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "vantil/image/view.h"
 
@@ -79,6 +90,602 @@ void expectRefusal(vtl_Status status, const Operation& operation, const TestImag
   EXPECT_EQ(rig().run(operation, true, target, source), status)
       << formatInfo(dst.format).name << " from " << formatInfo(src.format).name;
   EXPECT_TRUE(samePixels(target, dst));
+}
+
+namespace {
+
+/// Where a plane lies: in which block, from which byte, with which pitch.
+struct Place {
+  int block = 0;
+  int64_t offset = 0;
+  int64_t pitch = 0;
+};
+using Places = std::array<Place, 3>;
+
+}  // namespace
+
+/// Bytes between two pages that cannot be touched, set to a pattern that no pixel copies by chance. The bytes asked
+/// for end at the second page, or start right after the first.
+class GuardedBlock {
+ public:
+  GuardedBlock(int64_t bytes, bool atEnd) : span_(roundUp(std::max<int64_t>(bytes, 1), pageSize())) {
+    void* pages = mmap(nullptr, span_ + 2 * pageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = static_cast<uint8_t*>(pages);
+    mprotect(base_, pageSize(), PROT_NONE);
+    mprotect(base_ + pageSize() + span_, pageSize(), PROT_NONE);
+    for (int64_t i = 0; i < span_; ++i) open()[i] = static_cast<uint8_t>(i * 7 + 3);
+    data_ = open() + (atEnd ? span_ - bytes : 0);
+  }
+  GuardedBlock(const GuardedBlock&) = delete;
+  GuardedBlock& operator=(const GuardedBlock&) = delete;
+  ~GuardedBlock() { munmap(base_, span_ + 2 * pageSize()); }
+
+  uint8_t* data() const { return data_; }
+  uint8_t* open() const { return base_ + pageSize(); }
+  int64_t span() const { return span_; }
+
+ private:
+  static int64_t pageSize() {
+    static const int64_t size = sysconf(_SC_PAGESIZE);
+    return size;
+  }
+  int64_t span_;
+  uint8_t* base_;
+  uint8_t* data_;
+};
+
+namespace {
+
+/// How many bytes of `block` differ from `before` outside the pixels of the first `planes` planes of `written`.
+int64_t changedOutside(const GuardedBlock& block, const std::vector<uint8_t>& before, const vtl_Image& written,
+                       int planes) {
+  std::vector<bool> pixels(block.span(), false);
+  for (int i = 0; i < planes; ++i) {
+    const auto bytes = plane<const uint8_t>(written, i);
+    for (int y = 0; y < bytes.height; ++y) {
+      const int64_t first = bytes.row(y) - block.open();
+      if (first >= 0 && first < block.span()) std::fill_n(pixels.begin() + first, bytes.width, true);
+    }
+  }
+  int64_t changed = 0;
+  for (int64_t i = 0; i < block.span(); ++i) changed += !pixels[i] && block.open()[i] != before[i];
+  return changed;
+}
+
+/// The two images of one call, placed in blocks.
+struct Layout {
+  std::string name;
+  std::vector<int64_t> blocks;
+  Places src, dst;
+  int dstWidth = 0, dstHeight = 0;
+  bool atEnd = true;
+};
+
+struct Attempt {
+  vtl_Status status;
+  std::optional<TestImage> result;  // the destination's pixels after a success
+};
+
+const PlaneLayout& planeLayout(const vtl_Image& image, int index) { return layoutOf(image.format).planes[index]; }
+
+vtl_Image placed(const vtl_Image& like, int width, int height, const Places& places,
+                 const std::vector<std::unique_ptr<GuardedBlock>>& blocks) {
+  vtl_Image view = {width, height, like.format, 1};
+  for (int i = 0; i < planeCount(like); ++i) {
+    *std::array{&view.plane0, &view.plane1, &view.plane2}[i] = blocks[places[i].block]->data() + places[i].offset;
+    *std::array{&view.pitch0, &view.pitch1, &view.pitch2}[i] = static_cast<int32_t>(places[i].pitch);
+  }
+  return view;
+}
+
+/// Copies what both images hold of each plane, from the top left.
+void copyCorner(const vtl_Image& dst, const vtl_Image& src) {
+  for (int i = 0; i < planeCount(dst); ++i) {
+    const auto to = plane<uint8_t>(dst, i);
+    const auto from = plane<const uint8_t>(src, i);
+    for (int y = 0; y < std::min(to.height, from.height); ++y)
+      std::memcpy(to.row(y), from.row(y), std::min(to.width, from.width));
+  }
+}
+
+std::string describe(const Layout& layout, bool withWorkers) {
+  return layout.name + (withWorkers ? ", with workers" : "");
+}
+
+/// The blocks of `layout`, with the destination's pixels first set from `dst` and then the source's from `src`.
+struct Filled {
+  Filled(const Layout& layout, const vtl_Image& dst, const vtl_Image& src) {
+    for (const int64_t bytes : layout.blocks) blocks.push_back(std::make_unique<GuardedBlock>(bytes, layout.atEnd));
+    target = placed(dst, layout.dstWidth, layout.dstHeight, layout.dst, blocks);
+    source = placed(src, src.width, src.height, layout.src, blocks);
+    copyCorner(target, dst);
+    copyCorner(source, src);
+  }
+  std::vector<std::unique_ptr<GuardedBlock>> blocks;
+  vtl_Image target, source;
+};
+
+/// Runs the call in `layout`, filled from `dst` and `src`, and expects every byte outside the pixels of the
+/// destination's first `planes` planes to stay, and all of them after a refusal.
+Attempt runIn(const Layout& layout, const Operation& operation, bool withWorkers, const TestImage& dst,
+              const vtl_Image& src, int planes) {
+  Filled filled(layout, dst, src);
+  const auto& blocks = filled.blocks;
+  vtl_Image &target = filled.target, &source = filled.source;
+
+  std::vector<std::vector<uint8_t>> before;
+  for (const auto& block : blocks) before.emplace_back(block->open(), block->open() + block->span());
+  if (getenv("VTL_TRACE_LAYOUTS")) fprintf(stderr, "%s\n", describe(layout, withWorkers).c_str());
+  const vtl_Image placedTarget = target;
+  const vtl_Status status = rig().run(operation, withWorkers, target, source);
+  if (target.plane0 != placedTarget.plane0 || target.pitch0 != placedTarget.pitch0) {
+    ADD_FAILURE() << "the destination's descriptor was replaced, " << describe(layout, withWorkers);
+    return {status, std::nullopt};
+  }
+
+  int64_t changed = 0;
+  for (size_t b = 0; b < blocks.size(); ++b)
+    changed += changedOutside(*blocks[b], before[b], target, status == VTL_STATUS_OK ? planes : 0);
+  EXPECT_EQ(changed, 0) << "bytes outside the destination's pixels changed, " << describe(layout, withWorkers)
+                        << ", status " << status;
+  Attempt outcome = {status, std::nullopt};
+  if (status == VTL_STATUS_OK) outcome.result.emplace(target, 0);
+  return outcome;
+}
+
+/// Planes of an image one after another on rows of `pitch` bytes, from row `row` and byte `column` on, with `step`
+/// rows between two of a plane, or the other way up.
+Places stacked(const vtl_Image& image, int height, int64_t pitch, int row, int64_t column, int step = 1,
+               bool upward = false) {
+  Places places;
+  for (int i = 0; i < planeCount(image); ++i) {
+    const int rows = static_cast<int>(planeLayout(image, i).rows(height));
+    const int first = upward ? row + (rows - 1) * step : row;
+    places[i] = {0, first * pitch + column, upward ? -step * pitch : step * pitch};
+    row += rows * step;
+  }
+  return places;
+}
+
+int stackRows(const vtl_Image& image, int height) {
+  int rows = 0;
+  for (int i = 0; i < planeCount(image); ++i) rows += static_cast<int>(planeLayout(image, i).rows(height));
+  return rows;
+}
+
+/// The first plane whose samples have more than one byte, or -1.
+int firstPlaneOfWords(const vtl_Image& image) {
+  for (int i = 0; i < planeCount(image); ++i) {
+    if (planeLayout(image, i).bytesPerSample > 1) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+GuardedImage::GuardedImage(const vtl_Image& image) : vtl_Image(image) {
+  external = 1;
+  for (int i = 0; i < planeCount(image); ++i) {
+    const auto bytes = plane<const uint8_t>(image, i);
+    auto* block = new GuardedBlock(static_cast<int64_t>(bytes.height - 1) * bytes.width + bytes.width, true);
+    blocks_[i] = block;
+    *std::array{&plane0, &plane1, &plane2}[i] = block->data();
+    *std::array{&pitch0, &pitch1, &pitch2}[i] = bytes.width;
+    copyPlane(plane<uint8_t>(*this, i), bytes);
+  }
+}
+
+GuardedImage::~GuardedImage() {
+  for (void* block : blocks_) delete static_cast<GuardedBlock*>(block);
+}
+
+TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules) {
+  const int width = dst.width, height = dst.height;
+  const int planes = rules.writesPlane0Only || rules.onlyFirstPlanes ? 1 : planeCount(dst);
+  const auto run = [&](const Layout& layout, bool withWorkers, const TestImage& target, const vtl_Image& source) {
+    return runIn(layout, operation, withWorkers, target, source, planes);
+  };
+  // Each plane in blocks of its own: tight and ending at a page, or padded and starting at one.
+  const auto separate = [&](int dstWidth, int dstHeight, bool padded) {
+    Layout layout = {padded ? "separate padded buffers" : "separate buffers", {}, {}, {}, dstWidth, dstHeight, !padded};
+    const auto place = [&](const vtl_Image& image, int w, int h, Places& places) {
+      for (int i = 0; i < planeCount(image); ++i) {
+        const PlaneLayout& planeBytes = planeLayout(image, i);
+        const int64_t pitch = planeBytes.rowBytes(w) + (padded ? 3 * planeBytes.bytesPerSample : 0);
+        places[i] = {static_cast<int>(layout.blocks.size()), 0, pitch};
+        layout.blocks.push_back((planeBytes.rows(h) - 1) * pitch + planeBytes.rowBytes(w));
+      }
+    };
+    place(dst, dstWidth, dstHeight, layout.dst);
+    place(src, src.width, src.height, layout.src);
+    return layout;
+  };
+
+  Attempt first = run(separate(width, height, false), false, dst, src);
+  EXPECT_OK(first.status) << "separate buffers";
+  if (!first.result) return TestImage(dst);
+  const TestImage& result = *first.result;
+  // What the destination holds right before the call: its own pixels, but where the operation reads them, those of
+  // the source where the two share bytes.
+  const auto heldBefore = [&](const Layout& layout) {
+    return rules.readsDestination ? TestImage(Filled(layout, dst, src).target, 0) : TestImage(dst);
+  };
+  // The result of separate images for that destination.
+  const auto resultIn = [&](const Layout& layout) {
+    if (!rules.readsDestination) return TestImage(result);
+    Layout apart = separate(layout.dstWidth, layout.dstHeight, false);
+    const Attempt outcome = run(apart, false, heldBefore(layout), src);
+    return outcome.result ? TestImage(*outcome.result) : TestImage(result);
+  };
+  // The result must be one of `wanted`.
+  const auto expectSame = [&](const Layout& layout, std::vector<const TestImage*> wanted, const vtl_Image& source) {
+    for (const bool withWorkers : {false, true}) {
+      const Attempt outcome = run(layout, withWorkers, dst, source);
+      EXPECT_OK(outcome.status) << describe(layout, withWorkers);
+      if (!outcome.result) continue;
+      testing::AssertionResult same = samePixels(*outcome.result, *wanted[0], planes);
+      for (size_t i = 1; i < wanted.size() && !same; ++i) same = samePixels(*outcome.result, *wanted[i], planes);
+      EXPECT_TRUE(same) << describe(layout, withWorkers);
+    }
+  };
+  const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status) {
+    for (const bool withWorkers : {false, true}) {
+      const Attempt outcome = run(layout, withWorkers, dst, src);
+      const vtl_Status actual = outcome.status;
+      if (status && !rules.refusesSharing && outcome.result) {
+        EXPECT_TRUE(samePixels(*outcome.result, resultIn(layout), planes))
+            << describe(layout, withWorkers) << ", taken";
+        continue;
+      }
+      if (status) {
+        EXPECT_EQ(actual, *status) << describe(layout, withWorkers);
+      } else {
+        EXPECT_NE(actual, VTL_STATUS_OK) << describe(layout, withWorkers);
+      }
+    }
+  };
+  expectSame(separate(width, height, false), {&result}, src);
+  expectSame(separate(width, height, true), {&result}, src);
+  // A smaller destination may get the top left corner of the result, or the result for that corner of the source,
+  // scaled as the source is to the destination.
+  const auto cornerResult = [&](int w, int h) {
+    TestImage corner(windowOf(src, 0, 0, w * src.width / width, h * src.height / height), 0);
+    TestImage target(w, h, dst.format);
+    copyCorner(target, dst);
+    EXPECT_OK(rig().run(operation, false, target, corner));
+    return target;
+  };
+
+  // Other sizes of the destination.
+  const bool inPlace = rules.sharing != Rules::Sharing::kNone;
+  for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {6, 4}, {-6, -4}}) {
+    Layout layout = separate(width + dx, height + dy, false);
+    layout.name = "a destination " + std::to_string(dx) + " by " + std::to_string(dy) + " pixels larger";
+    const bool smaller = dx <= 0 && dy <= 0;
+    if (rules.sizes == Rules::Sizes::kAny || rules.sizes == Rules::Sizes::kEither) {
+      for (const bool withWorkers : {false, true}) {
+        const vtl_Status status = run(layout, withWorkers, dst, src).status;
+        if (rules.sizes == Rules::Sizes::kAny) {
+          EXPECT_OK(status) << describe(layout, withWorkers);
+        }
+      }
+    } else if (rules.sizes == Rules::Sizes::kSmaller && smaller) {
+      const TestImage corner(windowOf(result, 0, 0, width + dx, height + dy), 0);
+      const TestImage ofCorner = cornerResult(width + dx, height + dy);
+      expectSame(layout, {&corner, &ofCorner}, src);
+    } else {
+      expectRefused(layout, std::nullopt);
+    }
+  }
+
+  // One block for both, on rows of one pitch.
+  int64_t widest = 0;
+  for (const vtl_Image* image : {static_cast<const vtl_Image*>(&dst), static_cast<const vtl_Image*>(&src)}) {
+    for (int i = 0; i < planeCount(*image); ++i)
+      widest = std::max(widest, planeLayout(*image, i).rowBytes(image->width));
+  }
+  const int64_t pitch = roundUp(2 * widest + 160, 16), column = 32, beside = column + roundUp(widest, 16) + 16;
+  const int srcRows = stackRows(src, src.height), dstRows = stackRows(dst, height), top = 4;
+  const int64_t blockBytes = (top + 2 * (srcRows + dstRows) + 8) * pitch;
+  const auto shared = [&](std::string name, const Places& srcPlaces, const Places& dstPlaces) {
+    return Layout{std::move(name), {blockBytes}, srcPlaces, dstPlaces, width, height};
+  };
+  const Places source = stacked(src, src.height, pitch, top, column);
+  const auto destination = [&](int row, int64_t at, int step = 1, bool upward = false) {
+    return stacked(dst, height, pitch, row, at, step, upward);
+  };
+  const auto shifted = [&](Places places, int direction) {
+    for (int i = 0; i < planeCount(dst); ++i)
+      places[i].offset += direction * planeLayout(dst, i).rowBytes(layoutOf(dst.format).alignX());
+    return places;
+  };
+
+  // Shared bytes.
+  std::vector<Layout> overlaps = {
+      shared("the destination two rows below the source", source, destination(top + 2, column)),
+      shared("the destination two rows above the source", source, destination(top - 2, column)),
+      shared("the destination at the source's first byte with twice the pitch", source, destination(top, column, 2)),
+      shared("the destination one sample to the right", source, shifted(destination(top, column), 1)),
+      shared("the destination one sample to the left", source, shifted(destination(top, column), -1)),
+      shared("an upward source over the destination", stacked(src, src.height, pitch, top, column, 1, true),
+             destination(top, column)),
+  };
+  const int below = top + srcRows + 2;
+  std::vector<Layout> crossed;
+  if (planeCount(src) > 1) {
+    Places places = destination(below, column);
+    places[0] = source[1];
+    crossed.push_back(shared("the destination's first plane over the source's second", source, places));
+  }
+  if (planeCount(dst) > 1) {
+    Places places = destination(below, column);
+    places[1] = source[0];
+    crossed.push_back(shared("the destination's second plane over the source's first", source, places));
+  }
+  if (!rules.onlyFirstPlanes) overlaps.insert(overlaps.end(), crossed.begin(), crossed.end());
+  for (const Layout& layout : overlaps) {
+    // The rank filters' rule: the same first byte is in place, and the destination's pitch then holds for both.
+    const bool samePlane0 = layout.dst[0].offset == layout.src[0].offset;
+    if (rules.sharing == Rules::Sharing::kAny) {
+      const TestImage wanted = resultIn(layout);
+      expectSame(layout, {&wanted}, src);
+      continue;
+    }
+    if (rules.sharing == Rules::Sharing::kLeftAlone && samePlane0) {
+      const TestImage held(Filled(layout, dst, src).target, 0);
+      expectSame(layout, {&held}, src);
+      continue;
+    }
+    if (rules.sharing == Rules::Sharing::kPlane0 && samePlane0) {
+      if (dst.format != src.format) {
+        expectRefused(layout, std::nullopt);
+        continue;
+      }
+      const Filled filled(layout, dst, src);
+      const TestImage asRead(placed(src, src.width, src.height, layout.dst, filled.blocks), 0);
+      const Attempt wanted = run(separate(width, height, false), false, heldBefore(layout), asRead);
+      if (wanted.result) expectSame(layout, {&*wanted.result}, src);
+      continue;
+    }
+    expectRefused(layout, VTL_STATUS_BAD_ARGUMENT);
+  }
+  Layout same = shared("in place", source, destination(top, column));
+  if (inPlace && dst.format != src.format && rules.sharing == Rules::Sharing::kPlane0) {
+    expectRefused(same, std::nullopt);
+  } else if (rules.sharing == Rules::Sharing::kLeftAlone) {
+    const TestImage held(Filled(same, dst, src).target, 0);
+    expectSame(same, {&held}, src);
+  } else if (inPlace) {
+    const TestImage wanted = resultIn(same);
+    expectSame(same, {&wanted}, src);
+  } else {
+    expectRefused(same, VTL_STATUS_BAD_ARGUMENT);
+  }
+  if (inPlace && rules.sizes == Rules::Sizes::kSmaller && rules.sharing != Rules::Sharing::kLeftAlone) {
+    same.name = "in place on the source's top left corner";
+    same.dstWidth = width - 6, same.dstHeight = height - 4;
+    same.dst = stacked(dst, height - 4, pitch, top, column);
+    for (int i = 0; i < planeCount(dst); ++i) same.dst[i] = source[i];
+    const TestImage corner =
+        rules.readsDestination ? resultIn(same) : TestImage(windowOf(result, 0, 0, width - 6, height - 4), 0);
+    const TestImage ofCorner = cornerResult(width - 6, height - 4);
+    expectSame(same, {&corner, &ofCorner}, src);
+  }
+
+  // No shared byte.
+  const Places evenRows = stacked(src, src.height, pitch, top, column, 2);
+  const Places upward = stacked(src, src.height, pitch, top, column, 1, true);
+  const Places upwardEvenRows = stacked(src, src.height, pitch, top, column, 2, true);
+  std::vector<Layout> apart = {
+      shared("the left and right halves of the same rows", source, destination(top, beside)),
+      shared("the even and odd rows", evenRows, destination(top + 1, column, 2)),
+      shared("upward images one after the other", upward, destination(below, column, 1, true)),
+      shared("an upward source on the even rows, the destination on the odd", upwardEvenRows,
+             destination(top + 1, column, 2)),
+  };
+  if (rules.onlyFirstPlanes) apart.insert(apart.end(), crossed.begin(), crossed.end());
+  for (const bool dstFirst : {true, false}) {
+    Layout adjacent = separate(width, height, false);
+    adjacent.name = dstFirst ? "the destination right before the source" : "the source right before the destination";
+    const std::vector<int64_t> sizes = adjacent.blocks;
+    int64_t end = 0;
+    const auto pack = [&](const vtl_Image& image, Places& places) {
+      for (int i = 0; i < planeCount(image); ++i) {
+        const int64_t bytes = sizes[places[i].block];
+        end = roundUp(end, int64_t{planeLayout(image, i).bytesPerSample});
+        places[i] = {0, end, places[i].pitch};
+        end += bytes;
+      }
+    };
+    if (dstFirst)
+      pack(dst, adjacent.dst), pack(src, adjacent.src);
+    else
+      pack(src, adjacent.src), pack(dst, adjacent.dst);
+    adjacent.blocks = {roundUp(end, int64_t{16})};
+    apart.push_back(adjacent);
+  }
+  for (const Layout& layout : apart) expectSame(layout, {&result}, src);
+
+  // Planes of words off their samples.
+  for (const bool ofSource : {true, false}) {
+    const int index = firstPlaneOfWords(ofSource ? src : dst);
+    if (index < 0) continue;
+    for (const bool byPitch : {false, true}) {
+      Layout layout = apart[0];
+      layout.name = std::string(ofSource ? "the source's" : "the destination's") + " plane " + std::to_string(index) +
+                    (byPitch ? " with a pitch" : " at an address") + " one byte off its sample";
+      Place& place = (ofSource ? layout.src : layout.dst)[index];
+      (byPitch ? place.pitch : place.offset) += 1;
+      expectRefused(layout, std::nullopt);
+    }
+  }
+  return TestImage(result);
+}
+
+namespace {
+
+/// Runs `operation` into a destination that `prepare` sets up on the rig's heap, and keeps a copy of what it made.
+/// `check` looks at both images before the destination is released, so that the heap is checked without it.
+Attempt runOwned(const Operation& operation, bool withWorkers, vtl_Image& dst, vtl_Image& src,
+                 const std::function<void(vtl_Image&)>& prepare,
+                 const std::function<void(const vtl_Image&, vtl_Status)>& check = {}) {
+  Attempt attempt = {VTL_STATUS_OK, std::nullopt};
+  const Operation made = [&](const Runtime& on, vtl_Image* to, const vtl_Image* from) {
+    prepare(*to);
+    attempt.status = operation(on, to, from);
+    if (attempt.status == VTL_STATUS_OK && to->plane0) attempt.result.emplace(*to, 0);
+    if (check) check(*to, attempt.status);
+    vtl_destruct_Image(to);
+    return attempt.status;
+  };
+  rig().run(made, withWorkers, dst, src);
+  return attempt;
+}
+
+}  // namespace
+
+TestImage expectOwnedDestination(const Operation& operation, const TestImage& src, vtl_ImageFormat dstFormat,
+                                 bool inPlace) {
+  const auto empty = [&](vtl_Image& image) { image = {.format = dstFormat, .env = image.env}; };
+  GuardedImage guarded(src);
+  vtl_Image dst = {};
+  const Attempt first = runOwned(operation, false, dst, guarded, empty);
+  EXPECT_OK(first.status) << "into an empty destination";
+  if (!first.result) return TestImage(src);
+  const TestImage& result = *first.result;
+  const auto owned = [&](int width, int height) {
+    return [=](vtl_Image& image) {
+      empty(image);
+      EXPECT_OK(vtl_Image_init(&image, width, height, nullptr, result.format));
+    };
+  };
+  for (const bool withWorkers : {false, true}) {
+    const std::string on = withWorkers ? ", with workers" : "";
+    for (const auto& [name, prepare] : std::initializer_list<std::pair<const char*, std::function<void(vtl_Image&)>>>{
+             {"into an empty destination", empty},
+             {"into an owned destination of another size", owned(result.width + 3, result.height + 1)},
+             {"into an owned destination of the result's size", owned(result.width, result.height)}}) {
+      const Attempt attempt = runOwned(operation, withWorkers, dst, guarded, prepare);
+      EXPECT_OK(attempt.status) << name << on;
+      if (attempt.result) {
+        EXPECT_TRUE(samePixels(*attempt.result, result)) << name << on;
+      }
+    }
+    EXPECT_TRUE(samePixels(guarded, src)) << "the source was written" << on;
+
+    // Planes of words off their samples.
+    const int index = firstPlaneOfWords(src);
+    for (const bool byPitch : {false, true}) {
+      if (index < 0) break;
+      const auto words = plane<const uint8_t>(src, index);
+      const int64_t pitch = words.width + 4 + (byPitch ? 1 : 0);
+      GuardedBlock block((words.height - 1) * pitch + words.width + 1, false);  // from a page on
+      vtl_Image skewed = guarded;
+      *std::array{&skewed.plane0, &skewed.plane1, &skewed.plane2}[index] = block.data() + (byPitch ? 0 : 1);
+      *std::array{&skewed.pitch0, &skewed.pitch1, &skewed.pitch2}[index] = static_cast<int32_t>(pitch);
+      copyPlane(plane<uint8_t>(skewed, index), words);
+      const Attempt attempt = runOwned(operation, withWorkers, dst, skewed, empty, [](const vtl_Image& to, vtl_Status) {
+        EXPECT_EQ(to.plane0, nullptr) << "the destination was made";
+      });
+      EXPECT_NE(attempt.status, VTL_STATUS_OK)
+          << "the source's plane " << index << (byPitch ? " with a pitch" : " at an address")
+          << " one byte off its sample" << on;
+    }
+
+    // The destination is the source.
+    {
+      TestImage same(src, 0);
+      GuardedImage both(same);
+      const vtl_Image before = both;
+      const Attempt attempt = runOwned(
+          operation, withWorkers, both, both, [](vtl_Image&) {},
+          [&](const vtl_Image& image, vtl_Status status) {
+            if (inPlace && status == VTL_STATUS_OK) {
+              EXPECT_TRUE(samePixels(image, result)) << "in place" << on;
+              return;
+            }
+            EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT) << "the destination is the source" << on;
+            EXPECT_TRUE(image.plane0 == before.plane0 && image.pitch0 == before.pitch0 &&
+                        image.external == before.external && sameSize(image, before))
+                << "the source's descriptor was replaced" << on;
+            if (image.plane0 == before.plane0) {
+              EXPECT_TRUE(samePixels(image, src)) << "the source was written" << on;
+            }
+          });
+      if (inPlace) {
+        EXPECT_OK(attempt.status) << "in place" << on;
+      }
+    }
+
+    // An owned destination whose block holds the source: of the result's format, and of its size if that holds it.
+    {
+      const int64_t srcBytes = vtl_Image_getSize(src.width, src.height, src.format, VTL_SIZE_TOTAL_BYTES);
+      int height = result.height;
+      while (vtl_Image_getSize(result.width, height, result.format, VTL_SIZE_TOTAL_BYTES) < srcBytes) ++height;
+      vtl_Image view = {};
+      runOwned(
+          operation, withWorkers, dst, view,
+          [&](vtl_Image& image) {
+            owned(result.width, height)(image);
+            view = {src.width, src.height, src.format, 1};
+            uint8_t* next = image.plane0;
+            for (int i = 0; i < planeCount(src); ++i) {
+              const PlaneLayout& bytes = layoutOf(src.format).planes[i];
+              *std::array{&view.plane0, &view.plane1, &view.plane2}[i] = next;
+              *std::array{&view.pitch0, &view.pitch1, &view.pitch2}[i] =
+                  static_cast<int32_t>(bytes.rowBytes(src.width));
+              next += bytes.rows(src.height) * bytes.rowBytes(src.width);
+              copyPlane(plane<uint8_t>(view, i), plane<const uint8_t>(src, i));
+            }
+          },
+          [&](const vtl_Image& image, vtl_Status status) {
+            const std::string where = std::string(height == result.height ? " of the result's size" : " larger") + on;
+            EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT) << "the destination's block holds the source" << where;
+            EXPECT_TRUE(image.plane0 == view.plane0 && !image.external && image.height == height)
+                << "the destination's block was let go" << where;
+            if (image.plane0 == view.plane0) {
+              EXPECT_TRUE(samePixels(view, src)) << "the source was written" << where;
+            }
+          });
+    }
+  }
+  return TestImage(result);
+}
+
+Sheet::Sheet(size_t size, uint32_t seed) : block_(std::make_unique<GuardedBlock>(static_cast<int64_t>(size), true)) {
+  std::mt19937 random(seed);
+  for (size_t i = 0; i < size; ++i) block_->data()[i] = static_cast<uint8_t>(random());
+}
+
+Sheet::~Sheet() = default;
+
+vtl_Image Sheet::image(int width, int height, vtl_ImageFormat format, std::array<ptrdiff_t, 3> offsets,
+                       std::array<int32_t, 3> pitches) const {
+  const auto at = [&](int i) { return i < layoutOf(format).planeCount() ? block_->data() + offsets[i] : nullptr; };
+  return {width, height, format, 1, at(0), at(1), at(2), pitches[0], pitches[1], pitches[2]};
+}
+
+void expectOnSheet(Outcome outcome, const Operation& operation, Sheet& sheet, const vtl_Image& dst,
+                   const vtl_Image& src) {
+  const GuardedBlock& block = *sheet.block_;
+  const std::vector<uint8_t> before(block.open(), block.open() + block.span());
+  TestImage apart(dst, 0), from(src, 0);
+  ASSERT_OK(rig().run(operation, false, apart, from)) << "in buffers of their own";
+  for (const bool withWorkers : {false, true}) {
+    SCOPED_TRACE(withWorkers ? "with workers" : "on the calling thread");
+    std::copy(before.begin(), before.end(), block.open());
+    vtl_Image to = dst, source = src;
+    const vtl_Status status = rig().run(operation, withWorkers, to, source);
+    if (outcome == Outcome::kRefused) {
+      EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_EQ(changedOutside(block, before, to, 0), 0) << "a refusal wrote";
+    } else {
+      EXPECT_OK(status);
+      EXPECT_TRUE(samePixels(to, apart));
+      EXPECT_EQ(changedOutside(block, before, to, planeCount(to)), 0)
+          << "bytes outside the destination's pixels changed";
+    }
+  }
 }
 
 }  // namespace vtl::test

@@ -1,0 +1,726 @@
+// Every operation from a source into a destination, one row each, through every layout of their buffers.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/operation_harness.h"
+#include "vantil/engine/denoise/denoiser.h"
+#include "vantil/engine/ops/blur.h"
+#include "vantil/engine/ops/curves.h"
+#include "vantil/engine/ops/sharpen.h"
+#include "vantil/engine/ops/shrink.h"
+#include "vantil/engine/ops/update.h"
+#include "vantil/engine/ops/warp.h"
+#include "vantil/engine/steps.h"
+#include "vantil/guidedfilter/box_blur.h"
+#include "vantil/guidedfilter/guided_filter.h"
+#include "vantil/guidedfilter/window_sums.h"
+#include "vantil/image/bayer.h"
+#include "vantil/image/convert.h"
+#include "vantil/image/luma_shrink.h"
+#include "vantil/image/to_rgb.h"
+#include "vantil/image/to_yuv.h"
+#include "vantil/image/view.h"
+#include "vantil/imageproc/adaptive_sharpen.h"
+#include "vantil/imageproc/arithmetic.h"
+#include "vantil/imageproc/blend.h"
+#include "vantil/imageproc/box_filter.h"
+#include "vantil/imageproc/convert.h"
+#include "vantil/imageproc/enhance.h"
+#include "vantil/imageproc/gauss_blur.h"
+#include "vantil/imageproc/morphology.h"
+#include "vantil/imageproc/queue_resize.h"
+#include "vantil/imageproc/resize.h"
+#include "vantil/imageproc/scalar_arithmetic.h"
+#include "vantil/imageproc/sharpen.h"
+#include "vantil/imageproc/shrink.h"
+#include "vantil/imageproc/small_filters.h"
+#include "vantil/imageproc/value_map.h"
+#include "vantil/imageproc/warp.h"
+#include "vantil/mvecdetect/work_image.h"
+#include "vantil/rankfilter/rank_filter.h"
+#include "vantil/tracking/feature_points.h"
+#include "vantil/tracking/pyramid.h"
+
+namespace vtl::test {
+namespace {
+
+using Sharing = Rules::Sharing;
+using Sizes = Rules::Sizes;
+using R = const Runtime&;
+using D = vtl_Image*;
+using S = const vtl_Image*;
+
+constexpr vtl_ImageFormat U8 = VTL_FORMAT_UINT8, U16 = VTL_FORMAT_UINT16, I32 = VTL_FORMAT_INT32,
+                          F32 = VTL_FORMAT_FLOAT, U88 = VTL_FORMAT_UINT88, RGB = VTL_FORMAT_RGB888,
+                          RGBA = VTL_FORMAT_RGBA8888, RGB565 = VTL_FORMAT_RGB565, RGB16 = VTL_FORMAT_RGB161616,
+                          NV12 = VTL_FORMAT_YUV420_SEMIPLANAR, NV21 = VTL_FORMAT_YVU420_SEMIPLANAR,
+                          I420 = VTL_FORMAT_YUV420_PLANAR, I422 = VTL_FORMAT_YUV422_PLANAR,
+                          NV16 = VTL_FORMAT_YUV422_SEMIPLANAR, NV61 = VTL_FORMAT_YVU422_SEMIPLANAR,
+                          YUYV = VTL_FORMAT_YUV422_YUYV, YUV444 = VTL_FORMAT_YUV444_YUV,
+                          I444 = VTL_FORMAT_YUV444_PLANAR;
+
+// What the headers allow. Where a header does not say that shared bytes are refused, a call on them may also be
+// taken if it gives the bytes of separate images.
+const Rules kSeparate = {.refusesSharing = false};      // one size
+const Rules kDistinct = {};                             // one size, no shared byte
+const Rules kInPlace = {.sharing = Sharing::kInPlace};  // one size, or in place
+const Rules kSameImage = {.sharing = Sharing::kInPlace, .refusesSharing = false};
+const Rules kFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller};  // a source that covers dst
+const Rules kCovered = {.sizes = Sizes::kSmaller};
+const Rules kPointwise = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
+const Rules kCoveredPointwise = {.sizes = Sizes::kSmaller, .refusesSharing = false};
+const Rules kRank = {.sharing = Sharing::kPlane0, .onlyFirstPlanes = true};  // in place by plane 0, lumas only
+const Rules kLumaFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .onlyFirstPlanes = true};
+const Rules kAnySize = {.sizes = Sizes::kAny, .refusesSharing = false};       // any destination size
+const Rules kConverter = {.sizes = Sizes::kEither, .refusesSharing = false};  // walks what its name says
+
+/// The same rules for an operation that writes only plane 0 of a frame.
+constexpr Rules lumaOnly(Rules rules) {
+  rules.writesPlane0Only = true;
+  return rules;
+}
+/// The same rules for an operation whose result depends on the destination's pixels.
+constexpr Rules readingDst(Rules rules) {
+  rules.readsDestination = true;
+  return rules;
+}
+
+/// An operation with its images: the source's format and size, the destination's, and what its header allows.
+struct Row {
+  std::string name;
+  vtl_ImageFormat srcFormat;
+  vtl_ImageFormat dstFormat;
+  Operation operation;
+  Rules rules = {};
+  int dstWidth = 0, dstHeight = 0;  // 0: the source's
+};
+constexpr int kWidth = 40, kHeight = 24;
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+/// The other images of a call, each ending at an unreadable page. They live to the end of the program.
+const vtl_Image* mapOf(int width, int height, uint32_t seed = 3) {
+  static std::vector<std::unique_ptr<GuardedImage>> maps;
+  return maps.emplace_back(std::make_unique<GuardedImage>(randomImage(width, height, U8, 0, seed))).get();
+}
+const vtl_Image* kMap = mapOf(kWidth, kHeight);
+const vtl_Image* kRatio = mapOf(kWidth / 4, kHeight / 4);
+const vtl_Image* kGuide = mapOf(kWidth / 2, kHeight / 2);
+/// One for each format, made on the first call.
+const vtl_Image* secondOf(vtl_ImageFormat format) {
+  static std::map<vtl_ImageFormat, std::unique_ptr<GuardedImage>> images;
+  std::unique_ptr<GuardedImage>& image = images[format];
+  if (!image) image = std::make_unique<GuardedImage>(randomImage(kWidth, kHeight, format, 0, 5));
+  return image.get();
+}
+
+constexpr double kNearIdentity[9] = {1, 0, 0.5, 0, 1, 0.25, 0, 0, 1};
+constexpr uint8_t kLut[256] = {1, 7, 3, 250, 12};
+
+vtl_Status guided(R r, D d, S s, int kind) {
+  vtl_GuidedFilter filter;
+  vtl_construct_GuidedFilter(&filter, r.env);
+  vtl_GuidedFilterParam param;
+  vtl_GuidedFilterParam_setDefault(&param);
+  param.numShrink = 1;
+  vtl_Status status = vtl_GuidedFilter_init(&filter, s->width, s->height, &param);
+  vtl_Image* src = const_cast<vtl_Image*>(s);
+  if (status == VTL_STATUS_OK) vtl_GuidedFilter_setPel(&filter, r.queue);
+  if (status == VTL_STATUS_OK) {
+    status = kind == 0   ? vtl_GuidedFilter_execute(&filter, d, src, 9, 100)
+             : kind == 1 ? vtl_GuidedFilter_execute_square(&filter, d, src, 9, 100)
+             : kind == 2 ? vtl_GuidedFilter_execute_two_step(&filter, d, src, 9, 50, 100)
+             : kind == 3 ? vtl_GuidedFilter_execute_with_epsilon_map(&filter, d, src, kRatio, 9, 100)
+                         : vtl_GuidedFilter_execute_two_step_lite(&filter, d, src, 9, 50, 100);
+  }
+  vtl_destruct_GuidedFilter(&filter);
+  return status;
+}
+
+/// The window sums and box blurs with their working images.
+template <class Sum>
+Operation withTemporary(Sum sum, vtl_ImageFormat format) {
+  return [sum, format](R r, D d, S s) {
+    TestImage tmp(d->width, d->height, format);
+    return sum(d, s, &tmp, r.queue);
+  };
+}
+
+std::vector<Row> converterRows();
+
+std::vector<Row> rows() {
+  std::vector<Row> table = {
+      // imageproc: small filters, sharpening, blurs
+      {"filterGaussianBlur7x7_uint8", U8, U8,
+       [](R r, D d, S s) { return vtl_ImageProc_filterGaussianBlur7x7_uint8(r.proc, d, s, 1.2); }, kFilter},
+      {"filterGaussianBlur7x7_uint8 NV12", NV12, NV12,
+       [](R r, D d, S s) { return vtl_ImageProc_filterGaussianBlur7x7_uint8(r.proc, d, s, 1.2); }, lumaOnly(kFilter)},
+      {"filterGaussianBlur7x7_uint88", U88, U88,
+       [](R r, D d, S s) { return vtl_ImageProc_filterGaussianBlur7x7_uint88(r.proc, d, s, 1.2); }, kFilter},
+      {"filterGaussianBlur7x7_uint16", U16, U16,
+       [](R r, D d, S s) { return vtl_ImageProc_filterGaussianBlur7x7_uint16(r.proc, d, s, 1.2); }, kFilter},
+      {"filterGaussianBlur5x5_uint16", U16, U16,
+       [](R r, D d, S s) { return vtl_ImageProc_filterGaussianBlur5x5_uint16(r.proc, d, s, 1.0); }, kFilter},
+      {"filterGaussianBlur3x3_uint16", U16, U16,
+       [](R r, D d, S s) { return vtl_ImageProc_filterGaussianBlur3x3_uint16(r.proc, d, s, 0.8); }, kFilter},
+      {"filterAveraging3x3", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_filterAveraging3x3(r.proc, d, s); },
+       kFilter},
+      {"filterAveraging3x3 NV12", NV12, NV12,
+       [](R r, D d, S s) { return vtl_ImageProc_filterAveraging3x3(r.proc, d, s); }, lumaOnly(kFilter)},
+      {"filterSharpen", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_filterSharpen(r.proc, d, s, 700); },
+       kLumaFilter},
+      {"filterSharpen NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_filterSharpen(r.proc, d, s, 700); },
+       kLumaFilter},
+      {"filterSharpen UINT8 from NV12", NV12, U8,
+       [](R r, D d, S s) { return vtl_ImageProc_filterSharpen(r.proc, d, s, 700); }, kLumaFilter},
+      {"filterLaplacian", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_filterLaplacian(r.proc, d, s); },
+       kLumaFilter},
+      {"filterLaplacian FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_filterLaplacian(r.proc, d, s); },
+       kLumaFilter},
+      {"filterAdaSharp7x7_uint8", U8, U8,
+       [](R r, D d, S s) { return vtl_ImageProc_filterAdaSharp7x7_uint8(r.proc, d, s, 1, 2, -1); }, kFilter},
+      {"filterAdaSharp7x7_uint8 NV12", NV12, NV12,
+       [](R r, D d, S s) { return vtl_ImageProc_filterAdaSharp7x7_uint8(r.proc, d, s, 1, 2, -1); },
+       lumaOnly(kFilter)},
+      {"filterAdaSharp7x7_uint8Ycyc", U8, U8,
+       [](R r, D d, S s) { return vtl_ImageProc_filterAdaSharp7x7_uint8Ycyc(r.proc, d, s, 1, 2, -1); }, kFilter},
+      {"gaussBlur2 UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); }, kFilter},
+      {"gaussBlur2 UINT16 sigma 3", U16, U16,
+       [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 3); }, kFilter},
+      {"gaussBlur2 FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); },
+       kFilter},
+      {"gaussBlur2 RGB888", RGB, RGB, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); },
+       kFilter},
+      {"gaussBlur2 UINT88", U88, U88, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); },
+       kFilter},
+      {"gaussBlur2 NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); },
+       kFilter},
+      {"gaussBlur2 NV21 sigma 3", NV21, NV21, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 3); },
+       kFilter},
+      {"gaussBlur2 UINT8 from NV12", NV12, U8,
+       [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); }, kFilter},
+      {"pgaussBlur UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); }, kFilter},
+      {"pgaussBlur NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); },
+       kFilter},
+      // imageproc: box filters
+      {"boxBlur", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
+      {"boxBlur FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
+      {"boxBlur NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); },
+       lumaOnly(kSameImage)},
+      {"boxBlur2", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, 5); }, kSameImage},
+      {"boxBlur2 RGB888", RGB, RGB, [](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, 5); }, kSameImage},
+      {"boxBlur2 NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, 5); }, kSameImage},
+      {"boxBlur2 UINT8 from NV12", NV12, U8, [](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, 5); },
+       kSameImage},
+      {"boxBlur2_pass1_uint8", U8, U16,
+       [](R r, D d, S s) { return vtl_ImageProc_boxBlur2_pass1_uint8(r.proc, d, s, 5); }, kDistinct, kHeight, kWidth},
+      {"boxBlur2_pass2_uint8", U16, U8,
+       [](R r, D d, S s) { return vtl_ImageProc_boxBlur2_pass2_uint8(r.proc, d, s, 5); }, kDistinct, kHeight, kWidth},
+      {"boxBlur2_pass_uint16", U16, U16,
+       [](R r, D d, S s) { return vtl_ImageProc_boxBlur2_pass_uint16(r.proc, d, s, 5); }, kDistinct, kHeight, kWidth},
+      {"boxBlur2_pass_int32", I32, I32,
+       [](R r, D d, S s) { return vtl_ImageProc_boxBlur2_pass_int32(r.proc, d, s, 5); }, kDistinct, kHeight, kWidth},
+      {"boxBlur2_pass_float", F32, F32,
+       [](R r, D d, S s) { return vtl_ImageProc_boxBlur2_pass_float(r.proc, d, s, 5); }, kDistinct, kHeight, kWidth},
+      {"boxSum INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_boxSum(r.proc, d, s, 5); }, kSameImage},
+      {"boxSum RGB161616 from RGB888", RGB, RGB16, [](R r, D d, S s) { return vtl_ImageProc_boxSum(r.proc, d, s, 5); },
+       kSameImage},
+      {"boxSum2 FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_boxSum2(r.proc, d, s, 5, 3); }, kSameImage},
+      // imageproc: sample by sample
+      {"abs UINT8 into INT32", U8, I32, [](R r, D d, S s) { return vtl_ImageProc_abs(r.proc, d, s); }, kCoveredPointwise},
+      {"abs FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_abs(r.proc, d, s); }, kPointwise},
+      {"add", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, secondOf(U8)); }, kPointwise},
+      {"add NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, secondOf(NV12)); },
+       lumaOnly(kPointwise)},
+      {"sub UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_sub(r.proc, d, s, secondOf(U16)); }, kPointwise},
+      {"abssub UINT8 from NV12", NV12, U8,
+       [](R r, D d, S s) { return vtl_ImageProc_abssub(r.proc, d, s, secondOf(NV12)); }, kCoveredPointwise},
+      {"mul UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_mul(r.proc, d, s, secondOf(U16)); }, kPointwise},
+      {"mla FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_mla(r.proc, d, s, secondOf(F32)); },
+       readingDst(kPointwise)},
+      {"div INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_div(r.proc, d, s, secondOf(I32)); }, kPointwise},
+      {"max FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_max(r.proc, d, s, secondOf(F32)); }, kPointwise},
+      {"min UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_min(r.proc, d, s, secondOf(U16)); }, kPointwise},
+      {"blend RGB888", RGB, RGB,
+       [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, secondOf(RGB), secondOf(RGB)); }, kPointwise},
+      {"blend NV12", NV12, NV12,
+       [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, secondOf(NV12), kMap); }, kPointwise},
+      {"n_sub UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_n_sub(r.proc, d, s, 9.5f); }, kPointwise},
+      {"n_subr FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_n_subr(r.proc, d, s, 9.5f); }, kPointwise},
+      {"n_add UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_n_add(r.proc, d, s, 9.5f); }, kPointwise},
+      {"n_mul INT32 from UINT8", U8, I32, [](R r, D d, S s) { return vtl_ImageProc_n_mul(r.proc, d, s, 3); },
+       kCoveredPointwise},
+      {"n_max INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_n_max(r.proc, d, s, 9); }, kPointwise},
+      {"n_min FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_n_min(r.proc, d, s, 9); }, kPointwise},
+      {"n_shift UINT16 from NV12", NV12, U16, [](R r, D d, S s) { return vtl_ImageProc_n_shift(r.proc, d, s, -3); },
+       kCoveredPointwise},
+      {"ImageInt32_toUint8", I32, U8, [](R r, D d, S s) { return vtl_ImageProc_ImageInt32_toUint8(r.proc, d, s, 0, 0); },
+       kCoveredPointwise},
+      {"ImageFloat_toUint8", F32, U8,
+       [](R r, D d, S s) { return vtl_ImageProc_ImageFloat_toUint8(r.proc, d, s, -100, 100); }, kCoveredPointwise},
+      {"table", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_table(r.proc, d, s, kLut, 256); }, kFilter},
+      // imageproc: rank filters of its own
+      {"filterRankMax3x3", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_filterRankMax3x3(r.proc, d, s); },
+       kFilter},
+      {"filterRankMin3x3 FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_filterRankMin3x3(r.proc, d, s); },
+       kFilter},
+      {"filterRankMax5x5 UINT8 from NV12", NV12, U8,
+       [](R r, D d, S s) { return vtl_ImageProc_filterRankMax5x5(r.proc, d, s); }, kCovered},
+      // imageproc: sizes and geometry
+      {"shrinkImage", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_shrinkImage(r.proc, d, s); }, kAnySize, 26,
+       14},
+      {"shrinkImage NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_shrinkImage(r.proc, d, s); },
+       kAnySize, 26, 14},
+      {"shrinkImage RGB888", RGB, RGB, [](R r, D d, S s) { return vtl_ImageProc_shrinkImage(r.proc, d, s); },
+       kAnySize, 26, 14},
+      {"shrinkImage FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_shrinkImage(r.proc, d, s); },
+       kAnySize, 26, 14},
+      {"shrink2", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_shrink2(r.proc, d, s); }, kCoveredPointwise,
+       kWidth / 2, kHeight / 2},
+      {"resizeImage", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); }, kAnySize, 30, 20},
+      {"resizeImage NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
+       kAnySize, 50, 30},
+      {"resizeImage INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
+       kAnySize, 30, 20},
+      {"resizeImage UINT88", U88, U88, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
+       kAnySize, 30, 20},
+      {"ImageProc2_resizeImage NV12", NV12, NV12,
+       [](R r, D d, S s) {
+         vtl_ImageProc2 proc = {r.env, r.queue};
+         return vtl_ImageProc2_resizeImage(&proc, d, s);
+       },
+       kAnySize, 30, 20},
+      {"ImageProc2_resizeImage UINT16", U16, U16,
+       [](R r, D d, S s) {
+         vtl_ImageProc2 proc = {r.env, r.queue};
+         return vtl_ImageProc2_resizeImage(&proc, d, s);
+       },
+       kAnySize, 30, 20},
+      {"render", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_render(r.proc, d, s, kNearIdentity); }, kAnySize},
+      {"render NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_render(r.proc, d, s, kNearIdentity); },
+       kAnySize},
+      {"render INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_render(r.proc, d, s, kNearIdentity); },
+       kAnySize},
+      {"render_with4Points UINT16", U16, U16,
+       [](R r, D d, S s) {
+         const int32_t dstX[4] = {0, 0, 40 << 15, 40 << 15}, dstY[4] = {0, 24 << 15, 0, 24 << 15};
+         const int32_t srcX[4] = {1 << 15, 0, 39 << 15, 38 << 15}, srcY[4] = {0, 23 << 15, 1 << 15, 24 << 15};
+         return vtl_ImageProc_render_with4Points(r.proc, d, dstX, dstY, s, srcX, srcY);
+       },
+       kAnySize},
+      // imageproc: conversions and enhancement
+      {"cvt UINT16 from UINT8", U8, U16, [](R r, D d, S s) { return vtl_ImageProc_cvt(r.proc, d, s); }, kCovered},
+      {"cvt UINT8 from NV12", NV12, U8, [](R r, D d, S s) { return vtl_ImageProc_cvt(r.proc, d, s); }, kCovered},
+      {"cvt FLOAT from INT32", I32, F32, [](R r, D d, S s) { return vtl_ImageProc_cvt(r.proc, d, s); }, kCovered},
+      {"cvt NV12 from FLOAT", F32, NV12, [](R r, D d, S s) { return vtl_ImageProc_cvt(r.proc, d, s); }, kCovered},
+      {"cvt copy of NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_cvt(r.proc, d, s); }, kFilter},
+      {"cvtImageYuv420", NV12, RGB, [](R r, D d, S s) { return vtl_ImageProc_cvtImageYuv420(r.proc, d, s); },
+       kCovered},
+      {"cvtImageYvu420", NV21, RGB, [](R r, D d, S s) { return vtl_ImageProc_cvtImageYvu420(r.proc, d, s); },
+       kCovered},
+      {"cvtImageRgb888", RGB, NV12, [](R r, D d, S s) { return vtl_ImageProc_cvtImageRgb888(r.proc, d, s); },
+       kCovered},
+      {"enhanceImage_process NV12", NV12, NV12,
+       [](R r, D d, S s) {
+         const vtl_ImageProcEnhanceParam param = {100, 100, 100, 120, 1 << 15, 30000, 36000, 2, 98};
+         return vtl_ImageProc_enhanceImage_process(r.proc, d, s, &param);
+       },
+       kSeparate},
+      {"enhanceImage_process YUYV", YUYV, YUYV,
+       [](R r, D d, S s) {
+         const vtl_ImageProcEnhanceParam param = {100, 100, 100, 120, 1 << 15, 30000, 36000, 2, 98};
+         return vtl_ImageProc_enhanceImage_process(r.proc, d, s, &param);
+       },
+       kSeparate},
+      {"enhaceImage_Yuv420SP", NV12, NV12,
+       [](R, D d, S s) {
+         const vtl_Rect rect = {0, 0, d->width, d->height};
+         static uint32_t recip[256];
+         for (int i = 1; i < 256; ++i) recip[i] = (1u << 28) / i;
+         return vtl_enhaceImage_Yuv420SP(d, s, kLut, kLut, kLut, recip, &rect, VTL_ENHANCE_FOLLOW_LUMA);
+       },
+       kConverter},
+      // rank filters
+      {"filterMax3x3", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_filterMax3x3(r.proc, d, s); }, kRank},
+      {"filterMin3x3 UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_filterMin3x3(r.proc, d, s); }, kRank},
+      {"filterMedian3x3 FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_filterMedian3x3(r.proc, d, s); },
+       kRank},
+      {"filterMedian3x3 RGB888", RGB, RGB, [](R r, D d, S s) { return vtl_ImageProc_filterMedian3x3(r.proc, d, s); },
+       kRank},
+      {"filterMedianCross INT32", I32, I32,
+       [](R r, D d, S s) { return vtl_ImageProc_filterMedianCross(r.proc, d, s); }, kRank},
+      {"filterMax3x3 UINT8 from NV12", NV12, U8, [](R r, D d, S s) { return vtl_ImageProc_filterMax3x3(r.proc, d, s); },
+       kRank},
+      {"filterMedian3x3 UINT8 from YUYV", YUYV, U8,
+       [](R r, D d, S s) { return vtl_ImageProc_filterMedian3x3(r.proc, d, s); }, kRank},
+      // guided filter
+      {"GuidedFilter_execute", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 0); }, kInPlace},
+      {"GuidedFilter_execute NV12", NV12, NV12, [](R r, D d, S s) { return guided(r, d, s, 0); }, kLumaFilter},
+      {"GuidedFilter_execute_square", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 1); }, kInPlace},
+      {"GuidedFilter_execute_two_step", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 2); }, kInPlace},
+      {"GuidedFilter_execute_with_epsilon_map", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 3); }, kInPlace},
+      {"GuidedFilter_execute_two_step_lite", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 4); }, kInPlace},
+      {"box_blur_u8", U8, U8, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
+         TestImage sums(d->width, 1, U16);
+         return box_blur_u8(d, s, t, &sums, 5, 3, pel);
+       }, U8), kSameImage},
+      {"box_blur_u88", U88, U88, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
+         TestImage sums(d->width * 2, 1, U16);
+         return box_blur_u88(d, s, t, &sums, 5, 3, pel);
+       }, U88), kSameImage},
+      {"box_blur_u16", U16, U16, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
+         TestImage sums(d->width, 1, I32);
+         return box_blur_u16(d, s, t, &sums, 5, 3, pel);
+       }, U16), kSameImage},
+      {"sum_hori UINT16 from UINT8", U8, U16, [](R r, D d, S s) { return sum_hori(d, s, 2, r.queue); }, kSeparate},
+      {"sum_hori_u16_to_u32", U16, I32, [](R r, D d, S s) { return sum_hori_u16_to_u32(d, s, 2, r.queue); }, kSeparate},
+      {"sum_vert_u8_to_u16", U8, U16, [](R r, D d, S s) { return sum_vert_u8_to_u16(d, s, 2, r.queue); }, kSeparate},
+      {"sum_vert_u32_to_u32", I32, I32, [](R r, D d, S s) { return sum_vert_u32_to_u32(d, s, 2, r.queue); }, kSeparate},
+      {"sum_sqre_u8_to_u32", U8, I32, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
+         return sum_sqre_u8_to_u32(d, s, t, 2, pel);
+       }, I32), kSeparate},
+      {"sum_sqre_u16_to_u16", U16, U16, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
+         return sum_sqre_u16_to_u16(d, s, t, 2, pel);
+       }, U16), kSeparate},
+      {"sum_diag_u8_to_u16", U8, U16, [](R, D d, S s) { return sum_diag_u8_to_u16(d, s, 2); }, kSeparate},
+      {"sum_diag_u16_to_u32", U16, I32, [](R, D d, S s) { return sum_diag_u16_to_u32(d, s, 2); }, kSeparate},
+      {"sum_anti UINT16", U16, U16, [](R, D d, S s) { return sum_anti(d, s, 2); }, kSeparate},
+      {"sum_anti_u32_to_u32", I32, I32, [](R, D d, S s) { return sum_anti_u32_to_u32(d, s, 2); }, kSeparate},
+      // engine ops and denoisers
+      {"blur_uint8", U8, U8, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_blur_uint8(r.pool, r.env, d, s, 1.0); },
+       kInPlace},
+      {"blur_uint88", U88, U88,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_blur_uint88(r.pool, r.env, d, s, 1.0); }, kInPlace},
+      {"adaSharp5x5_uint8", U8, U8,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8(r.pool, r.env, d, s, 1, 2, 300, 2); },
+       kInPlace},
+      {"adaSharp5x5_uint8_withmap", U8, U8,
+       [](R r, D d, S s) {
+         return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(r.pool, r.env, d, s, kMap, 1, 2, 300, 2);
+       },
+       kInPlace},
+      {"adaSharp7x7_uint8", U8, U8,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8(r.pool, r.env, d, s, 1, 2, 300); },
+       kInPlace},
+      {"adaSharp7x7_uint8_withmap", U8, U8,
+       [](R r, D d, S s) {
+         return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8_withmap(r.pool, r.env, d, s, kMap, 1, 2, 300, 2);
+       },
+       kInPlace},
+      {"deconv_withmap", U8, U8,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_deconv_withmap(r.queue, r.env, d, s, kMap, 1, 2, 300, 2); },
+       kInPlace},
+      {"ImageFunc_table NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_table(r.queue, d, s, kLut); },
+       lumaOnly(kFilter)},
+      {"ImageFunc_gamma", NV12, NV12,
+       [](R r, D d, S s) {
+         const double params[3] = {1.1, 0.8, 2};
+         return vtl_ImageStab4ImageFunc_gamma(r.pool, d, s, params);
+       },
+       kFilter},
+      {"ImageFunc_gammaRGB", NV12, NV12,
+       [](R r, D d, S s) {
+         const double curve[4] = {1, 0.9, 0.01, 0};
+         return vtl_ImageStab4ImageFunc_gammaRGB(r.pool, d, s, curve, curve, curve);
+       },
+       kFilter},
+      {"ImageFunc_shrink2", NV12, NV12, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_shrink2(r.pool, d, s); },
+       kAnySize, kWidth / 2, kHeight / 2},
+      {"ImageFunc_shrink2_PEL UINT8 from NV12", NV12, U8,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_shrink2_PEL(r.queue, d, s); }, kAnySize, kWidth / 2,
+       kHeight / 2},
+      {"ImageFunc_shrink4", U8, U8, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_shrink4(r.pool, d, s); },
+       kAnySize, kWidth / 4, kHeight / 4},
+      {"ImageFunc_shrinkImage", NV12, NV12,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_shrinkImage(r.pool, r.queue, d, s); }, kAnySize, 14, 8},
+      {"ImageStab4_shrinkPyramid", NV12, NV12,
+       [](R r, D d, S s) {
+         vtl_ImageStab4 engine = {};
+         engine.pel = r.queue;
+         engine.imageProc = *r.proc;
+         return vtl_ImageStab4_shrinkPyramid(&engine, d, s);
+       },
+       kAnySize, 14, 8},
+      {"ImageFunc_updateImage UINT8", U8, U8,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, kMap); },
+       readingDst(kSeparate)},
+      {"ImageFunc_updateImage NV12", NV12, NV12,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, nullptr); },
+       readingDst(kSeparate)},
+      {"ImageFunc_render NV12", NV12, NV12,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_render(r.queue, r.env, d, s, kNearIdentity); }, kAnySize},
+      {"ImageFunc_render UINT8 from NV12", NV12, U8,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_render(r.queue, r.env, d, s, kNearIdentity); }, kAnySize},
+      {"accumWithLuminanceCorrection", NV12, NV12,
+       [](R r, D d, S s) {
+         return vtl_ImageStab4ImageFunc_accumWithLuminanceCorrection(r.pool, r.env, d, s, nullptr, nullptr,
+                                                                     kNearIdentity);
+       },
+       kAnySize},
+      {"renderAccum", NV12, NV12,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum(r.queue, r.env, d, s, kNearIdentity, kRatio); },
+       readingDst(kAnySize)},
+      {"renderAccum2", NV12, NV12,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum2(r.queue, r.env, d, s, kNearIdentity, kRatio); },
+       readingDst(kAnySize)},
+      {"denoiseYPEL", U8, U8,
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 2, 4, 40); }, kCovered},
+      {"denoiseYPEL NV12", NV12, NV12,
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 0, 4, 40); },
+       {.sizes = Sizes::kSmaller, .onlyFirstPlanes = true}},
+      {"denoiseYPEL YUV420_PLANAR", I420, I420,
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 0, 4, 40); },
+       {.sizes = Sizes::kSmaller, .onlyFirstPlanes = true}},
+      {"removeSpikePEL", U8, U8,
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kFilter},
+      {"removeSpikePEL YUV422_PLANAR", I422, I422,
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kLumaFilter},
+      {"denoiseUVPEL", NV12, NV12,
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseUVPEL(r.queue, d, s, kGuide, kMap, 40, 40); },
+       kCovered},
+      // image: copies
+      {"Image_copy", U8, U8, [](R, D d, S s) { return vtl_Image_copy(d, s); },
+       {.sharing = Sharing::kPlane0, .refusesSharing = false}},
+      {"Image_copy NV12", NV12, NV12, [](R, D d, S s) { return vtl_Image_copy(d, s); },
+       {.sharing = Sharing::kPlane0, .refusesSharing = false}},
+      {"Image_partialCopy FLOAT", F32, F32,
+       [](R, D d, S s) {
+         const vtl_Rect rect = {2, 2, 30, 20};
+         return vtl_Image_partialCopy(d, s, 4, 2, &rect);
+       },
+       // Only the rectangle is written: the rest keeps what the destination held. A shared plane 0 copies nothing.
+       {.sharing = Sharing::kLeftAlone, .sizes = Sizes::kEither, .readsDestination = true, .refusesSharing = false}},
+      // tracking
+      {"ImageUint8_calcLocalY", U8, U8, [](R, D d, S s) { return vtl_ImageUint8_calcLocalY(d, s); },
+       {.sharing = Sharing::kAny}},
+      {"FeatTrackerUtil_shrinkImage", NV12, U8,
+       [](R r, D d, S s) {
+         const vtl_Rect roi = {2, 2, 38, 22};
+         return vtl_FeatTrackerUtil_shrinkImage(d, s, &roi, 2 << 15, r.pool);
+       },
+       kConverter, 18, 10},
+  };
+  for (Row& row : converterRows()) table.push_back(std::move(row));
+  return table;
+}
+
+/// The converters by name: the plain form, and the one with the whole source as its rectangle.
+using Converter = vtl_Status (*)(vtl_Image*, const vtl_Image*);
+using RectConverter = vtl_Status (*)(vtl_Image*, const vtl_Image*, vtl_Rect*);
+
+Row converter(const char* name, Converter convert, vtl_ImageFormat from, vtl_ImageFormat to) {
+  return {name, from, to, [convert](R, D d, S s) { return convert(d, s); }, kConverter};
+}
+Row converter(const char* name, RectConverter convert, vtl_ImageFormat from, vtl_ImageFormat to) {
+  return {name, from, to,
+          [convert](R, D d, S s) {
+            vtl_Rect rect = {0, 0, s->width, s->height};
+            return convert(d, s, &rect);
+          },
+          kConverter};
+}
+
+std::vector<Row> converterRows() {
+  return {
+      converter("ImageRgb888_toYuv422Planar", vtl_ImageRgb888_toYuv422Planar, RGB, I422),
+      converter("ImageRgb888_toYuv422Planar_withRect", vtl_ImageRgb888_toYuv422Planar_withRect, RGB, I422),
+      converter("ImageRgb888_toYuv422Semiplanar_inRect", vtl_ImageRgb888_toYuv422Semiplanar_inRect, RGB, NV16),
+      converter("ImageRgb888_toYvu422Semiplanar", vtl_ImageRgb888_toYvu422Semiplanar, RGB, NV61),
+      converter("ImageRgb888_toYuv420Planar", vtl_ImageRgb888_toYuv420Planar, RGB, I420),
+      converter("ImageRgb888_toYuv420Planar_withRect", vtl_ImageRgb888_toYuv420Planar_withRect, RGB, I420),
+      converter("ImageRgb888_toYuv420Semiplanar", vtl_ImageRgb888_toYuv420Semiplanar, RGB, NV12),
+      converter("ImageRgb888_toYuv420Semiplanar_inRect", vtl_ImageRgb888_toYuv420Semiplanar_inRect, RGB, NV12),
+      converter("ImageRgb888_toYvu420Semiplanar", vtl_ImageRgb888_toYvu420Semiplanar, RGB, NV21),
+      converter("ImageRgb888_toYuv422Interleaved", vtl_ImageRgb888_toYuv422Interleaved, RGB, YUYV),
+      converter("ImageRgb888_toYuv422Interleaved_withRect", vtl_ImageRgb888_toYuv422Interleaved_withRect, RGB, YUYV),
+      converter("ImageUint8888_toYuv422Interleaved", vtl_ImageUint8888_toYuv422Interleaved, RGBA, YUYV),
+      converter("ImageRgb565_toYuv422Interleaved", vtl_ImageRgb565_toYuv422Interleaved, RGB565, YUYV),
+      converter("ImageUint8888_toYuv422Planar", vtl_ImageUint8888_toYuv422Planar, RGBA, I422),
+      converter("ImageUint8888_toYuv422Semiplanar", vtl_ImageUint8888_toYuv422Semiplanar, RGBA, NV16),
+      converter("ImageUint8888_toYvu422Semiplanar", vtl_ImageUint8888_toYvu422Semiplanar, RGBA, NV61),
+      converter("ImageUint8888_toYuv420Planar", vtl_ImageUint8888_toYuv420Planar, RGBA, I420),
+      converter("ImageUint8888_toYuv420Semiplanar", vtl_ImageUint8888_toYuv420Semiplanar, RGBA, NV12),
+      converter("ImageUint8888_toYvu420Semiplanar", vtl_ImageUint8888_toYvu420Semiplanar, RGBA, NV21),
+      converter("ImageRgb888_toYuv444Interleaved", vtl_ImageRgb888_toYuv444Interleaved, RGB, YUV444),
+      converter("ImageRgb888_toYuv444Planar", vtl_ImageRgb888_toYuv444Planar, RGB, I444),
+      converter("ImageUint8888_toYuv444Interleaved", vtl_ImageUint8888_toYuv444Interleaved, RGBA, YUV444),
+      converter("ImageUint8888_toYuv444Planar", vtl_ImageUint8888_toYuv444Planar, RGBA, I444),
+      converter("ImageRgb888_toRgb565", vtl_ImageRgb888_toRgb565, RGB, RGB565),
+      converter("ImageRgb888_toRgb565_withRect", vtl_ImageRgb888_toRgb565_withRect, RGB, RGB565),
+      converter("ImageRgb888_toUint8888", vtl_ImageRgb888_toUint8888, RGB, RGBA),
+      converter("ImageRgb888_toUint8888_inRect", vtl_ImageRgb888_toUint8888_inRect, RGB, RGBA),
+      converter("ImageYuv420Planar_toRgb888", vtl_ImageYuv420Planar_toRgb888, I420, RGB),
+      converter("ImageYuv420Planar_toRgb888_withRect", vtl_ImageYuv420Planar_toRgb888_withRect, I420, RGB),
+      converter("ImageYuv420Semiplanar_toRgb888", vtl_ImageYuv420Semiplanar_toRgb888, NV12, RGB),
+      converter("ImageYuv420Semiplanar_toRgb888_inRect", vtl_ImageYuv420Semiplanar_toRgb888_inRect, NV12, RGB),
+      converter("ImageYvu420Semiplanar_toRgb888", vtl_ImageYvu420Semiplanar_toRgb888, NV21, RGB),
+      converter("ImageYvu420Semiplanar_toUint8888", vtl_ImageYvu420Semiplanar_toUint8888, NV21, RGBA),
+      converter("ImageYvu420Semiplanar_toUint8888_withRect", vtl_ImageYvu420Semiplanar_toUint8888_withRect, NV21, RGBA),
+      converter("ImageYuv420Semiplanar_toUint8888", vtl_ImageYuv420Semiplanar_toUint8888, NV12, RGBA),
+      converter("ImageYuv444Interleaved_toRgb888", vtl_ImageYuv444Interleaved_toRgb888, YUV444, RGB),
+      converter("ImageYuv444Interleaved_toRgb888_inRect", vtl_ImageYuv444Interleaved_toRgb888_inRect, YUV444, RGB),
+      converter("ImageYuv420Planar_toUint8888", vtl_ImageYuv420Planar_toUint8888, I420, RGBA),
+      converter("ImageYuv422Interleaved_toRgb888", vtl_ImageYuv422Interleaved_toRgb888, YUYV, RGB),
+      converter("ImageYuv422Interleaved_toUint8888", vtl_ImageYuv422Interleaved_toUint8888, YUYV, RGBA),
+      converter("ImageYvu422Semiplanar_toRgb888", vtl_ImageYvu422Semiplanar_toRgb888, NV61, RGB),
+      converter("ImageYvu422Semiplanar_toUint8888", vtl_ImageYvu422Semiplanar_toUint8888, NV61, RGBA),
+      converter("ImageYuv444Planar_toRgb888", vtl_ImageYuv444Planar_toRgb888, I444, RGB),
+      converter("ImageYuv422Planar_toRgb888", vtl_ImageYuv422Planar_toRgb888, I422, RGB),
+      converter("ImageYuv422Planar_toUint8888", vtl_ImageYuv422Planar_toUint8888, I422, RGBA),
+      converter("ImageYuv422Semiplanar_toRgb888", vtl_ImageYuv422Semiplanar_toRgb888, NV16, RGB),
+      converter("ImageYuv422Semiplanar_toUint8888", vtl_ImageYuv422Semiplanar_toUint8888, NV16, RGBA),
+      converter("ImageRgb565_toUint8888", vtl_ImageRgb565_toUint8888, RGB565, RGBA),
+      converter("ImageUint8888_toRgb888", vtl_ImageUint8888_toRgb888, RGBA, RGB),
+      converter("ImageUint8888_toRgb565", vtl_ImageUint8888_toRgb565, RGBA, RGB565),
+      converter("ImageRgb565_toRgb888", vtl_ImageRgb565_toRgb888, RGB565, RGB),
+      converter("ImageRgb161616_toRgb888", vtl_ImageRgb161616_toRgb888, RGB16, RGB),
+      converter("ImageRgb888_toRgb161616", vtl_ImageRgb888_toRgb161616, RGB, RGB16),
+      converter("ImageUint16_toUint8", vtl_ImageUint16_toUint8, U16, U8),
+      converter("ImageUint8_toUint16", vtl_ImageUint8_toUint16, U8, U16),
+      converter("Image_conv_toRgb565", vtl_Image_conv_toRgb565, RGBA, RGB565),
+      converter("Image_conv_toRgb565_withRect", vtl_Image_conv_toRgb565_withRect, RGB, RGB565),
+      converter("Image_conv_toRgb888", vtl_Image_conv_toRgb888, NV12, RGB),
+      converter("Image_conv_toRgb888_inRect", vtl_Image_conv_toRgb888_inRect, I420, RGB),
+      converter("Image_conv_toRgb888 from RGB161616", vtl_Image_conv_toRgb888, RGB16, RGB),
+      converter("Image_conv_toUint8888", vtl_Image_conv_toUint8888, YUYV, RGBA),
+      converter("Image_conv_toUint8888_withRect", vtl_Image_conv_toUint8888_withRect, RGB, RGBA),
+      converter("Image_conv_toYuv422Interleaved", vtl_Image_conv_toYuv422Interleaved, RGB565, YUYV),
+      converter("Image_conv_toYuv422Interleaved_inRect", vtl_Image_conv_toYuv422Interleaved_inRect, RGB, YUYV),
+      converter("Image_conv_toYuv422Planar", vtl_Image_conv_toYuv422Planar, RGBA, I422),
+      converter("Image_conv_toYuv422Semiplanar", vtl_Image_conv_toYuv422Semiplanar, RGB, NV16),
+      converter("Image_conv_toYvu422Semiplanar_withRect", vtl_Image_conv_toYvu422Semiplanar_withRect, RGB, NV61),
+      converter("Image_conv_toYuv420Planar", vtl_Image_conv_toYuv420Planar, RGBA, I420),
+      converter("Image_conv_toYuv420Semiplanar", vtl_Image_conv_toYuv420Semiplanar, RGB, NV12),
+      converter("Image_conv_toYvu420Semiplanar_inRect", vtl_Image_conv_toYvu420Semiplanar_inRect, RGB, NV21),
+      converter("Image_conv_toRgb161616", vtl_Image_conv_toRgb161616, RGB, RGB16),
+      converter("Image_conv_toUint8", vtl_Image_conv_toUint8, U16, U8),
+      converter("Image_conv_toUint16", vtl_Image_conv_toUint16, U8, U16),
+  };
+}
+
+/// An operation that makes its destination an owned image.
+struct OwnedRow {
+  std::string name;
+  vtl_ImageFormat srcFormat;
+  vtl_ImageFormat dstFormat;  // the empty destination's, which some keep
+  Operation operation;
+  bool inPlace = false;  // the destination may be the source
+};
+
+void PrintTo(const OwnedRow& row, std::ostream* out) { *out << row.name; }
+
+using Shrink = vtl_Status (*)(vtl_Image*, const vtl_Image*, const vtl_Rect*, int32_t);
+OwnedRow shrink(const char* name, Shrink shrink, vtl_ImageFormat from, int32_t factor = 2) {
+  return {name, from, U8, [shrink, factor](R, D d, S s) {
+            const vtl_Rect rect = {1, 2, s->width - 1, s->height};
+            return shrink(d, s, &rect, factor);
+          }};
+}
+OwnedRow owned(const char* name, Converter convert, vtl_ImageFormat from, vtl_ImageFormat to) {
+  return {name, from, to, [convert](R, D d, S s) { return convert(d, s); }};
+}
+using Mosaic = void (*)(vtl_Image*, const vtl_Image*, int32_t, int32_t, int32_t, int32_t);
+OwnedRow mosaic(const char* name, Mosaic mosaic, vtl_ImageFormat from, vtl_ImageFormat to) {
+  return {name, from, to, [mosaic, to](R, D d, S s) {
+            mosaic(d, s, 0, 1, 4, 5);
+            // It returns nothing: a destination that is not the mosaic of the source's cells stands for a refusal.
+            const bool made =
+                d->plane0 && d->format == to && d->width == s->width / 2 * 2 && d->height == s->height / 2 * 2;
+            return made ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+          }};
+}
+
+constexpr vtl_ImageFormat BAYER8 = VTL_FORMAT_BAYER8_GRBG, BAYER10 = VTL_FORMAT_BAYER10_UNPACKED_RGGB,
+                          PACKED10 = VTL_FORMAT_BAYER10_M8L2PACKED_BGGR, BAYER12 = VTL_FORMAT_BAYER12_UNPACKED_GBRG,
+                          BAYER16 = VTL_FORMAT_BAYER16_RGGB;
+
+std::vector<OwnedRow> ownedRows() {
+  return {
+      shrink("Image_toYUint8Shrink NV12", vtl_Image_toYUint8Shrink, NV12),
+      shrink("Image_toYUint8Shrink BAYER16 by 3", vtl_Image_toYUint8Shrink, BAYER16, 3),
+      shrink("ImageUint8_toYUint8Shrink", vtl_ImageUint8_toYUint8Shrink, U8),
+      shrink("ImageYuvPlanarSemiplanar_toYUint8Shrink", vtl_ImageYuvPlanarSemiplanar_toYUint8Shrink, I420, 4),
+      shrink("ImageRgb565_toYUint8Shrink", vtl_ImageRgb565_toYUint8Shrink, RGB565),
+      shrink("ImageRgb888_toYUint8Shrink", vtl_ImageRgb888_toYUint8Shrink, RGB, 3),
+      shrink("ImageUint8888_toYUint8Shrink", vtl_ImageUint8888_toYUint8Shrink, RGBA),
+      shrink("ImageYuv444Planar_toYUint8Shrink", vtl_ImageYuv444Planar_toYUint8Shrink, I444, 3),
+      shrink("ImageYuv422Interleaved_toYUint8Shrink", vtl_ImageYuv422Interleaved_toYUint8Shrink, YUYV),
+      shrink("ImageYuv444Interleaved_toYUint8Shrink", vtl_ImageYuv444Interleaved_toYUint8Shrink, YUV444),
+      shrink("ImageBayer8_toYUint8Shrink", vtl_ImageBayer8_toYUint8Shrink, BAYER8),
+      shrink("ImageBayer10M8L2Packed_toYUint8Shrink", vtl_ImageBayer10M8L2Packed_toYUint8Shrink, PACKED10),
+      shrink("ImageBayer10Unpacked_toYUint8Shrink", vtl_ImageBayer10Unpacked_toYUint8Shrink, BAYER10),
+      shrink("ImageBayer12Unpacked_toYUint8Shrink", vtl_ImageBayer12Unpacked_toYUint8Shrink, BAYER12, 5),
+      shrink("ImageBayer16_toYUint8Shrink", vtl_ImageBayer16_toYUint8Shrink, BAYER16),
+      {"ImageBayerUnpacked_toYUint8Shrink", BAYER16, U8,
+       [](R, D d, S s) {
+         const vtl_Rect rect = {0, 0, s->width, s->height};
+         return vtl_ImageBayerUnpacked_toYUint8Shrink(d, s, &rect, 2, 1, 4);
+       }},
+      owned("ImageBayer8_toRgb888", vtl_ImageBayer8_toRgb888, BAYER8, RGB),
+      owned("ImageBayer16_toRgb888", vtl_ImageBayer16_toRgb888, BAYER12, RGB),
+      {"ImageBayer16_toRgb888WithParam", BAYER16, RGB,
+       [](R, D d, S s) {
+         vtl_ImageBayer16ConvParam param;
+         vtl_ImageBayer16ConvParam_init(&param);
+         param.gain[1] = 3 << 14;
+         return vtl_ImageBayer16_toRgb888WithParam(d, s, &param);
+       }},
+      owned("ImageRgb888_toBayer8", vtl_ImageRgb888_toBayer8, RGB, BAYER8),
+      owned("ImageRgb888_toBayer16", vtl_ImageRgb888_toBayer16, RGB, BAYER16),
+      owned("ImageYuv444Interleaved_toBayer8", vtl_ImageYuv444Interleaved_toBayer8, YUV444, BAYER8),
+      owned("Image_conv_Rgb888ToBayer16", vtl_Image_conv_Rgb888ToBayer16, RGB, BAYER16),
+      mosaic("ImageRgb888_toBayer8_mosaic", vtl_ImageRgb888_toBayer8_mosaic, RGB, BAYER8),
+      mosaic("ImageRgb888_toBayer16_mosaic", vtl_ImageRgb888_toBayer16_mosaic, RGB, BAYER16),
+      mosaic("ImageYuv444Interleaved_toBayer8_mosaic", vtl_ImageYuv444Interleaved_toBayer8_mosaic, YUV444, BAYER8),
+      mosaic("Image_conv_Rgb888ToBayer16_mosaic", vtl_Image_conv_Rgb888ToBayer16_mosaic, RGB, BAYER16),
+      owned("Image_conv_toBayer8", vtl_Image_conv_toBayer8, RGB, BAYER8),
+      owned("Image_conv_toBayer16", vtl_Image_conv_toBayer16, RGB, BAYER16),
+      owned("Image_conv_toRgb888 from BAYER16", vtl_Image_conv_toRgb888, BAYER16, RGB),
+      owned("Image_conv_toRgb888 from BAYER8", vtl_Image_conv_toRgb888, BAYER8, RGB),
+      {"calcFeatImage", U8, I32, [](R, D d, S s) { return vtl_calcFeatImage(d, s, 2, 2, 4); }},
+      {"ImageUint8_normForMvecDetect", U8, U8, [](R, D d, S s) { return vtl_ImageUint8_normForMvecDetect(d, s); },
+       true},
+      {"ImageUint8_shrink2ForMvecDetect", U8, U8,
+       [](R, D d, S s) { return vtl_ImageUint8_shrink2ForMvecDetect(d, s); }},
+      {"FeatTrackerUtil_normalizeImage", U8, U8,
+       [](R r, D d, S s) { return vtl_FeatTrackerUtil_normalizeImage(d, s, nullptr, nullptr, 8, r.pool); }, true},
+      {"FeatTrackerUtil_shrink2ForMvecDetect", U8, U8,
+       [](R r, D d, S s) { return vtl_FeatTrackerUtil_shrink2ForMvecDetect(d, s, r.pool); }},
+  };
+}
+
+class OwnedDestinations : public testing::TestWithParam<OwnedRow> {};
+
+TEST_P(OwnedDestinations, TakeTheLayoutsThatApply) {
+  const OwnedRow& row = GetParam();
+  expectOwnedDestination(row.operation, randomImage(kWidth, kHeight, row.srcFormat, 0, 7), row.dstFormat, row.inPlace);
+}
+
+class Operations : public testing::TestWithParam<Row> {};
+
+TEST_P(Operations, TakeEveryLayoutTheirHeadersAllow) {
+  const Row& row = GetParam();
+  const TestImage src = randomImage(kWidth, kHeight, row.srcFormat, 0, 7);
+  const TestImage dst(row.dstWidth ? row.dstWidth : kWidth, row.dstHeight ? row.dstHeight : kHeight, row.dstFormat);
+  expectEveryLayout(row.operation, dst, src, row.rules);
+}
+
+template <class AnyRow>
+std::string nameOf(const testing::TestParamInfo<AnyRow>& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Operations, testing::ValuesIn(rows()), nameOf<Row>);
+INSTANTIATE_TEST_SUITE_P(Table, OwnedDestinations, testing::ValuesIn(ownedRows()), nameOf<OwnedRow>);
+
+}  // namespace
+}  // namespace vtl::test
