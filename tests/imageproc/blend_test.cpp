@@ -1,6 +1,7 @@
 #include "vantil/imageproc/blend.h"
 
 #include "imageproc/samples.h"
+#include "support/sheet.h"
 
 namespace vtl::test {
 namespace {
@@ -46,6 +47,24 @@ TEST(Blend, TheBandedFormTakesAWeightForEachChannel) {
                       [&](int x, int y) { return mix(a.at(x, y), b.at(x, y), alpha.at(x, y), 64); }));
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, by(&narrowAlpha), a, a);
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, by(&alpha), {kWidth, kHeight, kU8}, a);
+}
+
+TEST(Blend, TheDestinationMeetsTheSecondImageOnlyInPlaceAndNeverTheWeights) {
+  const TestImage a = randomImage(kWidth, kHeight, kU8), alpha = weights(kWidth);
+  Sheet sheet((kHeight + 2) * kWidth);
+  const vtl_Image upper = sheet.image(kWidth, kHeight, kU8, {0}, {kWidth});
+  const vtl_Image lower = sheet.image(kWidth, kHeight, kU8, {2 * kWidth}, {kWidth});
+  const auto withSecond = [&](const Runtime& on, vtl_Image* dst, const vtl_Image* b) {
+    return vtl_ImageProc_blend(on.proc, dst, &a, b, &alpha);
+  };
+  expectOnSheet(Outcome::kRefused, withSecond, sheet, lower, upper);
+  expectOnSheet(Outcome::kAsApart, withSecond, sheet, upper, upper);
+  expectOnSheet(
+      Outcome::kRefused,
+      [&](const Runtime& on, vtl_Image* dst, const vtl_Image* weightImage) {
+        return vtl_ImageProc_blend(on.proc, dst, &a, &a, weightImage);
+      },
+      sheet, lower, upper);
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ struct Row {
   Operation operation;
   Rules rules = {};
   int dstWidth = 0, dstHeight = 0;  // 0: the source's
+  bool readsDestination = false;    // the destination is an operand too: it starts as the source, as it is in place
 };
 constexpr int kWidth = 40, kHeight = 24;
 
@@ -215,13 +216,15 @@ std::vector<Row> rows() {
       {"abs UINT8 into INT32", U8, I32, [](R r, D d, S s) { return vtl_ImageProc_abs(r.proc, d, s); }, kCoveredPointwise},
       {"abs FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_abs(r.proc, d, s); }, kPointwise},
       {"add", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, secondOf(U8)); }, kPointwise},
+      // Of a frame only the luma is read or written.
       {"add NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, secondOf(NV12)); },
-       kPointwise},
+       {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .onlyFirstPlanes = true, .refusesSharing = false}},
       {"sub UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_sub(r.proc, d, s, secondOf(U16)); }, kPointwise},
       {"abssub UINT8 from NV12", NV12, U8,
        [](R r, D d, S s) { return vtl_ImageProc_abssub(r.proc, d, s, secondOf(NV12)); }, kCoveredPointwise},
       {"mul UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_mul(r.proc, d, s, secondOf(U16)); }, kPointwise},
-      {"mla FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_mla(r.proc, d, s, secondOf(F32)); }, kPointwise},
+      {"mla FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_mla(r.proc, d, s, secondOf(F32)); }, kPointwise,
+       0, 0, true},
       {"div INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_div(r.proc, d, s, secondOf(I32)); }, kPointwise},
       {"max FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_max(r.proc, d, s, secondOf(F32)); }, kPointwise},
       {"min UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_min(r.proc, d, s, secondOf(U16)); }, kPointwise},
@@ -583,7 +586,9 @@ class Operations : public testing::TestWithParam<Row> {};
 TEST_P(Operations, TakeEveryLayoutTheirHeadersAllow) {
   const Row& row = GetParam();
   const TestImage src = randomImage(kWidth, kHeight, row.srcFormat, 0, 7);
-  const TestImage dst(row.dstWidth ? row.dstWidth : kWidth, row.dstHeight ? row.dstHeight : kHeight, row.dstFormat);
+  const TestImage dst = row.readsDestination ? src
+                                             : TestImage(row.dstWidth ? row.dstWidth : kWidth,
+                                                         row.dstHeight ? row.dstHeight : kHeight, row.dstFormat);
   expectEveryLayout(row.operation, dst, src, row.rules);
 }
 
