@@ -1,7 +1,6 @@
 #include "vantil/imageproc/blend.h"
 
 #include "imageproc/samples.h"
-#include "support/sheet.h"
 
 namespace vtl::test {
 namespace {
