@@ -94,7 +94,12 @@ vtl_Status vtl_Image_copy(vtl_Image* dst, const vtl_Image* src) {
   } else if (!sameSize(*dst, *src) || dst->format != src->format || !hasPlanes(*dst)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
-  for (int i = 0; i < planeCount(*src); ++i) copyPlane(plane<uint8_t>(*dst, i), plane<const uint8_t>(*src, i));
+  if (writesOverItsSource(*dst, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
+  for (int i = 0; i < planeCount(*src); ++i) {
+    const auto to = plane<uint8_t>(*dst, i);
+    const auto from = plane<const uint8_t>(*src, i);
+    if (!isSameView(to, from)) copyPlane(to, from);
+  }
   return VTL_STATUS_OK;
 }
 
@@ -110,5 +115,6 @@ vtl_Status vtl_Image_partialCopy(vtl_Image* dst, const vtl_Image* src, int32_t d
   vtl_Image to = {}, from = {};
   VTL_TRY(vtl_Image_initSubImage(&to, dst, dstX, dstY, right - left, bottom - top));
   VTL_TRY(vtl_Image_initSubImage(&from, src, left, top, right - left, bottom - top));
+  if (writesOverItsSource(to, from, from.format)) return VTL_STATUS_BAD_ARGUMENT;
   return vtl_Image_copy(&to, &from);
 }

@@ -98,6 +98,33 @@ TEST(Arithmetic, ASingleColumnHasItsOwnColorDifference) {
   EXPECT_TRUE(matches(dst, [&](int x, int y) { return colorDifference(a, b, x, y); }));
 }
 
+TEST(Arithmetic, TheDestinationMeetsTheSecondSourceOnlyInPlace) {
+  const std::pair<Function, vtl_ImageFormat> cases[] = {
+      {vtl_ImageProc_add, kU8}, {vtl_ImageProc_sub, kF32}, {vtl_ImageProc_mla, kF32}, {vtl_ImageProc_min, kU16}};
+  for (const auto& [function, format] : cases) {
+    SCOPED_TRACE(formatInfo(format).name);
+    const TestImage a = sampleImage(format);
+    const auto withSecond = [&](const Runtime& on, vtl_Image* dst, const vtl_Image* b) {
+      return function(on.proc, dst, &a, b);
+    };
+    const int pitch = kWidth * layoutOf(format).planes[0].bytesPerSample;
+    Sheet sheet((kHeight + 2) * pitch);
+    const vtl_Image b = sheet.image(kWidth, kHeight, format, {0}, {pitch});
+    expectOnSheet(Outcome::kRefused, withSecond, sheet, sheet.image(kWidth, kHeight, format, {2 * pitch}, {pitch}), b);
+    expectOnSheet(Outcome::kAsApart, withSecond, sheet, b, b);
+  }
+  // The colour difference reads each chroma row for two rows, so no destination may lie on it.
+  const TestImage a = randomImage(kWidth, kHeight, kNv12);
+  Sheet sheet(2 * kHeight * kWidth);
+  const vtl_Image b = sheet.image(kWidth, kHeight, kNv12, {0, kHeight * kWidth}, {kWidth, kWidth});
+  expectOnSheet(
+      Outcome::kRefused,
+      [&](const Runtime& on, vtl_Image* dst, const vtl_Image* second) {
+        return vtl_ImageProc_abssub(on.proc, dst, &a, second);
+      },
+      sheet, sheet.image(kWidth, kHeight / 2, kU8, {kHeight * kWidth}, {kWidth}), b);
+}
+
 TEST(Arithmetic, ASecondSourceWithTooFewBytesIsRefused) {
   vtl_ImageProc proc = {};
   TestImage words(4, 4, kI32), frame(4, 4, kNv12), bytes(4, 4, kU8);

@@ -48,5 +48,23 @@ TEST(Blend, TheBandedFormTakesAWeightForEachChannel) {
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, by(&alpha), {kWidth, kHeight, kU8}, a);
 }
 
+TEST(Blend, TheDestinationMeetsTheSecondImageOnlyInPlaceAndNeverTheWeights) {
+  const TestImage a = randomImage(kWidth, kHeight, kU8), alpha = weights(kWidth);
+  Sheet sheet((kHeight + 2) * kWidth);
+  const vtl_Image upper = sheet.image(kWidth, kHeight, kU8, {0}, {kWidth});
+  const vtl_Image lower = sheet.image(kWidth, kHeight, kU8, {2 * kWidth}, {kWidth});
+  const auto withSecond = [&](const Runtime& on, vtl_Image* dst, const vtl_Image* b) {
+    return vtl_ImageProc_blend(on.proc, dst, &a, b, &alpha);
+  };
+  expectOnSheet(Outcome::kRefused, withSecond, sheet, lower, upper);
+  expectOnSheet(Outcome::kAsApart, withSecond, sheet, upper, upper);
+  expectOnSheet(
+      Outcome::kRefused,
+      [&](const Runtime& on, vtl_Image* dst, const vtl_Image* weightImage) {
+        return vtl_ImageProc_blend(on.proc, dst, &a, &a, weightImage);
+      },
+      sheet, lower, upper);
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -1,10 +1,10 @@
 // Images combined sample by sample.
 //
 // An operation goes by the formats of `dst` and `a`; `b` is read as `a` is. The destination's size is used, and it may
-// be a source of its format. A pair of formats that an operation lacks, a source that does not cover the destination,
-// or an image whose rows do not start on whole samples, is BAD_ARGUMENT. All but abs, mla and div work within UINT8,
-// INT32 and FLOAT, and from UINT8 into INT32. INT32 wraps. Of a frame, which is a semiplanar 4:2:0 image, only the
-// luma is read or written.
+// be a source of its format, at the same first byte and pitch. A pair of formats that an operation lacks, a source that
+// does not cover the destination or shares other bytes with it, or an image whose rows do not start on whole samples,
+// is BAD_ARGUMENT. All but abs, mla and div work within UINT8, INT32 and FLOAT, and from UINT8 into INT32. INT32 wraps.
+// Of a frame, which is a semiplanar 4:2:0 image, only the luma is read or written.
 #pragma once
 
 #include "vantil/imageproc/context.h"

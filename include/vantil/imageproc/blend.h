@@ -1,7 +1,8 @@
 // Blending two images by an image of weights.
 //
 // A weight is a byte from 0 to 128: the share of `a`, in 128ths. The destination's size is used, and it may be one of
-// the two sources. An image that does not cover it is BAD_ARGUMENT.
+// the two sources, at the same first byte and pitch. An image that does not cover it, or that shares other bytes with
+// it, is BAD_ARGUMENT; so are weights that share any.
 #pragma once
 
 #include "vantil/imageproc/context.h"

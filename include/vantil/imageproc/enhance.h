@@ -13,7 +13,8 @@ typedef struct vtl_ImageProcEnhanceParam {
 } vtl_ImageProcEnhanceParam;
 
 /// Enhances interleaved 4:2:2, or planar or semiplanar 4:2:0. UNSUPPORTED for another source and for a destination of
-/// another family than the source's; BAD_ARGUMENT for unequal sizes. Pixels of luma 0 lose their colour.
+/// another family than the source's; BAD_ARGUMENT for unequal sizes, and for images that share a byte other than in
+/// place. Pixels of luma 0 lose their colour.
 VTL_API vtl_Status vtl_ImageProc_enhanceImage_process(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
                                                       const vtl_ImageProcEnhanceParam* param);
 
@@ -27,7 +28,7 @@ enum {
 /// The same with the caller's tables, for the whole rows from `rect->top` to `rect->bottom`, on the calling thread.
 /// Each table has 256 entries; `recip[i]` is 2^28 / i. A row of 4:2:0 chroma goes with the first of its two luma rows.
 /// The source is read in the destination's format. UNSUPPORTED for a destination of another family than the function's;
-/// BAD_ARGUMENT for rows or columns that an image lacks.
+/// BAD_ARGUMENT for rows or columns that an image lacks, and for images that share a byte other than in place.
 VTL_API vtl_Status vtl_enhaceImage_Yuv422I(vtl_Image* dst, const vtl_Image* src, const uint8_t* lutY,
                                            const uint8_t* lutU, const uint8_t* lutV, const uint32_t* recip,
                                            const vtl_Rect* rect, vtl_EnhanceMode mode);

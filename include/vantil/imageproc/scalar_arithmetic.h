@@ -1,7 +1,8 @@
 // Every sample of an image combined with one number.
 //
-// The destination's size is used, and it may be the source. A pair of formats that an operation lacks, a source that
-// does not cover the destination, or an image whose rows do not start on whole samples, is BAD_ARGUMENT.
+// The destination's size is used, and it may be the source if both have one format, at the same first byte and pitch.
+// A pair of formats that an operation lacks, a source that does not cover the destination or shares other bytes with
+// it, or an image whose rows do not start on whole samples, is BAD_ARGUMENT.
 #pragma once
 
 #include "vantil/imageproc/context.h"

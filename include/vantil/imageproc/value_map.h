@@ -1,4 +1,5 @@
-// Mapping sample values to bytes. The destination's size is used; a source that does not cover it is BAD_ARGUMENT.
+// Mapping sample values to bytes. The destination's size is used; a source that does not cover it, or that shares a
+// byte with it other than as the table allows, is BAD_ARGUMENT.
 #pragma once
 
 #include "vantil/imageproc/context.h"

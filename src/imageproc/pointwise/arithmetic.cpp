@@ -138,7 +138,15 @@ void colorDifferenceRow(uint8_t* out, FrameRow a, FrameRow b, int width, bool vF
 
 vtl_Status colorDifference(vtl_ImageProc* self, const vtl_Image& dst, const vtl_Image& a, const vtl_Image& b) {
   if (isEmpty(dst)) return VTL_STATUS_OK;
-  if (!covers(a, a.format, dst) || !covers(b, a.format, dst)) return VTL_STATUS_BAD_ARGUMENT;
+  // The luma may be written in place; the chroma, read for two rows, may not be written at all.
+  const auto writesOver = [&](const vtl_Image& frame) {
+    return writesOverItsSource(dst, frame, VTL_FORMAT_UINT8) ||
+           shareBytes(bytesOf(dst, VTL_FORMAT_UINT8, 0, dst.width, dst.height),
+                      bytesOf(frame, a.format, 1, frame.width, frame.height));
+  };
+  if (!covers(a, a.format, dst) || !covers(b, a.format, dst) || writesOver(a) || writesOver(b)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
   const auto rowOf = [](const vtl_Image& frame, int y) {
     return FrameRow{plane<uint8_t>(frame).row(y), plane<uint8_t>(frame, 1).row(y / 2)};
   };

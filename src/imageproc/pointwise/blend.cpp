@@ -52,8 +52,16 @@ const uint8_t* weightsOf(const vtl_ImageProcBlendTask& task, int y) { return pla
 bool imagesFit(const vtl_ImageProcBlendTask& task, int weightsPerPixel) {
   const vtl_Image& dst = *task.dst;
   const auto alpha = plane<uint8_t>(*task.alpha);
-  return covers(*task.a, dst.format, dst) && covers(*task.b, dst.format, dst) &&
-         alpha.width >= dst.width * weightsPerPixel && alpha.height >= dst.height;
+  if (!covers(*task.a, dst.format, dst) || !covers(*task.b, dst.format, dst) ||
+      alpha.width < dst.width * weightsPerPixel || alpha.height < dst.height) {
+    return false;
+  }
+  // Either source may be the destination itself; the weights are a third image.
+  const ByteRows weights(alpha.data, int64_t{dst.width} * weightsPerPixel, dst.height, alpha.pitch);
+  for (int i = 0; i < planeCount(dst); ++i) {
+    if (shareBytes(bytesOf(dst, dst.format, i, dst.width, dst.height), weights)) return false;
+  }
+  return !writesOverItsSource(dst, *task.a, dst.format) && !writesOverItsSource(dst, *task.b, dst.format);
 }
 
 }  // namespace

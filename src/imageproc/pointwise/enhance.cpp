@@ -105,9 +105,9 @@ vtl_Status enhanceRows(const vtl_Image& dst, const vtl_Image& src, Rows rows, co
   const auto hasRows = [&](const vtl_Image& image) {
     return canAccess(image, dst.format, 0, rows.first, dst.width, int64_t{rows.end} - rows.first);
   };
-  if (!hasRows(dst) || !hasRows(src)) return VTL_STATUS_BAD_ARGUMENT;
-
   const vtl_Image source = withFormat(src, dst.format);
+  if (!hasRows(dst) || !hasRows(src) || writesOverItsSource(dst, source, dst.format)) return VTL_STATUS_BAD_ARGUMENT;
+
   for (int y : rows) {
     if (mapping.mode == VTL_ENHANCE_FOLLOW_LUMA || mapping.mode == VTL_ENHANCE_TABLES_ONLY) {
       mapRow(dst, source, y, mapping);

@@ -10,8 +10,9 @@ vtl_Status mapSamples(vtl_ImageProc* self, std::span<const SampleRoute> routes, 
   if (route == routes.end()) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(*dst)) return VTL_STATUS_OK;
   if (!b) b = a;
-  if (!covers(*a, firstPlaneFormat(*a), *dst) || !covers(*b, firstPlaneFormat(*a), *dst) ||
-      !startsOnSamples(*dst, firstPlaneFormat(*dst))) {
+  const vtl_ImageFormat written = firstPlaneFormat(*dst), read = firstPlaneFormat(*a);
+  if (!covers(*a, read, *dst) || !covers(*b, read, *dst) || !startsOnSamples(*dst, written) ||
+      writesOverItsSource(*dst, written, *a, read) || writesOverItsSource(*dst, written, *b, read)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
 

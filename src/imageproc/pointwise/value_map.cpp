@@ -20,8 +20,11 @@ vtl_Status mapToBytes(vtl_ParallelExecutor* executor, const vtl_Image& dst, cons
   });
 }
 
+/// Whether both images have the pixels of `dst`, and writing them changes no byte still to be read. Only bytes into
+/// bytes may be in place.
 bool canMap(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat srcFormat) {
-  return isReadableAs(dst, VTL_FORMAT_UINT8) && covers(src, srcFormat, dst);
+  return isReadableAs(dst, VTL_FORMAT_UINT8) && covers(src, srcFormat, dst) &&
+         !writesOverItsSource(dst, VTL_FORMAT_UINT8, src, srcFormat);
 }
 
 template <class T>
@@ -85,8 +88,6 @@ vtl_Status vtl_ImageProc_table(vtl_ImageProc* self, vtl_Image* dst, const vtl_Im
   if (length <= kLongestIgnoredTable) return VTL_STATUS_OK;
   if (length > kTableSize) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(*dst)) return VTL_STATUS_OK;
-  if (!canMap(*dst, *src, VTL_FORMAT_UINT8) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8)) {
-    return VTL_STATUS_BAD_ARGUMENT;
-  }
+  if (!canMap(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
   return mapToBytes<uint8_t>(self->executor, *dst, *src, [table](uint8_t v) { return table[v]; });
 }
