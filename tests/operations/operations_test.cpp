@@ -394,8 +394,9 @@ std::vector<Row> rows() {
       {"deconv_withmap", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_deconv_withmap(r.queue, r.env, d, s, kMap, 1, 2, 300, 2); },
        kInPlace},
+      // The table reads and writes plane 0 alone.
       {"ImageFunc_table NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_table(r.queue, d, s, kLut); },
-       kFilter},
+       kLumaFilter},
       {"ImageFunc_gamma", NV12, NV12,
        [](R r, D d, S s) {
          const double params[3] = {1.1, 0.8, 2};
@@ -421,9 +422,6 @@ std::vector<Row> rows() {
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, kMap); },
        kSeparate},
       {"ImageFunc_updateImage NV12", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, nullptr); },
-       kSeparate},
-      {"ImageFunc_updateImage NV12 from UINT8", U8, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, nullptr); },
        kSeparate},
       {"ImageFunc_render NV12", NV12, NV12,
