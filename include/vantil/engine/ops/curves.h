@@ -7,8 +7,7 @@
 #include "vantil/concurrent/pel.h"
 #include "vantil/image/image.h"
 
-/// Maps every byte of plane 0 through `lut`. The other planes are neither read nor written, and only plane 0 counts
-/// for sharing. BAD_ARGUMENT for a destination without rows.
+/// Maps every byte of plane 0 through `lut`. BAD_ARGUMENT for a destination without rows.
 VTL_API vtl_Status vtl_ImageStab4ImageFunc_table(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                  const uint8_t lut[256]);
 
