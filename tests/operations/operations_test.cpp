@@ -313,6 +313,12 @@ std::vector<Row> rows() {
          return vtl_ImageProc_render_with4Points(r.proc, d, dstX, dstY, s, srcX, srcY);
        },
        kAnySize},
+      {"render_wParam RGB888", RGB, RGB,
+       [](R r, D d, S s) {
+         const vtl_ImageProcRenderParam param = {};
+         return vtl_ImageProc_render_wParam(r.proc, &param, d, s, kNearIdentity);
+       },
+       kAnySize},
       // imageproc: conversions and enhancement
       {"cvt UINT16 from UINT8", U8, U16, [](R r, D d, S s) { return vtl_ImageProc_cvt(r.proc, d, s); }, kCovered},
       {"cvt UINT8 from NV12", NV12, U8, [](R r, D d, S s) { return vtl_ImageProc_cvt(r.proc, d, s); }, kCovered},
@@ -415,6 +421,7 @@ std::vector<Row> rows() {
       {"deconv_withmap", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_deconv_withmap(r.queue, r.env, d, s, kMap, 1, 2, 300, 2); },
        kInPlace},
+      // The table reads and writes plane 0 alone.
       {"ImageFunc_table NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_table(r.queue, d, s, kLut); },
        lumaOnly(kFilter)},
       {"ImageFunc_gamma", NV12, NV12,
@@ -504,6 +511,12 @@ std::vector<Row> rows() {
          return vtl_FeatTrackerUtil_shrinkImage(d, s, &roi, 2 << 15, r.pool);
        },
        kConverter, 18, 10},
+      {"FeatTrackerUtil_shrinkImage at a fraction", U8, U8,
+       [](R r, D d, S s) {
+         const vtl_Rect roi = {1, 1, 40, 24};
+         return vtl_FeatTrackerUtil_shrinkImage(d, s, &roi, 3 << 14, r.pool);
+       },
+       kConverter, 24, 14},
   };
   for (Row& row : converterRows()) table.push_back(std::move(row));
   return table;

@@ -8,14 +8,14 @@
 /// Both images are UINT8, UINT16, INT32, FLOAT, RGB888 or the same semiplanar 4:2:0 format; or `dst` is UINT8 and takes
 /// the luma of such a source. RGB888 takes blocks of whole pixels and leaves out the columns and rows that remain.
 /// FAILURE for any other pair, and for an empty source; BAD_ARGUMENT for an image that lacks the bytes of its size, or
-/// whose rows do not start on whole samples.
+/// whose rows do not start on whole samples, and for images that share a byte.
 ///
 /// The chroma of 4:2:0 is taken as half of each side, rounded down; the last chroma column and row of an odd size then
 /// repeat those before them. With a side of 1, no chroma is written.
 VTL_API vtl_Status vtl_ImageProc_shrinkImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
 
 /// Halves a semiplanar 4:2:0 image fast: luma by 2 x 2 means rounded down, chroma by taking one pair of every four.
-/// UNSUPPORTED for other formats; BAD_ARGUMENT if `dst` is more than half of `src`.
+/// UNSUPPORTED for other formats; BAD_ARGUMENT if `dst` is more than half of `src` or shares a byte with it.
 VTL_API vtl_Status vtl_ImageProc_shrink2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
 
 /// Describes one band of a shrink.

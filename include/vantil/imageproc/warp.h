@@ -6,7 +6,7 @@
 // Only the corners of 128 x 128 tiles are mapped exactly; positions between them are interpolated. A tile stays
 // untouched if a corner lies behind the camera or further out than 32768 pixels, and so does a row that the map
 // mirrors. The destination has the source's kind of sample, and chroma only if the source has; a pair that does not is
-// refused like an unsupported source.
+// refused like an unsupported source. Images that share a byte are BAD_ARGUMENT.
 //
 // Chroma from the source's last two columns and rows counts as outside, even under the identity.
 #pragma once

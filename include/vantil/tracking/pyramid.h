@@ -18,7 +18,8 @@ VTL_API vtl_Status vtl_FeatTrackerUtil_calcResoNum(uint32_t* levels, int32_t min
 /// by the Q15 `ratio`. It should own its pixels: a whole ratio of a source without a luma plane makes it so.
 ///
 /// A whole ratio samples as vtl_Image_toYUint8Shrink does, except that with an executor the cells of a luma plane are
-/// averaged from 5 on; cells outside `src` are BAD_ARGUMENT. Any other ratio takes the nearest pixel before, repeating
+/// averaged from 5 on; cells outside `src` are BAD_ARGUMENT, and so is a `dst` that keeps its own pixels but shares a
+/// byte with the plane of `src` that is read. Any other ratio takes the nearest pixel before, repeating
 /// the far edges, and is UNSUPPORTED but for luma planes, YUV444_YUV and interleaved 4:2:2.
 VTL_API vtl_Status vtl_FeatTrackerUtil_shrinkImage(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* roi,
                                                    int32_t ratio, vtl_ParallelExecutor* executor);

@@ -55,7 +55,9 @@ using namespace vtl;
 vtl_Status vtl_ImageStab4ImageFunc_updateImage(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                                const vtl_Image* src, const vtl_Image* ratioMap,
                                                const vtl_Image* corrMap) {
-  if (isEmpty(*ratioMap) || src->format != dst->format || !sameSize(*src, *dst)) return VTL_STATUS_BAD_ARGUMENT;
+  if (isEmpty(*ratioMap) || src->format != dst->format || !sameSize(*src, *dst) ||
+      shareBytes(*dst, dst->format, *src, src->format))
+    return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(*dst)) return VTL_STATUS_OK;
 
   const Bands bands = evenBands(dst->height & ~1, bandCount(exec), 2);

@@ -240,6 +240,7 @@ vtl_Status accumulate(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const
     return VTL_STATUS_UNSUPPORTED;
   }
   if (isEmpty(ratioMap) || target.width < 1 || target.height < 2) return VTL_STATUS_BAD_ARGUMENT;
+  if (shareBytes(target, target.format, frame, frame.format)) return VTL_STATUS_BAD_ARGUMENT;
 
   const int64_t cacheBytes = roundUp<int64_t>(int64_t{2} * target.width, simd::kCacheLine);
   const Scratch<uint8_t> caches(env, cacheBytes * workerCount(pel));
@@ -260,6 +261,7 @@ using namespace vtl;
 vtl_Status vtl_ImageStab4ImageFunc_render(vtl_Pel* pel, vtl_Env*, vtl_Image* dst, const vtl_Image* src,
                                           const double motion[9]) {
   if (!isLumaPair(dst->format, src->format)) return VTL_STATUS_UNSUPPORTED;
+  if (shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
   const Warp warp(*dst, *src, motion);
   return forEachStrip(pel, dst->height & ~1, [&](Rows rows) { storeRows(warp, rows); });
 }
@@ -268,6 +270,7 @@ vtl_Status vtl_ImageStab4ImageFunc_accumWithLuminanceCorrection(vtl_ParallelExec
                                                                 const vtl_Image* src, const void*, const void*,
                                                                 const double motion[9]) {
   if (!isLumaPair(dst->format, src->format)) return VTL_STATUS_UNSUPPORTED;
+  if (shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
   const Warp warp(*dst, *src, motion);
   return forEachBand(exec, evenBands(dst->height & ~1, bandCount(exec), 2), [&](Rows rows) { storeRows(warp, rows); });
 }

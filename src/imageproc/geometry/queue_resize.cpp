@@ -92,6 +92,7 @@ vtl_Status vtl_ImageProc2_resizeImage(vtl_ImageProc2* self, vtl_Image* dst, cons
   if (!self || !dst || !src) return VTL_STATUS_BAD_ARGUMENT;
   if (sameSize(*dst, *src)) return dst->format == src->format ? vtl_Image_copy(dst, src) : VTL_STATUS_UNSUPPORTED;
   if (!isReadableAs(*src, dst->format) || !startsOnSamples(*dst, dst->format)) return VTL_STATUS_UNSUPPORTED;
+  if (shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
 
   switch (dst->format) {
     case VTL_FORMAT_UINT8:

@@ -33,6 +33,7 @@ vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const 
     return dst->format == src->format ? vtl_Image_copy(dst, src) : vtl_ImageProc_cvt(self, dst, src);
   }
   if (!isReadableAs(*src, dst->format) || !startsOnSamples(*dst, dst->format)) return VTL_STATUS_UNSUPPORTED;
+  if (shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
 
   const auto resize = [&](ResizeKind kind, int index = 0) {
     return resizePlane(self, resizeJob(kind, *dst, *src, index));

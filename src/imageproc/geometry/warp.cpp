@@ -27,6 +27,10 @@ struct Quarters {
   Rows operator[](int index) const { return {startOf(index), startOf(index + 1)}; }
 };
 
+/// A warp reads its source anywhere while it writes, so no byte may be in both images. The source is read in the
+/// destination's layout: a luma destination takes the luma alone.
+bool sharesAByte(const vtl_Image& dst, const vtl_Image& src) { return shareBytes(dst, dst.format, src, dst.format); }
+
 std::optional<WarpPoint> mapCorner(const double* m, double x, double y) {
   constexpr double kLeastDepth = 1e-16, kFurthest = 1 << 30;
   const auto row = [&](int i) { return std::fma(m[i], x, m[i + 1] * y) + m[i + 2]; };
@@ -41,7 +45,7 @@ vtl_Status drawTiles(vtl_ImageProc* self, const vtl_ImageProcRenderParam& param,
                      const vtl_Image& src, const double* m, int bandMultiple) {
   const TileKernel draw = src.format == VTL_FORMAT_UINT16 ? nullptr : tileKernel(dst.format, src.format);
   if (!draw) return VTL_STATUS_FAILURE;
-  if (!startsOnSamples(dst) || !startsOnSamples(src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!startsOnSamples(dst) || !startsOnSamples(src) || sharesAByte(dst, src)) return VTL_STATUS_BAD_ARGUMENT;
   return forEachBand(self->executor, Quarters{dst.height, bandMultiple}, [&](Rows rows) {
     for (int top = rows.first; top < rows.end; top += kTileSide) {
       const int bottom = std::min(top + kTileSide, rows.end);
@@ -91,6 +95,7 @@ vtl_Status vtl_ImageProc_render_wParam(vtl_ImageProc* self, const vtl_ImageProcR
                                        const vtl_Image* src, const double m[9]) {
   if (dst->format != VTL_FORMAT_RGB888) return drawTiles(self, *param, *dst, *src, m, 2);
   if (src->format != VTL_FORMAT_RGB888) return VTL_STATUS_FAILURE;
+  if (sharesAByte(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   drawRgb(*dst, *src, m);
   return VTL_STATUS_OK;
 }
@@ -100,7 +105,7 @@ vtl_Status vtl_ImageProc_render_with4Points(vtl_ImageProc*, vtl_Image* dst, cons
                                             const int32_t srcY[4]) {
   const TileKernel draw = tileKernel(dst->format, src->format);
   if (!draw) return VTL_STATUS_OUT_OF_MEMORY;  // the code that callers know for this refusal
-  if (!startsOnSamples(*dst) || !startsOnSamples(*src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!startsOnSamples(*dst) || !startsOnSamples(*src) || sharesAByte(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   const vtl_Rect area = {wholePart(dstX[0]), wholePart(dstY[0]), wholePart(dstX[2]), wholePart(dstY[1])};
   const auto corner = [&](int i) { return WarpPoint{srcX[i], srcY[i]}; };
   draw(*dst, *src, {area, corner(0), corner(1), corner(2), corner(3)}, kDefaults);

@@ -3,8 +3,8 @@
 // `motion` is row-major and carries a destination pixel to its position in the source. It is first divided by its
 // last term, if that is finite and not 0, so that a scaled identity still meets every pixel exactly. Both images have
 // the same semiplanar 4:2:0 format; the forms that store also make UINT8, from UINT8 or a frame's luma. Anything else
-// is UNSUPPORTED. Rows are made in pairs, so the last row of an odd height is left alone, and on the kernel queue
-// fewer than two rows are BAD_ARGUMENT.
+// is UNSUPPORTED. Images that share a byte are BAD_ARGUMENT. Rows are made in pairs, so the last row of an odd height
+// is left alone, and on the kernel queue fewer than two rows are BAD_ARGUMENT.
 #pragma once
 
 #include "vantil/concurrent/executor.h"
