@@ -220,9 +220,9 @@ TEST(ImageProc, TwoPlaneBlursDecideForEveryPlaneBeforeWriting) {
       {"a sample to the left", {kNo, kYes, kYes, kYes}, {kLumaAt - 1, kChromaAt - 2}},
       {"luma over chroma", {kNo, kNo, kYes, kNo}, {kChromaAt, kApart}},
       {"chroma over luma", {kNo, kNo, kYes, kNo}, {kApart, kLumaAt}},
-      // Views of an image need rows that run downward.
+      // Planes whose rows run upward share no byte here.
       {"upward and apart",
-       {kNo, kNo, kNo, kYes},
+       {kYes, kYes, kYes, kYes},
        {kApart + (kRows - 1) * kPitch, kApart + 3 * kLuma + (kRows / 2 - 1) * kPitch},
        {-kPitch, -kPitch}},
   };

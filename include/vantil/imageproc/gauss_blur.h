@@ -1,8 +1,8 @@
 // Gaussian blurs of any sigma. They repeat the image's edge and may run in place. Up to a sigma of 1.8, where the 7 x 7
-// filters run, images that share a byte other than in place are BAD_ARGUMENT, as for those filters. Above it, a plane
-// may share bytes with the same plane of the other image; vtl_ImageProc_gaussBlur2 refuses a plane that shares bytes
-// with another plane of the other image, and vtl_ImageProc_pgaussBlur reads such a source from a copy. A refusal
-// writes no plane.
+// filters run, images that share a byte other than in place are BAD_ARGUMENT, as for those filters. Above it, and for
+// FLOAT and RGB888 at any sigma, a plane may share bytes with the same plane of the other image;
+// vtl_ImageProc_gaussBlur2 refuses a plane that shares bytes with another plane of the other image, and
+// vtl_ImageProc_pgaussBlur reads such a source from a copy. A refusal writes no plane.
 //
 // The chroma of 4:2:0 is taken as half of each side, rounded down; the last chroma column and row of an odd size then
 // repeat those before them. With a side of 1, no chroma is written.
@@ -21,7 +21,8 @@ VTL_API vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst,
 /// Approximates that blur on a pyramid of halved copies, so that a large sigma costs little more than a small one.
 /// Below a side of 33 the levels stay at one size, one pass of sigma 1.8 each; these passes stop once the image comes
 /// back to an earlier state, from where they could only go round again.
-/// BAD_ARGUMENT for a sigma so large that no number of passes adds up to it. After a failure `dst` may be half done.
+/// A larger source is blurred at its top left corner of `dst`'s size. BAD_ARGUMENT for a source smaller than `dst`, and
+/// for a sigma so large that no number of passes adds up to it. After a failure `dst` may be half done.
 ///
 /// The cost stays small only where the image can be halved. Below a side of 33 the sigmas of the levels are worked out
 /// one after the other, about sigma^2 / 3.24 of them, so on an image of at most 32 x 32 pixels the time grows with the
