@@ -187,7 +187,7 @@ std::vector<Row> rows() {
       {"gaussBlur2 NV21 sigma 3", NV21, NV21, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 3); },
        kWideBlur},
       {"gaussBlur2 UINT8 from NV12", NV12, U8,
-       [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); }, kLumaFilter},
+       [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); }, kFilter},
       {"pgaussBlur UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); },
        kWideBlur},
       {"pgaussBlur NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); },

@@ -179,7 +179,7 @@ vtl_Status onChroma(const vtl_Image* dst, const vtl_Image* src, Blur blur) {
 /// plane of the source holds.
 vtl_Status blurLumaAndChroma(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
   const bool small = sigma <= kSmallSigma;
-  if (small ? writesOverItsSource(*dst, *src, dst->format) : meetsAnotherPlane(*dst, *src, dst->format)) {
+  if (small ? writesOverItsSource(*dst, *src, dst->format) : meetsAnotherPlane(*dst, dst->format, *src, src->format)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   const bool hasChroma = dst->format != VTL_FORMAT_UINT8 && !isEmpty(*dst);
