@@ -195,7 +195,9 @@ std::vector<Row> rows() {
       // imageproc: box filters
       {"boxBlur", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
       {"boxBlur FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
-      {"boxBlur NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
+      // The luma alone.
+      {"boxBlur NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); },
+       {.sharing = Sharing::kInPlace, .onlyFirstPlanes = true, .refusesSharing = false}},
       {"boxBlur2", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, 5); }, kSameImage},
       {"boxBlur2 RGB888", RGB, RGB, [](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, 5); }, kSameImage},
       {"boxBlur2 NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, 5); }, kSameImage},
@@ -252,8 +254,9 @@ std::vector<Row> rows() {
        kFilter},
       {"filterRankMin3x3 FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_filterRankMin3x3(r.proc, d, s); },
        kFilter},
+      // In place is the same first byte and pitch, whatever the formats.
       {"filterRankMax5x5 UINT8 from NV12", NV12, U8,
-       [](R r, D d, S s) { return vtl_ImageProc_filterRankMax5x5(r.proc, d, s); }, kCovered},
+       [](R r, D d, S s) { return vtl_ImageProc_filterRankMax5x5(r.proc, d, s); }, kFilter},
       // imageproc: sizes and geometry
       {"shrinkImage", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_shrinkImage(r.proc, d, s); }, kAnySize, 26,
        14},
