@@ -239,5 +239,23 @@ TEST(ImageProc, TwoPlaneBlursDecideForEveryPlaneBeforeWriting) {
   }
 }
 
+// A luma blurred out of a two-plane source may lie on the source's luma, in place, but on no byte of its chroma, at
+// either sigma range.
+TEST(ImageProc, LumaBlurredFromTwoPlanesKeepsOffTheChroma) {
+  constexpr int kSide = 40, kRows = 24, kLuma = kSide * kRows;
+  constexpr ptrdiff_t kLumaAt = 0, kChromaAt = 2 * kLuma;
+  for (const double sigma : {1.0, 3.0}) {
+    for (const auto& [at, outcome] : {std::pair{kLumaAt, Outcome::kAsApart},
+                                      {kChromaAt, Outcome::kRefused},
+                                      {kChromaAt + kSide / 2, Outcome::kRefused}}) {
+      SCOPED_TRACE(testing::Message() << "sigma " << sigma << ", luma at " << at);
+      Sheet sheet(4 * kLuma);
+      const vtl_Image src = sheet.image(kSide, kRows, kNv12, {kLumaAt, kChromaAt}, {kSide, kSide});
+      const vtl_Image dst = sheet.image(kSide, kRows / 2, kU8, {at}, {kSide});
+      expectOnSheet(outcome, with(vtl_ImageProc_gaussBlur2, sigma), sheet, dst, src);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test
