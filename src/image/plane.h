@@ -241,4 +241,21 @@ inline bool writesOverItsSource(const vtl_Image& dst, vtl_ImageFormat dstFormat,
   return shareBytes(dst, dstFormat, src, srcFormat);
 }
 
+/// Whether `dst` owns a block that holds a byte of `src`, read in the layout of `format`. Making `dst` an owned image
+/// would then either keep that block and write it while it is read, or release it before it is read.
+inline bool ownsBytesOf(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
+  if (dst.external || !dst.plane0) return false;
+  const int64_t owned = vtl_Image_getSize(dst.width, dst.height, dst.format, VTL_SIZE_TOTAL_BYTES);
+  for (int i = 0; i < layoutOf(format).planeCount(); ++i) {
+    if (shareBytes(ByteRows(dst.plane0, owned, 1, owned), bytesOf(src, format, i, src.width, src.height))) return true;
+  }
+  return false;
+}
+
+/// Whether making `dst` an owned image could take bytes that `src` has still to give: `dst` is `src` itself, whose
+/// descriptor would then be replaced, or owns a block that holds a byte of it.
+inline bool replacesItsSource(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
+  return &dst == &src || ownsBytesOf(dst, src, format);
+}
+
 }  // namespace vtl

@@ -29,6 +29,7 @@ using namespace vtl;
 
 vtl_Status vtl_ImageUint8_normForMvecDetect(vtl_Image* dst, const vtl_Image* src) {
   if (!dst || !src || src->format != VTL_FORMAT_UINT8) return VTL_STATUS_BAD_ARGUMENT;
+  if (dst != src && ownsBytesOf(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
   if (dst != src) VTL_TRY(allocateImage(*dst, src->width, src->height, VTL_FORMAT_UINT8));
   const auto in = plane<const uint8_t>(*src);
   if (in.empty()) return VTL_STATUS_OK;

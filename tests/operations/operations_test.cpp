@@ -13,10 +13,13 @@
 #include "vantil/engine/ops/shrink.h"
 #include "vantil/engine/ops/update.h"
 #include "vantil/engine/ops/warp.h"
+#include "vantil/engine/steps.h"
 #include "vantil/guidedfilter/box_blur.h"
 #include "vantil/guidedfilter/guided_filter.h"
 #include "vantil/guidedfilter/window_sums.h"
+#include "vantil/image/bayer.h"
 #include "vantil/image/convert.h"
+#include "vantil/image/luma_shrink.h"
 #include "vantil/image/to_rgb.h"
 #include "vantil/image/to_yuv.h"
 #include "vantil/image/view.h"
@@ -36,6 +39,7 @@
 #include "vantil/imageproc/small_filters.h"
 #include "vantil/imageproc/value_map.h"
 #include "vantil/imageproc/warp.h"
+#include "vantil/mvecdetect/work_image.h"
 #include "vantil/rankfilter/rank_filter.h"
 #include "vantil/tracking/feature_points.h"
 #include "vantil/tracking/pyramid.h"
@@ -436,6 +440,14 @@ std::vector<Row> rows() {
        kAnySize, kWidth / 4, kHeight / 4},
       {"ImageFunc_shrinkImage", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_shrinkImage(r.pool, r.queue, d, s); }, kAnySize, 14, 8},
+      {"ImageStab4_shrinkPyramid", NV12, NV12,
+       [](R r, D d, S s) {
+         vtl_ImageStab4 engine = {};
+         engine.pel = r.queue;
+         engine.imageProc = *r.proc;
+         return vtl_ImageStab4_shrinkPyramid(&engine, d, s);
+       },
+       kAnySize, 14, 8},
       {"ImageFunc_updateImage UINT8", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, kMap); },
        readingDst(kSeparate)},
@@ -593,6 +605,104 @@ std::vector<Row> converterRows() {
   };
 }
 
+/// An operation that makes its destination an owned image.
+struct OwnedRow {
+  std::string name;
+  vtl_ImageFormat srcFormat;
+  vtl_ImageFormat dstFormat;  // the empty destination's, which some keep
+  Operation operation;
+  bool inPlace = false;  // the destination may be the source
+};
+
+void PrintTo(const OwnedRow& row, std::ostream* out) { *out << row.name; }
+
+using Shrink = vtl_Status (*)(vtl_Image*, const vtl_Image*, const vtl_Rect*, int32_t);
+OwnedRow shrink(const char* name, Shrink shrink, vtl_ImageFormat from, int32_t factor = 2) {
+  return {name, from, U8, [shrink, factor](R, D d, S s) {
+            const vtl_Rect rect = {1, 2, s->width - 1, s->height};
+            return shrink(d, s, &rect, factor);
+          }};
+}
+OwnedRow owned(const char* name, Converter convert, vtl_ImageFormat from, vtl_ImageFormat to) {
+  return {name, from, to, [convert](R, D d, S s) { return convert(d, s); }};
+}
+using Mosaic = void (*)(vtl_Image*, const vtl_Image*, int32_t, int32_t, int32_t, int32_t);
+OwnedRow mosaic(const char* name, Mosaic mosaic, vtl_ImageFormat from, vtl_ImageFormat to) {
+  return {name, from, to, [mosaic, to](R, D d, S s) {
+            mosaic(d, s, 0, 1, 4, 5);
+            // It returns nothing: a destination that is not the mosaic of the source's cells stands for a refusal.
+            const bool made =
+                d->plane0 && d->format == to && d->width == s->width / 2 * 2 && d->height == s->height / 2 * 2;
+            return made ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+          }};
+}
+
+constexpr vtl_ImageFormat BAYER8 = VTL_FORMAT_BAYER8_GRBG, BAYER10 = VTL_FORMAT_BAYER10_UNPACKED_RGGB,
+                          PACKED10 = VTL_FORMAT_BAYER10_M8L2PACKED_BGGR, BAYER12 = VTL_FORMAT_BAYER12_UNPACKED_GBRG,
+                          BAYER16 = VTL_FORMAT_BAYER16_RGGB;
+
+std::vector<OwnedRow> ownedRows() {
+  return {
+      shrink("Image_toYUint8Shrink NV12", vtl_Image_toYUint8Shrink, NV12),
+      shrink("Image_toYUint8Shrink BAYER16 by 3", vtl_Image_toYUint8Shrink, BAYER16, 3),
+      shrink("ImageUint8_toYUint8Shrink", vtl_ImageUint8_toYUint8Shrink, U8),
+      shrink("ImageYuvPlanarSemiplanar_toYUint8Shrink", vtl_ImageYuvPlanarSemiplanar_toYUint8Shrink, I420, 4),
+      shrink("ImageRgb565_toYUint8Shrink", vtl_ImageRgb565_toYUint8Shrink, RGB565),
+      shrink("ImageRgb888_toYUint8Shrink", vtl_ImageRgb888_toYUint8Shrink, RGB, 3),
+      shrink("ImageUint8888_toYUint8Shrink", vtl_ImageUint8888_toYUint8Shrink, RGBA),
+      shrink("ImageYuv444Planar_toYUint8Shrink", vtl_ImageYuv444Planar_toYUint8Shrink, I444, 3),
+      shrink("ImageYuv422Interleaved_toYUint8Shrink", vtl_ImageYuv422Interleaved_toYUint8Shrink, YUYV),
+      shrink("ImageYuv444Interleaved_toYUint8Shrink", vtl_ImageYuv444Interleaved_toYUint8Shrink, YUV444),
+      shrink("ImageBayer8_toYUint8Shrink", vtl_ImageBayer8_toYUint8Shrink, BAYER8),
+      shrink("ImageBayer10M8L2Packed_toYUint8Shrink", vtl_ImageBayer10M8L2Packed_toYUint8Shrink, PACKED10),
+      shrink("ImageBayer10Unpacked_toYUint8Shrink", vtl_ImageBayer10Unpacked_toYUint8Shrink, BAYER10),
+      shrink("ImageBayer12Unpacked_toYUint8Shrink", vtl_ImageBayer12Unpacked_toYUint8Shrink, BAYER12, 5),
+      shrink("ImageBayer16_toYUint8Shrink", vtl_ImageBayer16_toYUint8Shrink, BAYER16),
+      {"ImageBayerUnpacked_toYUint8Shrink", BAYER16, U8,
+       [](R, D d, S s) {
+         const vtl_Rect rect = {0, 0, s->width, s->height};
+         return vtl_ImageBayerUnpacked_toYUint8Shrink(d, s, &rect, 2, 1, 4);
+       }},
+      owned("ImageBayer8_toRgb888", vtl_ImageBayer8_toRgb888, BAYER8, RGB),
+      owned("ImageBayer16_toRgb888", vtl_ImageBayer16_toRgb888, BAYER12, RGB),
+      {"ImageBayer16_toRgb888WithParam", BAYER16, RGB,
+       [](R, D d, S s) {
+         vtl_ImageBayer16ConvParam param;
+         vtl_ImageBayer16ConvParam_init(&param);
+         param.gain[1] = 3 << 14;
+         return vtl_ImageBayer16_toRgb888WithParam(d, s, &param);
+       }},
+      owned("ImageRgb888_toBayer8", vtl_ImageRgb888_toBayer8, RGB, BAYER8),
+      owned("ImageRgb888_toBayer16", vtl_ImageRgb888_toBayer16, RGB, BAYER16),
+      owned("ImageYuv444Interleaved_toBayer8", vtl_ImageYuv444Interleaved_toBayer8, YUV444, BAYER8),
+      owned("Image_conv_Rgb888ToBayer16", vtl_Image_conv_Rgb888ToBayer16, RGB, BAYER16),
+      mosaic("ImageRgb888_toBayer8_mosaic", vtl_ImageRgb888_toBayer8_mosaic, RGB, BAYER8),
+      mosaic("ImageRgb888_toBayer16_mosaic", vtl_ImageRgb888_toBayer16_mosaic, RGB, BAYER16),
+      mosaic("ImageYuv444Interleaved_toBayer8_mosaic", vtl_ImageYuv444Interleaved_toBayer8_mosaic, YUV444, BAYER8),
+      mosaic("Image_conv_Rgb888ToBayer16_mosaic", vtl_Image_conv_Rgb888ToBayer16_mosaic, RGB, BAYER16),
+      owned("Image_conv_toBayer8", vtl_Image_conv_toBayer8, RGB, BAYER8),
+      owned("Image_conv_toBayer16", vtl_Image_conv_toBayer16, RGB, BAYER16),
+      owned("Image_conv_toRgb888 from BAYER16", vtl_Image_conv_toRgb888, BAYER16, RGB),
+      owned("Image_conv_toRgb888 from BAYER8", vtl_Image_conv_toRgb888, BAYER8, RGB),
+      {"calcFeatImage", U8, I32, [](R, D d, S s) { return vtl_calcFeatImage(d, s, 2, 2, 4); }},
+      {"ImageUint8_normForMvecDetect", U8, U8, [](R, D d, S s) { return vtl_ImageUint8_normForMvecDetect(d, s); },
+       true},
+      {"ImageUint8_shrink2ForMvecDetect", U8, U8,
+       [](R, D d, S s) { return vtl_ImageUint8_shrink2ForMvecDetect(d, s); }},
+      {"FeatTrackerUtil_normalizeImage", U8, U8,
+       [](R r, D d, S s) { return vtl_FeatTrackerUtil_normalizeImage(d, s, nullptr, nullptr, 8, r.pool); }, true},
+      {"FeatTrackerUtil_shrink2ForMvecDetect", U8, U8,
+       [](R r, D d, S s) { return vtl_FeatTrackerUtil_shrink2ForMvecDetect(d, s, r.pool); }},
+  };
+}
+
+class OwnedDestinations : public testing::TestWithParam<OwnedRow> {};
+
+TEST_P(OwnedDestinations, TakeTheLayoutsThatApply) {
+  const OwnedRow& row = GetParam();
+  expectOwnedDestination(row.operation, randomImage(kWidth, kHeight, row.srcFormat, 0, 7), row.dstFormat, row.inPlace);
+}
+
 class Operations : public testing::TestWithParam<Row> {};
 
 TEST_P(Operations, TakeEveryLayoutTheirHeadersAllow) {
@@ -602,7 +712,8 @@ TEST_P(Operations, TakeEveryLayoutTheirHeadersAllow) {
   expectEveryLayout(row.operation, dst, src, row.rules);
 }
 
-std::string nameOf(const testing::TestParamInfo<Row>& info) {
+template <class AnyRow>
+std::string nameOf(const testing::TestParamInfo<AnyRow>& info) {
   std::string name = info.param.name;
   for (char& c : name) {
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
@@ -610,7 +721,8 @@ std::string nameOf(const testing::TestParamInfo<Row>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Operations, testing::ValuesIn(rows()), nameOf);
+INSTANTIATE_TEST_SUITE_P(Table, Operations, testing::ValuesIn(rows()), nameOf<Row>);
+INSTANTIATE_TEST_SUITE_P(Table, OwnedDestinations, testing::ValuesIn(ownedRows()), nameOf<OwnedRow>);
 
 }  // namespace
 }  // namespace vtl::test

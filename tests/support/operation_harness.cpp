@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <random>
@@ -516,6 +517,136 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       Place& place = (ofSource ? layout.src : layout.dst)[index];
       (byPitch ? place.pitch : place.offset) += 1;
       expectRefused(layout, std::nullopt);
+    }
+  }
+  return TestImage(result);
+}
+
+namespace {
+
+/// Runs `operation` into a destination that `prepare` sets up on the rig's heap, and keeps a copy of what it made.
+/// `check` looks at both images before the destination is released, so that the heap is checked without it.
+Attempt runOwned(const Operation& operation, bool withWorkers, vtl_Image& dst, vtl_Image& src,
+                 const std::function<void(vtl_Image&)>& prepare,
+                 const std::function<void(const vtl_Image&, vtl_Status)>& check = {}) {
+  Attempt attempt = {VTL_STATUS_OK, std::nullopt};
+  const Operation made = [&](const Runtime& on, vtl_Image* to, const vtl_Image* from) {
+    prepare(*to);
+    attempt.status = operation(on, to, from);
+    if (attempt.status == VTL_STATUS_OK && to->plane0) attempt.result.emplace(*to, 0);
+    if (check) check(*to, attempt.status);
+    vtl_destruct_Image(to);
+    return attempt.status;
+  };
+  rig().run(made, withWorkers, dst, src);
+  return attempt;
+}
+
+}  // namespace
+
+TestImage expectOwnedDestination(const Operation& operation, const TestImage& src, vtl_ImageFormat dstFormat,
+                                 bool inPlace) {
+  const auto empty = [&](vtl_Image& image) { image = {.format = dstFormat, .env = image.env}; };
+  GuardedImage guarded(src);
+  vtl_Image dst = {};
+  const Attempt first = runOwned(operation, false, dst, guarded, empty);
+  EXPECT_OK(first.status) << "into an empty destination";
+  if (!first.result) return TestImage(src);
+  const TestImage& result = *first.result;
+  const auto owned = [&](int width, int height) {
+    return [=](vtl_Image& image) {
+      empty(image);
+      EXPECT_OK(vtl_Image_init(&image, width, height, nullptr, result.format));
+    };
+  };
+  for (const bool withWorkers : {false, true}) {
+    const std::string on = withWorkers ? ", with workers" : "";
+    for (const auto& [name, prepare] : std::initializer_list<std::pair<const char*, std::function<void(vtl_Image&)>>>{
+             {"into an empty destination", empty},
+             {"into an owned destination of another size", owned(result.width + 3, result.height + 1)},
+             {"into an owned destination of the result's size", owned(result.width, result.height)}}) {
+      const Attempt attempt = runOwned(operation, withWorkers, dst, guarded, prepare);
+      EXPECT_OK(attempt.status) << name << on;
+      if (attempt.result) {
+        EXPECT_TRUE(samePixels(*attempt.result, result)) << name << on;
+      }
+    }
+    EXPECT_TRUE(samePixels(guarded, src)) << "the source was written" << on;
+
+    // Planes of words off their samples.
+    const int index = firstPlaneOfWords(src);
+    for (const bool byPitch : {false, true}) {
+      if (index < 0) break;
+      const auto words = plane<const uint8_t>(src, index);
+      const int64_t pitch = words.width + 4 + (byPitch ? 1 : 0);
+      GuardedBlock block((words.height - 1) * pitch + words.width + 1, false);  // from a page on
+      vtl_Image skewed = guarded;
+      *std::array{&skewed.plane0, &skewed.plane1, &skewed.plane2}[index] = block.data() + (byPitch ? 0 : 1);
+      *std::array{&skewed.pitch0, &skewed.pitch1, &skewed.pitch2}[index] = static_cast<int32_t>(pitch);
+      copyPlane(plane<uint8_t>(skewed, index), words);
+      const Attempt attempt = runOwned(operation, withWorkers, dst, skewed, empty, [](const vtl_Image& to, vtl_Status) {
+        EXPECT_EQ(to.plane0, nullptr) << "the destination was made";
+      });
+      EXPECT_NE(attempt.status, VTL_STATUS_OK)
+          << "the source's plane " << index << (byPitch ? " with a pitch" : " at an address")
+          << " one byte off its sample" << on;
+    }
+
+    // The destination is the source.
+    {
+      TestImage same(src, 0);
+      GuardedImage both(same);
+      const vtl_Image before = both;
+      const Attempt attempt = runOwned(
+          operation, withWorkers, both, both, [](vtl_Image&) {},
+          [&](const vtl_Image& image, vtl_Status status) {
+            if (inPlace && status == VTL_STATUS_OK) {
+              EXPECT_TRUE(samePixels(image, result)) << "in place" << on;
+              return;
+            }
+            EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT) << "the destination is the source" << on;
+            EXPECT_TRUE(image.plane0 == before.plane0 && image.pitch0 == before.pitch0 &&
+                        image.external == before.external && sameSize(image, before))
+                << "the source's descriptor was replaced" << on;
+            if (image.plane0 == before.plane0) {
+              EXPECT_TRUE(samePixels(image, src)) << "the source was written" << on;
+            }
+          });
+      if (inPlace) {
+        EXPECT_OK(attempt.status) << "in place" << on;
+      }
+    }
+
+    // An owned destination whose block holds the source: of the result's format, and of its size if that holds it.
+    {
+      const int64_t srcBytes = vtl_Image_getSize(src.width, src.height, src.format, VTL_SIZE_TOTAL_BYTES);
+      int height = result.height;
+      while (vtl_Image_getSize(result.width, height, result.format, VTL_SIZE_TOTAL_BYTES) < srcBytes) ++height;
+      vtl_Image view = {};
+      runOwned(
+          operation, withWorkers, dst, view,
+          [&](vtl_Image& image) {
+            owned(result.width, height)(image);
+            view = {src.width, src.height, src.format, 1};
+            uint8_t* next = image.plane0;
+            for (int i = 0; i < planeCount(src); ++i) {
+              const PlaneLayout& bytes = layoutOf(src.format).planes[i];
+              *std::array{&view.plane0, &view.plane1, &view.plane2}[i] = next;
+              *std::array{&view.pitch0, &view.pitch1, &view.pitch2}[i] =
+                  static_cast<int32_t>(bytes.rowBytes(src.width));
+              next += bytes.rows(src.height) * bytes.rowBytes(src.width);
+              copyPlane(plane<uint8_t>(view, i), plane<const uint8_t>(src, i));
+            }
+          },
+          [&](const vtl_Image& image, vtl_Status status) {
+            const std::string where = std::string(height == result.height ? " of the result's size" : " larger") + on;
+            EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT) << "the destination's block holds the source" << where;
+            EXPECT_TRUE(image.plane0 == view.plane0 && !image.external && image.height == height)
+                << "the destination's block was let go" << where;
+            if (image.plane0 == view.plane0) {
+              EXPECT_TRUE(samePixels(view, src)) << "the source was written" << where;
+            }
+          });
     }
   }
   return TestImage(result);

@@ -96,6 +96,17 @@ class GuardedImage : public vtl_Image {
 /// destination is read, a layout's result is that of separate images from what the destination held in that layout.
 TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules = {});
 
+/// Puts `operation`, which makes its destination an owned image, through the layouts that apply to it, with and
+/// without workers, and expects:
+///   - from a source whose planes end right before an unreadable page, into an empty destination of `dstFormat`, into
+///     an owned one of another size and into an owned one of the result's size: the same pixels (the one returned),
+///     and nothing leaked once the destination is released;
+///   - a source plane of words at an address or with a pitch off its sample: refused, the destination still empty;
+///   - the destination the source itself, unless `inPlace` takes it with the same pixels, and an owned destination
+///     whose block holds the source: BAD_ARGUMENT, with the destination's descriptor and the source as they were.
+TestImage expectOwnedDestination(const Operation& operation, const TestImage& src, vtl_ImageFormat dstFormat,
+                                 bool inPlace = false);
+
 class GuardedBlock;
 enum class Outcome { kRefused, kAsApart };
 

@@ -21,14 +21,16 @@ VTL_API vtl_Status vtl_ImageBayer16ConvParam_init(vtl_ImageBayer16ConvParam* par
 VTL_API vtl_Status vtl_ImageBayer8_toRgb888(vtl_Image* dst, const vtl_Image* src);
 
 /// The same for unpacked 10, 12 and 16 bits, with greens smoothed by their diagonal neighbours. `dst` always becomes
-/// an owned image, and its heap lends 12 bytes for each raw value. Values beyond the depth count as the highest.
+/// an owned image, and its heap lends 12 bytes for each raw value; a `dst` that is the source, or owns a block that
+/// holds a byte of it, is BAD_ARGUMENT. Values beyond the depth count as the highest.
 /// `param` may be null for the defaults.
 VTL_API vtl_Status vtl_ImageBayer16_toRgb888(vtl_Image* dst, const vtl_Image* src);
 VTL_API vtl_Status vtl_ImageBayer16_toRgb888WithParam(vtl_Image* dst, const vtl_Image* src,
                                                       const vtl_ImageBayer16ConvParam* param);
 
-/// `dst` keeps its BAYER8 or BAYER16 format and becomes an owned image of the source's whole 2 x 2 cells. These two
-/// take RGB888 or BGR888, else UNSUPPORTED, and leave values from 0 to 255.
+/// `dst` keeps its BAYER8 or BAYER16 format and becomes an owned image of the source's whole 2 x 2 cells; one that is
+/// the source, or owns a block that holds a byte of it, is BAD_ARGUMENT. These two take RGB888 or BGR888, else
+/// UNSUPPORTED, and leave values from 0 to 255.
 VTL_API vtl_Status vtl_ImageRgb888_toBayer8(vtl_Image* dst, const vtl_Image* src);
 VTL_API vtl_Status vtl_ImageRgb888_toBayer16(vtl_Image* dst, const vtl_Image* src);
 

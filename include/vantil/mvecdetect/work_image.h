@@ -3,10 +3,12 @@
 
 #include "vantil/tracking/feature_points.h"
 
-/// Maps the image's mean to 128 and its deviation to about 64 levels. Unless it is `src`, `dst` becomes an owned image.
+/// Maps the image's mean to 128 and its deviation to about 64 levels. Unless it is `src`, `dst` becomes an owned image,
+/// and one that owns a block that holds a byte of `src` is BAD_ARGUMENT.
 VTL_API vtl_Status vtl_ImageUint8_normForMvecDetect(vtl_Image* dst, const vtl_Image* src);
 
-/// Makes `dst`, which is not `src`, the next level of a pyramid: an owned image with sides of (side - 2) / 2.
+/// Makes `dst`, which is not `src` and owns no block that holds a byte of it, the next level of a pyramid: an owned
+/// image with sides of (side - 2) / 2.
 VTL_API vtl_Status vtl_ImageUint8_shrink2ForMvecDetect(vtl_Image* dst, const vtl_Image* src);
 
 /// Fills the list with at most `maxPoints` corners, strongest first: the best of each cell of a grid. With

@@ -47,7 +47,8 @@ VTL_API vtl_Status vtl_FeatPntList_div(vtl_FeatPntList* list, int32_t index, con
 
 /// Makes `out` an INT32 image of the corner response, det - trace^2 / 16 within 0 to INT32_MAX, at every `step`-th
 /// pixel of the UINT8 `src`. It is 0 within `border` / 2 of the edges and wherever the window would leave the image.
-/// `window` must be 4 and `border` at least 2.
+/// `window` must be 4 and `border` at least 2, and `out` neither `src` nor the owner of a block that holds a byte of
+/// it.
 VTL_API vtl_Status vtl_calcFeatImage(vtl_Image* out, const vtl_Image* src, int32_t step, int32_t border,
                                      int32_t window);
 

@@ -24,13 +24,14 @@ VTL_API vtl_Status vtl_FeatTrackerUtil_shrinkImage(vtl_Image* dst, const vtl_Ima
                                                    int32_t ratio, vtl_ParallelExecutor* executor);
 
 /// Maps the mean of a UINT8 image to 128 and its deviation, taken as at least `minDeviation`, to 64 levels. Unless it
-/// is `src`, `dst` becomes an owned image. `mean` and `deviation` may be null; they receive the values used, and if
-/// both are given and one is above 0, they replace the measurement. `executor` is not used.
+/// is `src`, `dst` becomes an owned image, and one that owns a block that holds a byte of `src` is BAD_ARGUMENT. `mean`
+/// and `deviation` may be null; they receive the values used, and if both are given and one is above 0, they replace
+/// the measurement. `executor` is not used.
 VTL_API vtl_Status vtl_FeatTrackerUtil_normalizeImage(vtl_Image* dst, const vtl_Image* src, int32_t* mean,
                                                       int32_t* deviation, int32_t minDeviation,
                                                       vtl_ParallelExecutor* executor);
 
-/// Makes `dst`, which is not `src`, the next level of a UINT8 pyramid: an owned image with sides of (side - 2) / 2,
-/// each pixel smoothed from a block of 4 x 4.
+/// Makes `dst`, which is not `src` and owns no block that holds a byte of it, the next level of a UINT8 pyramid: an
+/// owned image with sides of (side - 2) / 2, each pixel smoothed from a block of 4 x 4.
 VTL_API vtl_Status vtl_FeatTrackerUtil_shrink2ForMvecDetect(vtl_Image* dst, const vtl_Image* src,
                                                             vtl_ParallelExecutor* executor);

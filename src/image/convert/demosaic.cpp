@@ -134,7 +134,7 @@ vtl_Status vtl_ImageBayer16_toRgb888(vtl_Image* dst, const vtl_Image* src) {
 
 vtl_Status vtl_ImageBayer16_toRgb888WithParam(vtl_Image* dst, const vtl_Image* src,
                                               const vtl_ImageBayer16ConvParam* param) {
-  if (!vtl_Image_isBayerUnpacked(src->format) || dst == src || !startsOnSamples(*src)) {
+  if (!vtl_Image_isBayerUnpacked(src->format) || replacesItsSource(*dst, *src, src->format) || !startsOnSamples(*src)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   if (!dst->env) return VTL_STATUS_OUT_OF_MEMORY;
