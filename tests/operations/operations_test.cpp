@@ -204,8 +204,9 @@ std::vector<Row> rows() {
        kWideBlur},
       {"gaussBlur2 UINT8 from NV12", NV12, U8,
        [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); }, kFilter},
+      // Above the small sigma the pyramid resizes its last level to the destination, whatever its size.
       {"pgaussBlur UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); },
-       kWideBlur},
+       {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny, .refusesSharing = false}},
       {"pgaussBlur NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); },
        kWideBlur},
       // imageproc: box filters

@@ -21,8 +21,7 @@ VTL_API vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst,
 /// Approximates that blur on a pyramid of halved copies, so that a large sigma costs little more than a small one.
 /// Below a side of 33 the levels stay at one size, one pass of sigma 1.8 each; these passes stop once the image comes
 /// back to an earlier state, from where they could only go round again.
-/// A larger source is blurred at its top left corner of `dst`'s size. BAD_ARGUMENT for a source smaller than `dst`, and
-/// for a sigma so large that no number of passes adds up to it. After a failure `dst` may be half done.
+/// BAD_ARGUMENT for a sigma so large that no number of passes adds up to it. After a failure `dst` may be half done.
 ///
 /// The cost stays small only where the image can be halved. Below a side of 33 the sigmas of the levels are worked out
 /// one after the other, about sigma^2 / 3.24 of them, so on an image of at most 32 x 32 pixels the time grows with the

@@ -241,16 +241,13 @@ vtl_Status blurByPasses(vtl_ImageProc* self, vtl_Image* image, double sigma) {
   return status;
 }
 
-/// Blurs the top left corner of `src` that `dst` covers, as the small filters do.
 vtl_Status blurOnCoarserLevel(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
   constexpr int kLargestUnhalvedSide = 32;
-  if (!contains(*src, 0, 0, dst->width, dst->height)) return VTL_STATUS_BAD_ARGUMENT;
-  const vtl_Image corner = windowOf(*src, 0, 0, dst->width, dst->height);
   trace(515);
-  const int factor = std::min(corner.width, corner.height) > kLargestUnhalvedSide ? 2 : 1;
+  const int factor = std::min(src->width, src->height) > kLargestUnhalvedSide ? 2 : 1;
   ScopedImage level(self->heap);
-  VTL_TRY(allocateImage(level, corner.width / factor, corner.height / factor, corner.format));
-  VTL_TRY(vtl_ImageProc_resizeImage(self, &level, &corner));
+  VTL_TRY(allocateImage(level, src->width / factor, src->height / factor, src->format));
+  VTL_TRY(vtl_ImageProc_resizeImage(self, &level, src));
   trace(528);
   VTL_TRY(factor == 2 ? vtl_ImageProc_pgaussBlur(self, &level, &level, sigmaLeft(sigma) / 2)
                       : blurByPasses(self, &level, sigmaLeft(sigma)));
