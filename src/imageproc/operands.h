@@ -25,15 +25,36 @@ inline bool canFilter(const vtl_Image& dst, const vtl_Image& src, vtl_ImageForma
   return isReadableAs(dst, format) && covers(src, format, dst);
 }
 
-/// Whether a plane of `dst` shares a byte with another plane of `src`, both read in the layout of `format`. A blur that
-/// reads each plane whole before it writes that plane takes any overlap of a plane with its counterpart, but a plane
-/// that it writes first would change another one still to be read.
+/// Whether a plane of `dst`, read in the layout of `dstFormat`, shares a byte with another plane of `src`, read in that
+/// of `srcFormat`. A blur that reads each plane whole before it writes that plane takes any overlap of a plane with its
+/// counterpart, but a plane that it writes first would change another one still to be read.
+inline bool meetsAnotherPlane(const vtl_Image& dst, vtl_ImageFormat dstFormat, const vtl_Image& src,
+                              vtl_ImageFormat srcFormat) {
+  for (int i = 0; i < layoutOf(dstFormat).planeCount(); ++i) {
+    for (int j = 0; j < layoutOf(srcFormat).planeCount(); ++j) {
+      if (i != j && shareBytes(bytesOf(dst, dstFormat, i, dst.width, dst.height),
+                               bytesOf(src, srcFormat, j, src.width, src.height)))
+        return true;
+    }
+  }
+  return false;
+}
+
+/// The same with both images read in the layout of `format`.
 inline bool meetsAnotherPlane(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
-  const int count = layoutOf(format).planeCount();
-  for (int i = 0; i < count; ++i) {
-    for (int j = 0; j < count; ++j) {
-      if (i != j && shareBytes(plane<const uint8_t>(withFormat(dst, format), i),
-                               plane<const uint8_t>(withFormat(src, format), j)))
+  return meetsAnotherPlane(dst, format, src, format);
+}
+
+/// Whether a filter that reads and writes plane 0 alone, in the layout of `format`, and may run in place, is given
+/// images that share bytes in another way: plane 0 of `dst` may lie on that of `src` in place, and images of one format
+/// may also have their other planes in place, but no other plane of either may share a byte with one of the other.
+inline bool sharesOtherThanInPlace(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
+  if (writesOverItsSource(dst, src, format)) return true;
+  if (dst.format == src.format) return writesOverItsSource(dst, src, dst.format);
+  for (int i = 0; i < planeCount(dst); ++i) {
+    for (int j = 0; j < planeCount(src); ++j) {
+      if (i + j > 0 && shareBytes(bytesOf(dst, dst.format, i, dst.width, dst.height),
+                                  bytesOf(src, src.format, j, src.width, src.height)))
         return true;
     }
   }

@@ -220,9 +220,9 @@ TEST(ImageProc, TwoPlaneBlursDecideForEveryPlaneBeforeWriting) {
       {"a sample to the left", {kNo, kYes, kYes, kYes}, {kLumaAt - 1, kChromaAt - 2}},
       {"luma over chroma", {kNo, kNo, kYes, kNo}, {kChromaAt, kApart}},
       {"chroma over luma", {kNo, kNo, kYes, kNo}, {kApart, kLumaAt}},
-      // Views of an image need rows that run downward.
+      // Planes whose rows run upward share no byte here.
       {"upward and apart",
-       {kNo, kNo, kNo, kYes},
+       {kYes, kYes, kYes, kYes},
        {kApart + (kRows - 1) * kPitch, kApart + 3 * kLuma + (kRows / 2 - 1) * kPitch},
        {-kPitch, -kPitch}},
   };
@@ -235,6 +235,24 @@ TEST(ImageProc, TwoPlaneBlursDecideForEveryPlaneBeforeWriting) {
       const vtl_Image src = sheet.image(kSide, kRows, kNv12, kSource, c.srcPitches);
       const vtl_Image dst = sheet.image(kSide, kRows, kNv12, c.dst, c.dstPitches);
       expectOnSheet(c.outcomes[i], operations[i], sheet, dst, src);
+    }
+  }
+}
+
+// A luma blurred out of a two-plane source may lie on the source's luma, in place, but on no byte of its chroma, at
+// either sigma range.
+TEST(ImageProc, LumaBlurredFromTwoPlanesKeepsOffTheChroma) {
+  constexpr int kSide = 40, kRows = 24, kLuma = kSide * kRows;
+  constexpr ptrdiff_t kLumaAt = 0, kChromaAt = 2 * kLuma;
+  for (const double sigma : {1.0, 3.0}) {
+    for (const auto& [at, outcome] : {std::pair{kLumaAt, Outcome::kAsApart},
+                                      {kChromaAt, Outcome::kRefused},
+                                      {kChromaAt + kSide / 2, Outcome::kRefused}}) {
+      SCOPED_TRACE(testing::Message() << "sigma " << sigma << ", luma at " << at);
+      Sheet sheet(4 * kLuma);
+      const vtl_Image src = sheet.image(kSide, kRows, kNv12, {kLumaAt, kChromaAt}, {kSide, kSide});
+      const vtl_Image dst = sheet.image(kSide, kRows / 2, kU8, {at}, {kSide});
+      expectOnSheet(outcome, with(vtl_ImageProc_gaussBlur2, sigma), sheet, dst, src);
     }
   }
 }

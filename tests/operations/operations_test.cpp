@@ -75,6 +75,8 @@ const Rules kCovered = {.sizes = Sizes::kSmaller};
 const Rules kPointwise = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
 const Rules kCoveredPointwise = {.sizes = Sizes::kSmaller, .refusesSharing = false};
 const Rules kRank = {.sharing = Sharing::kPlane0, .onlyFirstPlanes = true};  // in place by plane 0, lumas only
+// The wide Gaussian passes read a plane whole before they write it: a plane may share bytes with its counterpart.
+const Rules kWideBlur = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
 const Rules kLumaFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .onlyFirstPlanes = true};
 const Rules kAnySize = {.sizes = Sizes::kAny, .refusesSharing = false};       // any destination size
 const Rules kConverter = {.sizes = Sizes::kEither, .refusesSharing = false};  // walks what its name says
@@ -191,22 +193,25 @@ std::vector<Row> rows() {
        [](R r, D d, S s) { return vtl_ImageProc_filterAdaSharp7x7_uint8Ycyc(r.proc, d, s, 1, 2, -1); }, kFilter},
       {"gaussBlur2 UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); }, kFilter},
       {"gaussBlur2 UINT16 sigma 3", U16, U16,
-       [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 3); }, kFilter},
+       [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 3); }, kWideBlur},
+      // FLOAT and RGB888 take the wide passes at any sigma.
       {"gaussBlur2 FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); },
-       kFilter},
+       kWideBlur},
       {"gaussBlur2 RGB888", RGB, RGB, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); },
-       kFilter},
+       kWideBlur},
       {"gaussBlur2 UINT88", U88, U88, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); },
        kFilter},
       {"gaussBlur2 NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); },
        kFilter},
       {"gaussBlur2 NV21 sigma 3", NV21, NV21, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 3); },
-       kFilter},
+       kWideBlur},
       {"gaussBlur2 UINT8 from NV12", NV12, U8,
        [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); }, kFilter},
-      {"pgaussBlur UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); }, kFilter},
+      // Above the small sigma the pyramid resizes its last level to the destination, whatever its size.
+      {"pgaussBlur UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); },
+       {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny, .refusesSharing = false}},
       {"pgaussBlur NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); },
-       kFilter},
+       kWideBlur},
       // imageproc: box filters
       {"boxBlur", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
       {"boxBlur FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
@@ -269,8 +274,9 @@ std::vector<Row> rows() {
        kFilter},
       {"filterRankMin3x3 FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_filterRankMin3x3(r.proc, d, s); },
        kFilter},
+      // In place is the same first byte and pitch, whatever the formats.
       {"filterRankMax5x5 UINT8 from NV12", NV12, U8,
-       [](R r, D d, S s) { return vtl_ImageProc_filterRankMax5x5(r.proc, d, s); }, kCovered},
+       [](R r, D d, S s) { return vtl_ImageProc_filterRankMax5x5(r.proc, d, s); }, kFilter},
       // imageproc: sizes and geometry
       {"shrinkImage", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_shrinkImage(r.proc, d, s); }, kAnySize, 26,
        14},

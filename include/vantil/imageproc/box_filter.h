@@ -1,8 +1,8 @@
 // Means and sums of the rectangle around each sample, with the edges repeated.
 //
 // `dst` and `src` have one size and may be the same image. The cost does not grow with the window, which may be larger
-// than the image. BAD_ARGUMENT for unequal sizes, formats that are not listed and a window size out of range;
-// OUT_OF_MEMORY without room for the image between the two passes.
+// than the image. BAD_ARGUMENT for unequal sizes, formats that are not listed, a window size out of range and planes of
+// words whose rows do not start on whole samples; OUT_OF_MEMORY without room for the image between the two passes.
 #pragma once
 
 #include "vantil/imageproc/context.h"

@@ -1,8 +1,8 @@
 // Gaussian blurs of any sigma. They repeat the image's edge and may run in place. Up to a sigma of 1.8, where the 7 x 7
-// filters run, images that share a byte other than in place are BAD_ARGUMENT, as for those filters. Above it, a plane
-// may share bytes with the same plane of the other image; vtl_ImageProc_gaussBlur2 refuses a plane that shares bytes
-// with another plane of the other image, and vtl_ImageProc_pgaussBlur reads such a source from a copy. A refusal
-// writes no plane.
+// filters run, images that share a byte other than in place are BAD_ARGUMENT, as for those filters. Above it, and for
+// FLOAT and RGB888 at any sigma, a plane may share bytes with the same plane of the other image;
+// vtl_ImageProc_gaussBlur2 refuses a plane that shares bytes with another plane of the other image, and
+// vtl_ImageProc_pgaussBlur reads such a source from a copy. A refusal writes no plane.
 //
 // The chroma of 4:2:0 is taken as half of each side, rounded down; the last chroma column and row of an odd size then
 // repeat those before them. With a side of 1, no chroma is written.

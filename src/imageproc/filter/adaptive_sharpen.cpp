@@ -79,7 +79,7 @@ void blendRow(uint8_t* out, LumaLayout layout, RowWindow<int16_t, 3> window, Ble
 vtl_Status sharpen(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, LumaLayout layout, double sigma1,
                    double sigma2, double amount) {
   const vtl_ImageFormat lumaFormat = layout.isPlane() ? vtl_ImageFormat{VTL_FORMAT_UINT8} : dst->format;
-  if (!canFilter(*dst, *src, lumaFormat) || writesOverItsSource(*dst, *src, lumaFormat)) {
+  if (!canFilter(*dst, *src, lumaFormat) || sharesOtherThanInPlace(*dst, *src, lumaFormat)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   const auto out = plane<uint8_t>(*dst);

@@ -65,7 +65,7 @@ vtl_Status blur(const vtl_ImageProc& proc, const BoxPlanes<T>& planes, BoxMean a
 
 /// The formats that both blurs take in the same way.
 vtl_Status blurWideSamples(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, BoxMean mean) {
-  if (dst.format != src.format) return VTL_STATUS_BAD_ARGUMENT;
+  if (dst.format != src.format || !startsOnSamples(dst) || !startsOnSamples(src)) return VTL_STATUS_BAD_ARGUMENT;
   switch (src.format) {
     case VTL_FORMAT_UINT16: return blur(proc, planesOf<uint16_t>(dst, src), mean, mean);
     case VTL_FORMAT_INT32: return blur(proc, planesOf<int32_t>(dst, src), mean, mean);
@@ -134,7 +134,9 @@ vtl_Status sum(const vtl_ImageProc& proc, const BoxPlanes<Sum, In>& planes, int 
 
 vtl_Status sumByFormats(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, int kx, int ky,
                         int largestForRgb) {
-  if (kx < 0 || ky < 0 || !sameSize(dst, src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (kx < 0 || ky < 0 || !sameSize(dst, src) || !startsOnSamples(dst) || !startsOnSamples(src)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
   switch (formatPair(dst.format, src.format)) {
     case formatPair(VTL_FORMAT_UINT16, VTL_FORMAT_UINT16):
       return sum(proc, planesOf<uint16_t>(dst, src), kx / 2, ky / 2);

@@ -147,19 +147,29 @@ vtl_Status blurBytes(vtl_ImageProc* self, const vtl_Image& dst, const vtl_Image&
 
 // ---- Semiplanar images
 
-using ViewMaker = vtl_Status (*)(vtl_Image*, const vtl_Image*, int32_t, int32_t, int32_t, int32_t);
+constexpr int kLuma = 0, kChroma = 1;
 
-/// Runs `blur(dstView, srcView)` on one plane of each image.
+/// Plane `index` of an image as a UINT8 or UINT88 image of the units that `width` x `height` pixels have in it. Unlike
+/// a public view it takes rows that go upward, which the blurs read and write as well as any other.
+vtl_Image planeView(const vtl_Image& image, int index, int width, int height) {
+  const PlaneLayout& layout = layoutOf(image.format).planes[index];
+  vtl_Image view = planeImage(image, index);
+  view.width = width >> layout.log2Width;
+  view.height = height >> layout.log2Height;
+  return view;
+}
+
+/// Runs `blur(dstView, srcView)` on one plane of each image, both of the destination's size.
 template <class Blur>
-vtl_Status onViews(ViewMaker makeView, const vtl_Image* dst, const vtl_Image* src, Blur blur) {
-  vtl_Image to = {}, from = {};
-  VTL_TRY(makeView(&to, dst, 0, 0, dst->width, dst->height) | makeView(&from, src, 0, 0, dst->width, dst->height));
+vtl_Status onViews(int index, const vtl_Image* dst, const vtl_Image* src, Blur blur) {
+  vtl_Image to = planeView(*dst, index, dst->width, dst->height);
+  const vtl_Image from = planeView(*src, index, dst->width, dst->height);
   return blur(&to, &from);
 }
 
 template <class Blur>
 vtl_Status onChroma(const vtl_Image* dst, const vtl_Image* src, Blur blur) {
-  VTL_TRY(onViews(vtl_Image_initSubImageUV, dst, src, blur));
+  VTL_TRY(onViews(kChroma, dst, src, blur));
   completeOddChroma(*dst);
   return VTL_STATUS_OK;
 }
@@ -169,22 +179,17 @@ vtl_Status onChroma(const vtl_Image* dst, const vtl_Image* src, Blur blur) {
 /// plane of the source holds.
 vtl_Status blurLumaAndChroma(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
   const bool small = sigma <= kSmallSigma;
-  if (small ? writesOverItsSource(*dst, *src, dst->format) : meetsAnotherPlane(*dst, *src, dst->format)) {
+  if (small ? writesOverItsSource(*dst, *src, dst->format) : meetsAnotherPlane(*dst, dst->format, *src, src->format)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   const bool hasChroma = dst->format != VTL_FORMAT_UINT8 && !isEmpty(*dst);
-  vtl_Image to = {}, from = {};
-  if (hasChroma) {
-    VTL_TRY(vtl_Image_initSubImageUV(&to, dst, 0, 0, dst->width, dst->height) |
-            vtl_Image_initSubImageUV(&from, src, 0, 0, dst->width, dst->height));
-  }
   VTL_TRY(small ? vtl_ImageProc_filterGaussianBlur7x7_uint8(self, dst, src, sigma)
                 : blurBytes(self, *dst, *src, 1, sigma));
   if (!hasChroma) return VTL_STATUS_OK;
-  VTL_TRY(small ? vtl_ImageProc_filterGaussianBlur7x7_uint88(self, &to, &from, sigma / 2)
-                : blurPlane<uint8_t, uint16_t>(self, to, from, 2, halvedInQ15(gaussKernel(sigma, *dst))));
-  completeOddChroma(*dst);
-  return VTL_STATUS_OK;
+  return onChroma(dst, src, [&](vtl_Image* to, const vtl_Image* from) {
+    return small ? vtl_ImageProc_filterGaussianBlur7x7_uint88(self, to, from, sigma / 2)
+                 : blurPlane<uint8_t, uint16_t>(self, *to, *from, 2, halvedInQ15(gaussKernel(sigma, *dst)));
+  });
 }
 
 // ---- The pyramid
@@ -289,6 +294,9 @@ vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const v
     return sigma > kSmallSigma ? blurOnCoarserLevel(self, dst, src, sigma)
                                : vtl_ImageProc_gaussBlur2(self, dst, src, sigma);
   }
+  // Each plane is blurred on views of the destination's size.
+  if (!isSemiplanar(dst->format)) return VTL_STATUS_UNSUPPORTED;
+  if (!canFilter(*dst, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
   if (dst->format == src->format && writesOverItsSource(*dst, *src, src->format)) {
     // Each plane of a blur above the small sigma reads its whole source before it writes, as the image is halved or
     // copied first; on shared bytes it stays so by reading the source from a copy. The small filters refuse them.
@@ -298,7 +306,7 @@ vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const v
     return vtl_ImageProc_pgaussBlur(self, dst, &copy, sigma);
   }
   trace(492);
-  vtl_Status status = onViews(vtl_Image_initSubImageY, dst, src, [&](vtl_Image* to, const vtl_Image* from) {
+  vtl_Status status = onViews(kLuma, dst, src, [&](vtl_Image* to, const vtl_Image* from) {
     trace(500);
     return vtl_ImageProc_pgaussBlur(self, to, from, sigma);
   });

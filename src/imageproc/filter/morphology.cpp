@@ -52,7 +52,7 @@ vtl_Status filterPlane(vtl_Env* heap, vtl_ParallelExecutor* executor, Plane<T> o
 
 template <class Keeps, int Radius>
 vtl_Status filter(vtl_Env* heap, vtl_ParallelExecutor* executor, const vtl_Image& dst, const vtl_Image& src) {
-  if (!canFilter(dst, src, dst.format) || writesOverItsSource(dst, src, dst.format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!canFilter(dst, src, dst.format) || sharesOtherThanInPlace(dst, src, dst.format)) return VTL_STATUS_BAD_ARGUMENT;
   if (dst.format == VTL_FORMAT_UINT8 && isLumaPair(dst.format, src.format)) {
     return filterPlane<Keeps, Radius>(heap, executor, plane<uint8_t>(dst), plane<const uint8_t>(src));
   }

@@ -92,7 +92,7 @@ vtl_Status vtl_ImageProc_makeGaussKernel(uint16_t* taps, int32_t count, double s
 
 vtl_Status vtl_ImageProc_filterGaussianBlur7x7_uint8(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src,
                                                      double sigma) {
-  if (!canFilter(*dst, *src, VTL_FORMAT_UINT8) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8))
+  if (!canFilter(*dst, *src, VTL_FORMAT_UINT8) || sharesOtherThanInPlace(*dst, *src, VTL_FORMAT_UINT8))
     return VTL_STATUS_BAD_ARGUMENT;
   const auto out = plane<uint8_t>(*dst);
   const auto in = plane<const uint8_t>(*src);
@@ -147,6 +147,7 @@ vtl_Status vtl_ImageProc_filterGaussianBlur3x3_uint16(vtl_ImageProc* self, vtl_I
 
 vtl_Status vtl_ImageProc_filterAveraging3x3(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
   if (!isLumaPair(dst->format, src->format)) return VTL_STATUS_UNSUPPORTED;
+  if (sharesOtherThanInPlace(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
   return filterWithSumsOfNine(
       self, *dst, *src, [&](uint8_t* out, const uint8_t*, const auto& sums) { meanColumns3(out, sums, dst->width); });
 }
