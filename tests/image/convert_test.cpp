@@ -4,7 +4,7 @@
 
 #include "image/color_reference.h"
 #include "image/scoped_image.h"
-#include "support/sheet.h"
+#include "support/operation_harness.h"
 #include "support/test_heap.h"
 #include "vantil/image/bayer.h"
 #include "vantil/image/to_rgb.h"

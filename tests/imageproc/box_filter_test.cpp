@@ -2,7 +2,7 @@
 
 #include "imageproc/operations.h"
 #include "support/naive_windows.h"
-#include "support/sheet.h"
+#include "support/operation_harness.h"
 #include "support/workers.h"
 
 namespace vtl::test {

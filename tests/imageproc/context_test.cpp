@@ -1,7 +1,7 @@
 #include "vantil/imageproc/context.h"
 
 #include "imageproc/samples.h"
-#include "support/sheet.h"
+#include "support/operation_harness.h"
 #include "vantil/imageproc/adaptive_sharpen.h"
 #include "vantil/imageproc/arithmetic.h"
 #include "vantil/imageproc/blend.h"

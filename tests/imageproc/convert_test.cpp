@@ -2,7 +2,7 @@
 
 #include "imageproc/samples.h"
 #include "support/naive_arithmetic.h"
-#include "support/sheet.h"
+#include "support/operation_harness.h"
 
 namespace vtl::test {
 namespace {

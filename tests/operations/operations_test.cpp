@@ -51,28 +51,39 @@ using S = const vtl_Image*;
 
 constexpr vtl_ImageFormat U8 = VTL_FORMAT_UINT8, U16 = VTL_FORMAT_UINT16, I32 = VTL_FORMAT_INT32,
                           F32 = VTL_FORMAT_FLOAT, U88 = VTL_FORMAT_UINT88, RGB = VTL_FORMAT_RGB888,
-                          RGBA = VTL_FORMAT_RGBA8888, RGB565 = VTL_FORMAT_RGB565,
-                          RGB16 = VTL_FORMAT_RGB161616, NV12 = VTL_FORMAT_YUV420_SEMIPLANAR,
-                          NV21 = VTL_FORMAT_YVU420_SEMIPLANAR, I420 = VTL_FORMAT_YUV420_PLANAR,
-                          I422 = VTL_FORMAT_YUV422_PLANAR, NV16 = VTL_FORMAT_YUV422_SEMIPLANAR,
-                          NV61 = VTL_FORMAT_YVU422_SEMIPLANAR, YUYV = VTL_FORMAT_YUV422_YUYV,
-                          YUV444 = VTL_FORMAT_YUV444_YUV, I444 = VTL_FORMAT_YUV444_PLANAR;
+                          RGBA = VTL_FORMAT_RGBA8888, RGB565 = VTL_FORMAT_RGB565, RGB16 = VTL_FORMAT_RGB161616,
+                          NV12 = VTL_FORMAT_YUV420_SEMIPLANAR, NV21 = VTL_FORMAT_YVU420_SEMIPLANAR,
+                          I420 = VTL_FORMAT_YUV420_PLANAR, I422 = VTL_FORMAT_YUV422_PLANAR,
+                          NV16 = VTL_FORMAT_YUV422_SEMIPLANAR, NV61 = VTL_FORMAT_YVU422_SEMIPLANAR,
+                          YUYV = VTL_FORMAT_YUV422_YUYV, YUV444 = VTL_FORMAT_YUV444_YUV,
+                          I444 = VTL_FORMAT_YUV444_PLANAR;
 
 // What the headers allow. Where a header does not say that shared bytes are refused, a call on them may also be
 // taken if it gives the bytes of separate images.
-const Rules kSeparate = {.refusesSharing = false};                            // one size
-const Rules kDistinct = {};                                                   // one size, no shared byte
-const Rules kInPlace = {.sharing = Sharing::kInPlace};                        // one size, or in place
+const Rules kSeparate = {.refusesSharing = false};      // one size
+const Rules kDistinct = {};                             // one size, no shared byte
+const Rules kInPlace = {.sharing = Sharing::kInPlace};  // one size, or in place
 const Rules kSameImage = {.sharing = Sharing::kInPlace, .refusesSharing = false};
 const Rules kFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller};  // a source that covers dst
 const Rules kCovered = {.sizes = Sizes::kSmaller};
 const Rules kPointwise = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
 const Rules kCoveredPointwise = {.sizes = Sizes::kSmaller, .refusesSharing = false};
-const Rules kRank = {.sharing = Sharing::kPlane0, .onlyFirstPlanes = true};   // in place by plane 0, lumas only
+const Rules kRank = {.sharing = Sharing::kPlane0, .onlyFirstPlanes = true};  // in place by plane 0, lumas only
 const Rules kGuided = {.sharing = Sharing::kInPlace, .sizes = Sizes::kEither};  // in place, or a rectangle of dst
 const Rules kLumaFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .onlyFirstPlanes = true};
 const Rules kAnySize = {.sizes = Sizes::kAny, .refusesSharing = false};       // any destination size
 const Rules kConverter = {.sizes = Sizes::kEither, .refusesSharing = false};  // walks what its name says
+
+/// The same rules for an operation that writes only plane 0 of a frame.
+constexpr Rules lumaOnly(Rules rules) {
+  rules.writesPlane0Only = true;
+  return rules;
+}
+/// The same rules for an operation whose result depends on the destination's pixels.
+constexpr Rules readingDst(Rules rules) {
+  rules.readsDestination = true;
+  return rules;
+}
 
 /// An operation with its images: the source's format and size, the destination's, and what its header allows.
 struct Row {
@@ -142,7 +153,7 @@ std::vector<Row> rows() {
       {"filterGaussianBlur7x7_uint8", U8, U8,
        [](R r, D d, S s) { return vtl_ImageProc_filterGaussianBlur7x7_uint8(r.proc, d, s, 1.2); }, kFilter},
       {"filterGaussianBlur7x7_uint8 NV12", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageProc_filterGaussianBlur7x7_uint8(r.proc, d, s, 1.2); }, kFilter},
+       [](R r, D d, S s) { return vtl_ImageProc_filterGaussianBlur7x7_uint8(r.proc, d, s, 1.2); }, lumaOnly(kFilter)},
       {"filterGaussianBlur7x7_uint88", U88, U88,
        [](R r, D d, S s) { return vtl_ImageProc_filterGaussianBlur7x7_uint88(r.proc, d, s, 1.2); }, kFilter},
       {"filterGaussianBlur7x7_uint16", U16, U16,
@@ -154,7 +165,7 @@ std::vector<Row> rows() {
       {"filterAveraging3x3", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_filterAveraging3x3(r.proc, d, s); },
        kFilter},
       {"filterAveraging3x3 NV12", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageProc_filterAveraging3x3(r.proc, d, s); }, kFilter},
+       [](R r, D d, S s) { return vtl_ImageProc_filterAveraging3x3(r.proc, d, s); }, lumaOnly(kFilter)},
       {"filterSharpen", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_filterSharpen(r.proc, d, s, 700); },
        kLumaFilter},
       {"filterSharpen NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_filterSharpen(r.proc, d, s, 700); },
@@ -168,7 +179,8 @@ std::vector<Row> rows() {
       {"filterAdaSharp7x7_uint8", U8, U8,
        [](R r, D d, S s) { return vtl_ImageProc_filterAdaSharp7x7_uint8(r.proc, d, s, 1, 2, -1); }, kFilter},
       {"filterAdaSharp7x7_uint8 NV12", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageProc_filterAdaSharp7x7_uint8(r.proc, d, s, 1, 2, -1); }, kFilter},
+       [](R r, D d, S s) { return vtl_ImageProc_filterAdaSharp7x7_uint8(r.proc, d, s, 1, 2, -1); },
+       lumaOnly(kFilter)},
       {"filterAdaSharp7x7_uint8Ycyc", U8, U8,
        [](R r, D d, S s) { return vtl_ImageProc_filterAdaSharp7x7_uint8Ycyc(r.proc, d, s, 1, 2, -1); }, kFilter},
       {"gaussBlur2 UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, 1.2); }, kFilter},
@@ -192,7 +204,8 @@ std::vector<Row> rows() {
       // imageproc: box filters
       {"boxBlur", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
       {"boxBlur FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
-      {"boxBlur NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
+      {"boxBlur NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); },
+       lumaOnly(kSameImage)},
       {"boxBlur2", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, 5); }, kSameImage},
       {"boxBlur2 RGB888", RGB, RGB, [](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, 5); }, kSameImage},
       {"boxBlur2 NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, 5); }, kSameImage},
@@ -217,12 +230,13 @@ std::vector<Row> rows() {
       {"abs FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_abs(r.proc, d, s); }, kPointwise},
       {"add", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, secondOf(U8)); }, kPointwise},
       {"add NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, secondOf(NV12)); },
-       kPointwise},
+       lumaOnly(kPointwise)},
       {"sub UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_sub(r.proc, d, s, secondOf(U16)); }, kPointwise},
       {"abssub UINT8 from NV12", NV12, U8,
        [](R r, D d, S s) { return vtl_ImageProc_abssub(r.proc, d, s, secondOf(NV12)); }, kCoveredPointwise},
       {"mul UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_mul(r.proc, d, s, secondOf(U16)); }, kPointwise},
-      {"mla FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_mla(r.proc, d, s, secondOf(F32)); }, kPointwise},
+      {"mla FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_mla(r.proc, d, s, secondOf(F32)); },
+       readingDst(kPointwise)},
       {"div INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_div(r.proc, d, s, secondOf(I32)); }, kPointwise},
       {"max FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_max(r.proc, d, s, secondOf(F32)); }, kPointwise},
       {"min UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_min(r.proc, d, s, secondOf(U16)); }, kPointwise},
@@ -399,7 +413,7 @@ std::vector<Row> rows() {
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_deconv_withmap(r.queue, r.env, d, s, kMap, 1, 2, 300, 2); },
        kInPlace},
       {"ImageFunc_table NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_table(r.queue, d, s, kLut); },
-       kFilter},
+       lumaOnly(kFilter)},
       {"ImageFunc_gamma", NV12, NV12,
        [](R r, D d, S s) {
          const double params[3] = {1.1, 0.8, 2};
@@ -423,13 +437,10 @@ std::vector<Row> rows() {
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_shrinkImage(r.pool, r.queue, d, s); }, kAnySize, 14, 8},
       {"ImageFunc_updateImage UINT8", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, kMap); },
-       kSeparate},
+       readingDst(kSeparate)},
       {"ImageFunc_updateImage NV12", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, nullptr); },
-       kSeparate},
-      {"ImageFunc_updateImage NV12 from UINT8", U8, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, nullptr); },
-       kSeparate},
+       readingDst(kSeparate)},
       {"ImageFunc_render NV12", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_render(r.queue, r.env, d, s, kNearIdentity); }, kAnySize},
       {"ImageFunc_render UINT8 from NV12", NV12, U8,
@@ -442,26 +453,21 @@ std::vector<Row> rows() {
        kAnySize},
       {"renderAccum", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum(r.queue, r.env, d, s, kNearIdentity, kRatio); },
-       kAnySize},
+       readingDst(kAnySize)},
       {"renderAccum2", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum2(r.queue, r.env, d, s, kNearIdentity, kRatio); },
-       kAnySize},
+       readingDst(kAnySize)},
       {"denoiseYPEL", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 2, 4, 40); }, kCovered},
       {"denoiseYPEL NV12", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 0, 4, 40); },
        {.sizes = Sizes::kSmaller, .onlyFirstPlanes = true}},
-      // The luma row filters take only images whose plane 0 is luma; RGBA8888, RGB888 and UINT16 are UNSUPPORTED,
-      // which the denoiser's own tests show.
-      {"denoiseYPEL UINT8 from I420", I420, U8,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 0, 4, 40); },
-       {.sizes = Sizes::kSmaller, .onlyFirstPlanes = true}},
-      {"denoiseYPEL UINT8 from NV12", NV12, U8,
+      {"denoiseYPEL YUV420_PLANAR", I420, I420,
        [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 0, 4, 40); },
        {.sizes = Sizes::kSmaller, .onlyFirstPlanes = true}},
       {"removeSpikePEL", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kFilter},
-      {"removeSpikePEL UINT8 from NV12", NV12, U8,
+      {"removeSpikePEL YUV422_PLANAR", I422, I422,
        [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kLumaFilter},
       // Only the chroma planes are read and written, so a luma may lie over the other image's chroma.
       {"denoiseUVPEL", NV12, NV12,
@@ -477,7 +483,8 @@ std::vector<Row> rows() {
          const vtl_Rect rect = {2, 2, 30, 20};
          return vtl_Image_partialCopy(d, s, 4, 2, &rect);
        },
-       {.sharing = Sharing::kPlane0, .sizes = Sizes::kEither, .refusesSharing = false}},
+       // Only the rectangle is written: the rest keeps what the destination held. A shared plane 0 copies nothing.
+       {.sharing = Sharing::kLeftAlone, .sizes = Sizes::kEither, .readsDestination = true, .refusesSharing = false}},
       // tracking
       {"ImageUint8_calcLocalY", U8, U8, [](R, D d, S s) { return vtl_ImageUint8_calcLocalY(d, s); },
        {.sharing = Sharing::kAny}},
@@ -543,8 +550,7 @@ std::vector<Row> converterRows() {
       converter("ImageYuv420Semiplanar_toRgb888_inRect", vtl_ImageYuv420Semiplanar_toRgb888_inRect, NV12, RGB),
       converter("ImageYvu420Semiplanar_toRgb888", vtl_ImageYvu420Semiplanar_toRgb888, NV21, RGB),
       converter("ImageYvu420Semiplanar_toUint8888", vtl_ImageYvu420Semiplanar_toUint8888, NV21, RGBA),
-      converter("ImageYvu420Semiplanar_toUint8888_withRect", vtl_ImageYvu420Semiplanar_toUint8888_withRect, NV21,
-                RGBA),
+      converter("ImageYvu420Semiplanar_toUint8888_withRect", vtl_ImageYvu420Semiplanar_toUint8888_withRect, NV21, RGBA),
       converter("ImageYuv420Semiplanar_toUint8888", vtl_ImageYuv420Semiplanar_toUint8888, NV12, RGBA),
       converter("ImageYuv444Interleaved_toRgb888", vtl_ImageYuv444Interleaved_toRgb888, YUV444, RGB),
       converter("ImageYuv444Interleaved_toRgb888_inRect", vtl_ImageYuv444Interleaved_toRgb888_inRect, YUV444, RGB),

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,8 @@ struct Place {
 };
 using Places = std::array<Place, 3>;
 
+}  // namespace
+
 /// Bytes between two pages that cannot be touched, set to a pattern that no pixel copies by chance. The bytes asked
 /// for end at the second page, or start right after the first.
 class GuardedBlock {
@@ -130,6 +133,24 @@ class GuardedBlock {
   uint8_t* data_;
 };
 
+namespace {
+
+/// How many bytes of `block` differ from `before` outside the pixels of the first `planes` planes of `written`.
+int64_t changedOutside(const GuardedBlock& block, const std::vector<uint8_t>& before, const vtl_Image& written,
+                       int planes) {
+  std::vector<bool> pixels(block.span(), false);
+  for (int i = 0; i < planes; ++i) {
+    const auto bytes = plane<const uint8_t>(written, i);
+    for (int y = 0; y < bytes.height; ++y) {
+      const int64_t first = bytes.row(y) - block.open();
+      if (first >= 0 && first < block.span()) std::fill_n(pixels.begin() + first, bytes.width, true);
+    }
+  }
+  int64_t changed = 0;
+  for (int64_t i = 0; i < block.span(); ++i) changed += !pixels[i] && block.open()[i] != before[i];
+  return changed;
+}
+
 /// The two images of one call, placed in blocks.
 struct Layout {
   std::string name;
@@ -139,7 +160,7 @@ struct Layout {
   bool atEnd = true;
 };
 
-struct Outcome {
+struct Attempt {
   vtl_Status status;
   std::optional<TestImage> result;  // the destination's pixels after a success
 };
@@ -170,16 +191,26 @@ std::string describe(const Layout& layout, bool withWorkers) {
   return layout.name + (withWorkers ? ", with workers" : "");
 }
 
-/// Runs the call in `layout`, with the destination's pixels first set from `dst` and then the source's from `src`,
-/// and expects every byte outside the destination's pixels to stay, and all of them after a refusal.
-Outcome runIn(const Layout& layout, const Operation& operation, bool withWorkers, const TestImage& dst,
-              const vtl_Image& src) {
+/// The blocks of `layout`, with the destination's pixels first set from `dst` and then the source's from `src`.
+struct Filled {
+  Filled(const Layout& layout, const vtl_Image& dst, const vtl_Image& src) {
+    for (const int64_t bytes : layout.blocks) blocks.push_back(std::make_unique<GuardedBlock>(bytes, layout.atEnd));
+    target = placed(dst, layout.dstWidth, layout.dstHeight, layout.dst, blocks);
+    source = placed(src, src.width, src.height, layout.src, blocks);
+    copyCorner(target, dst);
+    copyCorner(source, src);
+  }
   std::vector<std::unique_ptr<GuardedBlock>> blocks;
-  for (const int64_t bytes : layout.blocks) blocks.push_back(std::make_unique<GuardedBlock>(bytes, layout.atEnd));
-  vtl_Image target = placed(dst, layout.dstWidth, layout.dstHeight, layout.dst, blocks);
-  vtl_Image source = placed(src, src.width, src.height, layout.src, blocks);
-  copyCorner(target, dst);
-  copyCorner(source, src);
+  vtl_Image target, source;
+};
+
+/// Runs the call in `layout`, filled from `dst` and `src`, and expects every byte outside the pixels of the
+/// destination's first `planes` planes to stay, and all of them after a refusal.
+Attempt runIn(const Layout& layout, const Operation& operation, bool withWorkers, const TestImage& dst,
+              const vtl_Image& src, int planes) {
+  Filled filled(layout, dst, src);
+  const auto& blocks = filled.blocks;
+  vtl_Image &target = filled.target, &source = filled.source;
 
   std::vector<std::vector<uint8_t>> before;
   for (const auto& block : blocks) before.emplace_back(block->open(), block->open() + block->span());
@@ -191,25 +222,12 @@ Outcome runIn(const Layout& layout, const Operation& operation, bool withWorkers
     return {status, std::nullopt};
   }
 
-  std::vector<std::vector<bool>> written;
-  for (const auto& block : blocks) written.emplace_back(block->span(), false);
-  if (status == VTL_STATUS_OK) {
-    for (int i = 0; i < planeCount(target); ++i) {
-      const auto bytes = plane<uint8_t>(target, i);
-      const GuardedBlock& block = *blocks[layout.dst[i].block];
-      for (int y = 0; y < bytes.height; ++y) {
-        const int64_t first = bytes.row(y) - block.open();
-        std::fill_n(written[layout.dst[i].block].begin() + first, bytes.width, true);
-      }
-    }
-  }
   int64_t changed = 0;
-  for (size_t b = 0; b < blocks.size(); ++b) {
-    for (int64_t i = 0; i < blocks[b]->span(); ++i) changed += !written[b][i] && blocks[b]->open()[i] != before[b][i];
-  }
+  for (size_t b = 0; b < blocks.size(); ++b)
+    changed += changedOutside(*blocks[b], before[b], target, status == VTL_STATUS_OK ? planes : 0);
   EXPECT_EQ(changed, 0) << "bytes outside the destination's pixels changed, " << describe(layout, withWorkers)
                         << ", status " << status;
-  Outcome outcome = {status, std::nullopt};
+  Attempt outcome = {status, std::nullopt};
   if (status == VTL_STATUS_OK) outcome.result.emplace(target, 0);
   return outcome;
 }
@@ -262,6 +280,10 @@ GuardedImage::~GuardedImage() {
 
 TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules) {
   const int width = dst.width, height = dst.height;
+  const int planes = rules.writesPlane0Only || rules.onlyFirstPlanes ? 1 : planeCount(dst);
+  const auto run = [&](const Layout& layout, bool withWorkers, const TestImage& target, const vtl_Image& source) {
+    return runIn(layout, operation, withWorkers, target, source, planes);
+  };
   // Each plane in blocks of its own: tight and ending at a page, or padded and starting at one.
   const auto separate = [&](int dstWidth, int dstHeight, bool padded) {
     Layout layout = {padded ? "separate padded buffers" : "separate buffers", {}, {}, {}, dstWidth, dstHeight, !padded};
@@ -278,27 +300,40 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     return layout;
   };
 
-  Outcome first = runIn(separate(width, height, false), operation, false, dst, src);
+  Attempt first = run(separate(width, height, false), false, dst, src);
   EXPECT_OK(first.status) << "separate buffers";
   if (!first.result) return TestImage(dst);
   const TestImage& result = *first.result;
+  // What the destination holds right before the call: its own pixels, but where the operation reads them, those of
+  // the source where the two share bytes.
+  const auto heldBefore = [&](const Layout& layout) {
+    return rules.readsDestination ? TestImage(Filled(layout, dst, src).target, 0) : TestImage(dst);
+  };
+  // The result of separate images for that destination.
+  const auto resultIn = [&](const Layout& layout) {
+    if (!rules.readsDestination) return TestImage(result);
+    Layout apart = separate(layout.dstWidth, layout.dstHeight, false);
+    const Attempt outcome = run(apart, false, heldBefore(layout), src);
+    return outcome.result ? TestImage(*outcome.result) : TestImage(result);
+  };
   // The result must be one of `wanted`.
   const auto expectSame = [&](const Layout& layout, std::vector<const TestImage*> wanted, const vtl_Image& source) {
     for (const bool withWorkers : {false, true}) {
-      const Outcome outcome = runIn(layout, operation, withWorkers, dst, source);
+      const Attempt outcome = run(layout, withWorkers, dst, source);
       EXPECT_OK(outcome.status) << describe(layout, withWorkers);
       if (!outcome.result) continue;
-      testing::AssertionResult same = samePixels(*outcome.result, *wanted[0]);
-      for (size_t i = 1; i < wanted.size() && !same; ++i) same = samePixels(*outcome.result, *wanted[i]);
+      testing::AssertionResult same = samePixels(*outcome.result, *wanted[0], planes);
+      for (size_t i = 1; i < wanted.size() && !same; ++i) same = samePixels(*outcome.result, *wanted[i], planes);
       EXPECT_TRUE(same) << describe(layout, withWorkers);
     }
   };
   const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status) {
     for (const bool withWorkers : {false, true}) {
-      const Outcome outcome = runIn(layout, operation, withWorkers, dst, src);
+      const Attempt outcome = run(layout, withWorkers, dst, src);
       const vtl_Status actual = outcome.status;
       if (status && !rules.refusesSharing && outcome.result) {
-        EXPECT_TRUE(samePixels(*outcome.result, result)) << describe(layout, withWorkers) << ", taken";
+        EXPECT_TRUE(samePixels(*outcome.result, resultIn(layout), planes))
+            << describe(layout, withWorkers) << ", taken";
         continue;
       }
       if (status) {
@@ -310,9 +345,10 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
   };
   expectSame(separate(width, height, false), {&result}, src);
   expectSame(separate(width, height, true), {&result}, src);
-  // A smaller destination may get the top left corner of the result, or the result for that corner of the source.
+  // A smaller destination may get the top left corner of the result, or the result for that corner of the source,
+  // scaled as the source is to the destination.
   const auto cornerResult = [&](int w, int h) {
-    TestImage corner(windowOf(src, 0, 0, w, h), 0);
+    TestImage corner(windowOf(src, 0, 0, w * src.width / width, h * src.height / height), 0);
     TestImage target(w, h, dst.format);
     copyCorner(target, dst);
     EXPECT_OK(rig().run(operation, false, target, corner));
@@ -327,7 +363,7 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     const bool smaller = dx <= 0 && dy <= 0;
     if (rules.sizes == Rules::Sizes::kAny || rules.sizes == Rules::Sizes::kEither) {
       for (const bool withWorkers : {false, true}) {
-        const vtl_Status status = runIn(layout, operation, withWorkers, dst, src).status;
+        const vtl_Status status = run(layout, withWorkers, dst, src).status;
         if (rules.sizes == Rules::Sizes::kAny) {
           EXPECT_OK(status) << describe(layout, withWorkers);
         }
@@ -344,7 +380,8 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
   // One block for both, on rows of one pitch.
   int64_t widest = 0;
   for (const vtl_Image* image : {static_cast<const vtl_Image*>(&dst), static_cast<const vtl_Image*>(&src)}) {
-    for (int i = 0; i < planeCount(*image); ++i) widest = std::max(widest, planeLayout(*image, i).rowBytes(image->width));
+    for (int i = 0; i < planeCount(*image); ++i)
+      widest = std::max(widest, planeLayout(*image, i).rowBytes(image->width));
   }
   const int64_t pitch = roundUp(2 * widest + 160, 16), column = 32, beside = column + roundUp(widest, 16) + 16;
   const int srcRows = stackRows(src, src.height), dstRows = stackRows(dst, height), top = 4;
@@ -389,7 +426,13 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     // The rank filters' rule: the same first byte is in place, and the destination's pitch then holds for both.
     const bool samePlane0 = layout.dst[0].offset == layout.src[0].offset;
     if (rules.sharing == Rules::Sharing::kAny) {
-      expectSame(layout, {&result}, src);
+      const TestImage wanted = resultIn(layout);
+      expectSame(layout, {&wanted}, src);
+      continue;
+    }
+    if (rules.sharing == Rules::Sharing::kLeftAlone && samePlane0) {
+      const TestImage held(Filled(layout, dst, src).target, 0);
+      expectSame(layout, {&held}, src);
       continue;
     }
     if (rules.sharing == Rules::Sharing::kPlane0 && samePlane0) {
@@ -397,27 +440,33 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
         expectRefused(layout, std::nullopt);
         continue;
       }
-      std::vector<std::unique_ptr<GuardedBlock>> blocks;
-      blocks.push_back(std::make_unique<GuardedBlock>(blockBytes, true));
-      copyCorner(placed(dst, width, height, layout.dst, blocks), dst);
-      copyCorner(placed(src, src.width, src.height, layout.src, blocks), src);
-      const TestImage asRead(placed(src, src.width, src.height, layout.dst, blocks), 0);
-      const Outcome wanted = runIn(separate(width, height, false), operation, false, dst, asRead);
+      const Filled filled(layout, dst, src);
+      const TestImage asRead(placed(src, src.width, src.height, layout.dst, filled.blocks), 0);
+      const Attempt wanted = run(separate(width, height, false), false, heldBefore(layout), asRead);
       if (wanted.result) expectSame(layout, {&*wanted.result}, src);
       continue;
     }
     expectRefused(layout, VTL_STATUS_BAD_ARGUMENT);
   }
   Layout same = shared("in place", source, destination(top, column));
-  if (inPlace && dst.format != src.format && rules.sharing == Rules::Sharing::kPlane0) expectRefused(same, std::nullopt);
-  else if (inPlace) expectSame(same, {&result}, src);
-  else expectRefused(same, VTL_STATUS_BAD_ARGUMENT);
-  if (inPlace && rules.sizes == Rules::Sizes::kSmaller) {
+  if (inPlace && dst.format != src.format && rules.sharing == Rules::Sharing::kPlane0) {
+    expectRefused(same, std::nullopt);
+  } else if (rules.sharing == Rules::Sharing::kLeftAlone) {
+    const TestImage held(Filled(same, dst, src).target, 0);
+    expectSame(same, {&held}, src);
+  } else if (inPlace) {
+    const TestImage wanted = resultIn(same);
+    expectSame(same, {&wanted}, src);
+  } else {
+    expectRefused(same, VTL_STATUS_BAD_ARGUMENT);
+  }
+  if (inPlace && rules.sizes == Rules::Sizes::kSmaller && rules.sharing != Rules::Sharing::kLeftAlone) {
     same.name = "in place on the source's top left corner";
     same.dstWidth = width - 6, same.dstHeight = height - 4;
     same.dst = stacked(dst, height - 4, pitch, top, column);
     for (int i = 0; i < planeCount(dst); ++i) same.dst[i] = source[i];
-    const TestImage corner(windowOf(result, 0, 0, width - 6, height - 4), 0);
+    const TestImage corner =
+        rules.readsDestination ? resultIn(same) : TestImage(windowOf(result, 0, 0, width - 6, height - 4), 0);
     const TestImage ofCorner = cornerResult(width - 6, height - 4);
     expectSame(same, {&corner, &ofCorner}, src);
   }
@@ -447,8 +496,10 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
         end += bytes;
       }
     };
-    if (dstFirst) pack(dst, adjacent.dst), pack(src, adjacent.src);
-    else pack(src, adjacent.src), pack(dst, adjacent.dst);
+    if (dstFirst)
+      pack(dst, adjacent.dst), pack(src, adjacent.src);
+    else
+      pack(src, adjacent.src), pack(dst, adjacent.dst);
     adjacent.blocks = {roundUp(end, int64_t{16})};
     apart.push_back(adjacent);
   }
@@ -468,6 +519,42 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     }
   }
   return TestImage(result);
+}
+
+Sheet::Sheet(size_t size, uint32_t seed) : block_(std::make_unique<GuardedBlock>(static_cast<int64_t>(size), true)) {
+  std::mt19937 random(seed);
+  for (size_t i = 0; i < size; ++i) block_->data()[i] = static_cast<uint8_t>(random());
+}
+
+Sheet::~Sheet() = default;
+
+vtl_Image Sheet::image(int width, int height, vtl_ImageFormat format, std::array<ptrdiff_t, 3> offsets,
+                       std::array<int32_t, 3> pitches) const {
+  const auto at = [&](int i) { return i < layoutOf(format).planeCount() ? block_->data() + offsets[i] : nullptr; };
+  return {width, height, format, 1, at(0), at(1), at(2), pitches[0], pitches[1], pitches[2]};
+}
+
+void expectOnSheet(Outcome outcome, const Operation& operation, Sheet& sheet, const vtl_Image& dst,
+                   const vtl_Image& src) {
+  const GuardedBlock& block = *sheet.block_;
+  const std::vector<uint8_t> before(block.open(), block.open() + block.span());
+  TestImage apart(dst, 0), from(src, 0);
+  ASSERT_OK(rig().run(operation, false, apart, from)) << "in buffers of their own";
+  for (const bool withWorkers : {false, true}) {
+    SCOPED_TRACE(withWorkers ? "with workers" : "on the calling thread");
+    std::copy(before.begin(), before.end(), block.open());
+    vtl_Image to = dst, source = src;
+    const vtl_Status status = rig().run(operation, withWorkers, to, source);
+    if (outcome == Outcome::kRefused) {
+      EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_EQ(changedOutside(block, before, to, 0), 0) << "a refusal wrote";
+    } else {
+      EXPECT_OK(status);
+      EXPECT_TRUE(samePixels(to, apart));
+      EXPECT_EQ(changedOutside(block, before, to, planeCount(to)), 0)
+          << "bytes outside the destination's pixels changed";
+    }
+  }
 }
 
 }  // namespace vtl::test

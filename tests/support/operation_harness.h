@@ -3,6 +3,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "support/test_heap.h"
 #include "support/test_image.h"
@@ -46,10 +47,11 @@ void expectRefusal(vtl_Status status, const Operation& operation, const TestImag
 /// What a row of the operations' table allows beyond separate images of the sizes it is given.
 struct Rules {
   enum class Sharing {
-    kNone,     // no shared byte at all, in place included
-    kInPlace,  // in place: each plane of `dst` at that of `src`, with its pitch
-    kPlane0,   // in place as soon as plane 0 starts at the same byte, reading it with the destination's pitch
-    kAny,      // any shared bytes: the result is that of separate images
+    kNone,       // no shared byte at all, in place included
+    kInPlace,    // in place: each plane of `dst` at that of `src`, with its pitch
+    kPlane0,     // in place as soon as plane 0 starts at the same byte, reading it with the destination's pitch
+    kLeftAlone,  // a plane 0 that starts at the same byte is taken and nothing is written
+    kAny,        // any shared bytes: the result is that of separate images
   };
   enum class Sizes {
     kOne,      // another destination size is refused
@@ -59,8 +61,10 @@ struct Rules {
   };
   Sharing sharing = Sharing::kNone;
   Sizes sizes = Sizes::kOne;
-  bool onlyFirstPlanes = false;  // only plane 0 of each image is read and written, so only those two must not meet
-  bool refusesSharing = true;    // shared bytes are BAD_ARGUMENT; else they may give the result of separate images
+  bool onlyFirstPlanes = false;   // only plane 0 of each image is read and written, so only those two must not meet
+  bool writesPlane0Only = false;  // the destination's other planes keep their bytes, whatever they share
+  bool readsDestination = false;  // the result depends on what the destination held, which may be source bytes
+  bool refusesSharing = true;     // shared bytes are BAD_ARGUMENT; else they may give the result of separate images
 };
 
 /// A copy of an image whose planes each end right before a page that cannot be read, for the other images of a call.
@@ -88,6 +92,35 @@ class GuardedImage : public vtl_Image {
 ///   - images that share no byte: the left and right halves of the same rows, the even and odd rows, upward planes,
 ///     adjacent buffers: the same result;
 ///   - a plane of words at an address or with a pitch off its sample: refused with nothing written.
+/// Where only plane 0 is written, only plane 0 of the destination may change and only it is compared. Where the
+/// destination is read, a layout's result is that of separate images from what the destination held in that layout.
 TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules = {});
+
+class GuardedBlock;
+enum class Outcome { kRefused, kAsApart };
+
+/// A block of random bytes that ends right before a page that cannot be read, on which a test lays out images by hand.
+class Sheet {
+ public:
+  explicit Sheet(size_t size, uint32_t seed = 7);
+  Sheet(const Sheet&) = delete;
+  Sheet& operator=(const Sheet&) = delete;
+  ~Sheet();
+
+  /// An external image whose plane i has its first row `offsets[i]` bytes into the sheet and rows `pitches[i]` apart;
+  /// a negative pitch runs upward.
+  vtl_Image image(int width, int height, vtl_ImageFormat format, std::array<ptrdiff_t, 3> offsets,
+                  std::array<int32_t, 3> pitches) const;
+
+ private:
+  friend void expectOnSheet(Outcome, const Operation&, Sheet&, const vtl_Image&, const vtl_Image&);
+  std::unique_ptr<GuardedBlock> block_;
+};
+
+/// Runs `operation` from `src` into `dst`, both in `sheet`, without and with workers. Expects either BAD_ARGUMENT and
+/// no byte of the sheet changed, or OK, in `dst` the pixels that the same images in buffers of their own give, and no
+/// other byte of the sheet changed.
+void expectOnSheet(Outcome outcome, const Operation& operation, Sheet& sheet, const vtl_Image& dst,
+                   const vtl_Image& src);
 
 }  // namespace vtl::test

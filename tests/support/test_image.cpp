@@ -86,10 +86,14 @@ vtl_Image skewedCopy(const vtl_Image& image, int addressSkew, int pitchSkew, std
 }
 
 testing::AssertionResult samePixels(const vtl_Image& actual, const vtl_Image& expected) {
+  return samePixels(actual, expected, planeCount(actual));
+}
+
+testing::AssertionResult samePixels(const vtl_Image& actual, const vtl_Image& expected, int planes) {
   if (!sameSize(actual, expected) || actual.format != expected.format) {
     return testing::AssertionFailure() << "another size or format";
   }
-  for (int i = 0; i < planeCount(actual); ++i) {
+  for (int i = 0; i < planes; ++i) {
     const auto wanted = plane<const uint8_t>(expected, i);
     if (auto result = matches(
             actual, [&](int x, int y) { return wanted.at(x, y); }, 0, i);

@@ -73,6 +73,8 @@ inline std::array<int, 4> edgesOf(const vtl_Rect& rect) { return {rect.left, rec
 
 /// Whether size, format and every byte of the pixels agree; if not, says where they first differ.
 testing::AssertionResult samePixels(const vtl_Image& actual, const vtl_Image& expected);
+/// The same for the first `planes` planes.
+testing::AssertionResult samePixels(const vtl_Image& actual, const vtl_Image& expected, int planes);
 
 /// Whether no sample of a plane is further than `tolerance` from `expected(x, y)`.
 template <class T = uint8_t, class Expected>
