@@ -48,7 +48,7 @@ vtl_Status setUpViews(vtl_GuidedFilter& gf, const vtl_Image& dst, const vtl_Imag
   VTL_TRY(viewAt(gf.coefAView, gf.coefA, gf.shrunkRect));
   VTL_TRY(viewAt(gf.coefBView, gf.coefB, gf.shrunkRect));
   VTL_TRY(gf.param.numShrink > 0 ? viewAt(gf.sumIView, gf.sumI, gf.shrunkRect)
-                                  : viewLuma(gf.sumIView, gf.srcPlane, gf.shrunkRect));
+                                 : viewLuma(gf.sumIView, gf.srcPlane, gf.shrunkRect));
   return viewAt(gf.sumI2View, gf.sumI2, gf.shrunkRect);
 }
 

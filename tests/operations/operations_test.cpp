@@ -69,7 +69,8 @@ const Rules kCovered = {.sizes = Sizes::kSmaller};
 const Rules kPointwise = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
 const Rules kCoveredPointwise = {.sizes = Sizes::kSmaller, .refusesSharing = false};
 const Rules kRank = {.sharing = Sharing::kPlane0, .onlyFirstPlanes = true};  // in place by plane 0, lumas only
-const Rules kGuided = {.sharing = Sharing::kInPlace, .sizes = Sizes::kEither};  // in place, or a rectangle of dst
+// In place, or into the rectangle of a destination that holds it.
+const Rules kGuided = {.sharing = Sharing::kInPlace, .sizes = Sizes::kEither};
 const Rules kLumaFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .onlyFirstPlanes = true};
 const Rules kAnySize = {.sizes = Sizes::kAny, .refusesSharing = false};       // any destination size
 const Rules kConverter = {.sizes = Sizes::kEither, .refusesSharing = false};  // walks what its name says
