@@ -111,13 +111,13 @@ TEST(WindowSums, TheTemporaryOfASquareSumIsAnImageOfItsOwn) {
          return odd;
        }},
   };
-  for (const auto& [name, tmpOf] : temporaries) {
+  for (const auto& temporary : temporaries) {
     for (auto* sum : {sum_sqre, sum_sqre_u16_to_u16}) {
-      SCOPED_TRACE(name);
+      SCOPED_TRACE(temporary.name);
       expectRefusal(
           VTL_STATUS_BAD_ARGUMENT,
           [&](const Runtime& on, vtl_Image* out, const vtl_Image* in) {
-            vtl_Image tmp = tmpOf(*out, *in);
+            vtl_Image tmp = temporary.tmp(*out, *in);
             return sum(out, in, &tmp, 2, on.queue);
           },
           dst, src);
