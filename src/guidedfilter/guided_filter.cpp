@@ -28,15 +28,27 @@ vtl_ImageFormat formatOfSquares(const vtl_GuidedFilterParam& param) {
   return param.numShrink > 0 ? VTL_FORMAT_INT32 : VTL_FORMAT_UINT16;
 }
 
+/// Makes `view` a rectangle of the luma of `image`, whichever way its rows go: a caller's image may be upward.
+vtl_Status viewLuma(vtl_Image& view, const vtl_Image& image, const vtl_Rect& rect) {
+  if (!image.plane0 || image.pitch0 == 0 || !contains(image, rect.left, rect.top, widthOf(rect), heightOf(rect))) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
+  if (!hasLumaPlane(image.format)) return VTL_STATUS_UNSUPPORTED;
+  const vtl_Image window = windowOf(image, rect.left, rect.top, widthOf(rect), heightOf(rect));
+  const vtl_ImagePlanes planes = {.one = {window.plane0, window.pitch0}};
+  return vtl_Image_initWithPitch(&view, window.width, window.height, &planes, VTL_FORMAT_UINT8);
+}
+
 vtl_Status setUpViews(vtl_GuidedFilter& gf, const vtl_Image& dst, const vtl_Image& src) {
   VTL_TRY(emptyImage(gf.sumI2View));  // so that no second step works on half of a set-up
-  VTL_TRY(vtl_Image_initSubImageY(&gf.srcPlane, &src, 0, 0, src.width, src.height));
-  VTL_TRY(vtl_Image_initSubImageY(&gf.dstPlane, &dst, 0, 0, dst.width, dst.height));
-  VTL_TRY(viewAt(gf.srcView, gf.srcPlane, gf.rect));
-  VTL_TRY(viewAt(gf.dstView, gf.dstPlane, gf.rect));
+  VTL_TRY(viewLuma(gf.srcPlane, src, boundsOf(src)));
+  VTL_TRY(viewLuma(gf.dstPlane, dst, boundsOf(dst)));
+  VTL_TRY(viewLuma(gf.srcView, gf.srcPlane, gf.rect));
+  VTL_TRY(viewLuma(gf.dstView, gf.dstPlane, gf.rect));
   VTL_TRY(viewAt(gf.coefAView, gf.coefA, gf.shrunkRect));
   VTL_TRY(viewAt(gf.coefBView, gf.coefB, gf.shrunkRect));
-  VTL_TRY(viewAt(gf.sumIView, gf.param.numShrink > 0 ? gf.sumI : gf.srcPlane, gf.shrunkRect));
+  VTL_TRY(gf.param.numShrink > 0 ? viewAt(gf.sumIView, gf.sumI, gf.shrunkRect)
+                                 : viewLuma(gf.sumIView, gf.srcPlane, gf.shrunkRect));
   return viewAt(gf.sumI2View, gf.sumI2, gf.shrunkRect);
 }
 

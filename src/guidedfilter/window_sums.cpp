@@ -11,8 +11,16 @@ namespace {
 /// The sums of one pair of types.
 template <class Sum, class In>
 struct Sums {
-  static vtl_Status horizontal(vtl_Image* dst, const vtl_Image* src, uint32_t radius, vtl_Pel* pel) {
+  /// A pass reads its source while it writes its destination, so the two must share no byte, and each plane of words
+  /// must start its rows on them.
+  static vtl_Status checkPass(const vtl_Image* dst, const vtl_Image* src) {
     VTL_TRY(checkAlike(dst, src));
+    if (!startsOnSamplesOf<Sum>(*dst) || !startsOnSamplesOf<In>(*src)) return VTL_STATUS_BAD_ARGUMENT;
+    return shareBytes(*dst, formatOf<Sum>(), *src, formatOf<In>()) ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
+  }
+
+  static vtl_Status horizontal(vtl_Image* dst, const vtl_Image* src, uint32_t radius, vtl_Pel* pel) {
+    VTL_TRY(checkPass(dst, src));
     if (src->width < 1) return VTL_STATUS_OK;
     return forEachItem(pel, src->height, [&](int y) {
       sumAlongRow(rawPlane<Sum>(*dst).row(y), rawPlane<const In>(*src).row(y), src->width, 1, radius);
@@ -20,13 +28,13 @@ struct Sums {
   }
 
   static vtl_Status downward(vtl_Image* dst, const vtl_Image* src, int slant, uint32_t radius) {
-    VTL_TRY(checkAlike(dst, src));
+    VTL_TRY(checkPass(dst, src));
     sumDownward(rawPlane<Sum>(*dst), rawPlane<const In>(*src), slant, radius);
     return VTL_STATUS_OK;
   }
 
   static vtl_Status vertical(vtl_Image* dst, const vtl_Image* src, uint32_t radius, vtl_Pel* pel) {
-    VTL_TRY(checkAlike(dst, src));
+    VTL_TRY(checkPass(dst, src));
     const Bands stripes = columnStripes(src->width, workerCount(pel));
     return forEachItem(pel, stripes.count, [&](int i) {
       sumDownward(stripeOf(rawPlane<Sum>(*dst), stripes[i]), stripeOf(rawPlane<const In>(*src), stripes[i]), 0, radius);
@@ -34,7 +42,11 @@ struct Sums {
   }
 
   static vtl_Status square(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t radius, vtl_Pel* pel) {
+    // The source is read whole before the destination is written, so only `tmp` must lie apart from both; both
+    // passes are judged before the first writes.
     VTL_TRY(checkAlike(dst, src));
+    VTL_TRY(checkPass(tmp, src));
+    VTL_TRY(Sums<Sum, Sum>::checkPass(dst, tmp));
     VTL_TRY(horizontal(tmp, src, radius, pel));
     return Sums<Sum, Sum>::vertical(dst, tmp, radius, pel);
   }

@@ -49,5 +49,21 @@ TEST(QueueBoxBlur, Refusals) {
   image.height = tmp.height = 8;
 }
 
+TEST(QueueBoxBlur, PlanesOfWordsOffTheirSamplesAreRefused) {
+  const TestImage src = randomImage(12, 9, VTL_FORMAT_UINT16, 0, 3), dst(12, 9, VTL_FORMAT_UINT16);
+  TestImage tmp(src, 1), colSum(13, 1, VTL_FORMAT_INT32);
+  for (const bool ofTmp : {true, false}) {
+    SCOPED_TRACE(ofTmp ? "tmp" : "colSum");
+    expectRefusal(
+        VTL_STATUS_BAD_ARGUMENT,
+        [&](const Runtime& on, vtl_Image* out, const vtl_Image* in) {
+          vtl_Image rows = tmp, sums = colSum;
+          (ofTmp ? rows : sums).plane0 += 1;
+          return box_blur_u16(out, in, &rows, &sums, 3, 3, on.queue);
+        },
+        dst, src);
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

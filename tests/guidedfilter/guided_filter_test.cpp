@@ -282,5 +282,31 @@ TEST_F(GuidedFilter, RefusesLumasThatShareBytesOtherThanInPlace) {
   }
 }
 
+// Rows that go upward, with a negative pitch, hold the image turned upside down, at every shrink.
+TEST_F(GuidedFilter, TakesRowsThatGoUpward) {
+  const TestImage src = photo(40, 24);
+  const auto upsideDown = [](const TestImage& image) {
+    return TestImage(image, 0).generate([&](int x, int y) { return image.at(x, image.height - 1 - y); });
+  };
+  const auto upward = [](const vtl_Image& image) {
+    vtl_Image view = image;
+    view.plane0 += int64_t{image.pitch0} * (image.height - 1);
+    view.pitch0 = -image.pitch0;
+    return view;
+  };
+  TestImage turned = upsideDown(src);
+  for (const int shrink : {0, 1, 2}) {
+    for (const int window : {1, 9}) {
+      SCOPED_TRACE(testing::Message() << "shrink " << shrink << ", window " << window);
+      Filter filter(env, src, shrink);
+      TestImage wanted(40, 24, VTL_FORMAT_UINT8), dst(wanted);
+      ASSERT_OK(vtl_GuidedFilter_execute(&filter, &wanted, &turned, window, 100));
+      vtl_Image to = upward(dst), from = upward(src);
+      ASSERT_OK(vtl_GuidedFilter_execute(&filter, &to, &from, window, 100));
+      EXPECT_TRUE(samePixels(upsideDown(dst), wanted));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

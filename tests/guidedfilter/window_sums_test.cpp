@@ -1,5 +1,7 @@
 #include "vantil/guidedfilter/window_sums.h"
 
+#include <functional>
+
 #include "support/naive_windows.h"
 #include "support/operation_harness.h"
 
@@ -89,6 +91,38 @@ TEST(WindowSums, Refusals) {
   EXPECT_EQ(sum_diag(&narrow, &bytes, 1), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(sum_sqre(&ints, &bytes, nullptr, 1, nullptr), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(sum_sqre(&ints, &bytes, &narrow, 1, nullptr), VTL_STATUS_BAD_ARGUMENT);
+}
+
+// The rows of a square sum go through `tmp`, which therefore shares no byte with either image, and like them holds
+// whole samples.
+TEST(WindowSums, TheTemporaryOfASquareSumIsAnImageOfItsOwn) {
+  const TestImage src = randomImage(12, 9, VTL_FORMAT_UINT16, 0, 3), dst(12, 9, VTL_FORMAT_UINT16);
+  const TestImage wide = randomImage(13, 9, VTL_FORMAT_UINT16, 0, 5);
+  const struct {
+    const char* name;
+    std::function<vtl_Image(const vtl_Image& dst, const vtl_Image& src)> tmp;
+  } temporaries[] = {
+      {"the source", [](const vtl_Image&, const vtl_Image& in) { return in; }},
+      {"the destination", [](const vtl_Image& out, const vtl_Image&) { return out; }},
+      {"its rows off their samples",
+       [&](const vtl_Image& out, const vtl_Image&) {
+         vtl_Image odd = wide;
+         odd.width = out.width, odd.plane0 += 1;
+         return odd;
+       }},
+  };
+  for (const auto& temporary : temporaries) {
+    for (auto* sum : {sum_sqre, sum_sqre_u16_to_u16}) {
+      SCOPED_TRACE(temporary.name);
+      expectRefusal(
+          VTL_STATUS_BAD_ARGUMENT,
+          [&](const Runtime& on, vtl_Image* out, const vtl_Image* in) {
+            vtl_Image tmp = temporary.tmp(*out, *in);
+            return sum(out, in, &tmp, 2, on.queue);
+          },
+          dst, src);
+    }
+  }
 }
 
 }  // namespace

@@ -77,6 +77,8 @@ const Rules kCoveredPointwise = {.sizes = Sizes::kSmaller, .refusesSharing = fal
 const Rules kRank = {.sharing = Sharing::kPlane0, .onlyFirstPlanes = true};  // in place by plane 0, lumas only
 // The wide Gaussian passes read a plane whole before they write it: a plane may share bytes with its counterpart.
 const Rules kWideBlur = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
+// In place, or into the rectangle of a destination that holds it.
+const Rules kGuided = {.sharing = Sharing::kInPlace, .sizes = Sizes::kEither};
 const Rules kLumaFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .onlyFirstPlanes = true};
 const Rules kAnySize = {.sizes = Sizes::kAny, .refusesSharing = false};       // any destination size
 const Rules kConverter = {.sizes = Sizes::kEither, .refusesSharing = false};  // walks what its name says
@@ -371,12 +373,15 @@ std::vector<Row> rows() {
       {"filterMedian3x3 UINT8 from YUYV", YUYV, U8,
        [](R r, D d, S s) { return vtl_ImageProc_filterMedian3x3(r.proc, d, s); }, kRank},
       // guided filter
-      {"GuidedFilter_execute", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 0); }, kInPlace},
-      {"GuidedFilter_execute NV12", NV12, NV12, [](R r, D d, S s) { return guided(r, d, s, 0); }, kLumaFilter},
-      {"GuidedFilter_execute_square", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 1); }, kInPlace},
-      {"GuidedFilter_execute_two_step", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 2); }, kInPlace},
-      {"GuidedFilter_execute_with_epsilon_map", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 3); }, kInPlace},
-      {"GuidedFilter_execute_two_step_lite", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 4); }, kInPlace},
+      // The guided filter writes only its rectangle, the source's size here: a larger destination holds it, and a
+      // smaller one is refused.
+      {"GuidedFilter_execute", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 0); }, kGuided},
+      {"GuidedFilter_execute NV12", NV12, NV12, [](R r, D d, S s) { return guided(r, d, s, 0); },
+       {.sharing = Sharing::kInPlace, .sizes = Sizes::kEither, .onlyFirstPlanes = true}},
+      {"GuidedFilter_execute_square", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 1); }, kGuided},
+      {"GuidedFilter_execute_two_step", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 2); }, kGuided},
+      {"GuidedFilter_execute_with_epsilon_map", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 3); }, kGuided},
+      {"GuidedFilter_execute_two_step_lite", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 4); }, kGuided},
       {"box_blur_u8", U8, U8, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
          TestImage sums(d->width, 1, U16);
          return box_blur_u8(d, s, t, &sums, 5, 3, pel);
@@ -493,9 +498,10 @@ std::vector<Row> rows() {
        [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kFilter},
       {"removeSpikePEL YUV422_PLANAR", I422, I422,
        [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kLumaFilter},
+      // Only the chroma planes are read and written, so a luma may lie over the other image's chroma.
       {"denoiseUVPEL", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseUVPEL(r.queue, d, s, kGuide, kMap, 40, 40); },
-       kCovered},
+       kCoveredPointwise},
       // image: copies
       {"Image_copy", U8, U8, [](R, D d, S s) { return vtl_Image_copy(d, s); },
        {.sharing = Sharing::kPlane0, .refusesSharing = false}},

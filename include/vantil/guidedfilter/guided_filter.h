@@ -68,7 +68,8 @@ VTL_API vtl_Status vtl_GuidedFilter_setRect(vtl_GuidedFilter* gf, const vtl_Rect
 
 /// Filters the rectangle of the luma of `src` into that of `dst`, or in place if `dst` is null or `src`. Each point is
 /// smoothed along those of eight lines, about `window` / 2 pixels long, that cross no edge. Lumas that share a byte
-/// other than in place, with the same first byte and pitch, are BAD_ARGUMENT here and in every execute call.
+/// other than in place, with the same first byte and pitch, are BAD_ARGUMENT here and in every execute call; rows that
+/// go upward (a negative pitch) are taken.
 ///
 /// A window up to 1, or an epsilon within +-1e-12, only copies. UNSUPPORTED for an image without a luma plane and for
 /// a `numShrink` above 2. BAD_ARGUMENT for a window above the maximum, and for a rectangle that is empty, leaves an

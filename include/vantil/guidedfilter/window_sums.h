@@ -1,10 +1,12 @@
 // Sums of the 2r + 1 samples on a line through each pixel, or of a square of that side.
 //
 // Beyond the image a line repeats its end. Sums wrap in the destination's type: u8 is UINT8, u16 is UINT16, u32 is
-// INT32. The images are distinct and of one size; `pel` may be null.
+// INT32. The images are of one size and share no byte, but for the source and destination of a square sum, whose
+// source is all read into `tmp` first; `pel` may be null.
 //
 // Each family has a function that goes by the formats, UNSUPPORTED for a pair that it lacks, and one for each pair,
-// which trusts them. All give BAD_ARGUMENT for a null image, no rows or unequal sizes.
+// which trusts them. All give BAD_ARGUMENT for a null image, no rows, unequal sizes, images that share a byte, and a
+// plane whose address or pitch is off the samples of its type.
 #pragma once
 
 #include "vantil/concurrent/pel.h"
