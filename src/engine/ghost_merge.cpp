@@ -11,6 +11,7 @@
 #include "base/try.h"
 #include "concurrent/bands.h"
 #include "engine/frames.h"
+#include "engine/ops/frame_blend.h"
 #include "engine/ops/shrink_steps.h"
 #include "image/member_image.h"
 #include "image/scoped_image.h"
@@ -191,8 +192,8 @@ vtl_Status composeFrame(const Record& record, const vtl_Rect& baseArea) {
     }
     VTL_TRY(makeRatioMap(engine, record));
     if (record.target) {
-      VTL_TRY(vtl_ImageStab4ImageFunc_renderAccum(engine.pel, engine.env, record.target, record.frame, record.motion->h,
-                                                  record.ratioMap));
+      VTL_TRY(blendWarpedFrame(engine.pel, engine.env, *record.target, *record.frame, record.motion->h,
+                               *record.ratioMap));
     }
   }
   ++engine.mergedCount;

@@ -9,7 +9,9 @@
 #include "base/fixed_point.h"
 #include "base/scratch.h"
 #include "base/simd.h"
+#include "base/try.h"
 #include "concurrent/bands.h"
+#include "engine/ops/frame_blend.h"
 #include "engine/ops/line_sampler.h"
 #include "engine/ops/stretched_map.h"
 #include "image/convert/color_matrix.h"
@@ -234,13 +236,18 @@ class Blender {
 
 // ---- The operations
 
-vtl_Status accumulate(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const vtl_Image& frame, const double* motion,
-                      const vtl_Image& ratioMap, Blender::LumaSampler sampleInside) {
+/// The formats and sizes that a blend takes.
+vtl_Status checkBlend(const vtl_Image& target, const vtl_Image& frame, const vtl_Image& ratioMap) {
   if (target.format != frame.format || !isSemiplanar420(target.format) || ratioMap.format != VTL_FORMAT_UINT8) {
     return VTL_STATUS_UNSUPPORTED;
   }
   if (isEmpty(ratioMap) || target.width < 1 || target.height < 2) return VTL_STATUS_BAD_ARGUMENT;
-  if (shareBytes(target, target.format, frame, frame.format)) return VTL_STATUS_BAD_ARGUMENT;
+  return VTL_STATUS_OK;
+}
+
+vtl_Status accumulate(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const vtl_Image& frame, const double* motion,
+                      const vtl_Image& ratioMap, Blender::LumaSampler sampleInside) {
+  VTL_TRY(checkBlend(target, frame, ratioMap));
 
   const int64_t cacheBytes = roundUp<int64_t>(int64_t{2} * target.width, simd::kCacheLine);
   const Scratch<uint8_t> caches(env, cacheBytes * workerCount(pel));
@@ -253,7 +260,21 @@ vtl_Status accumulate(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const
   });
 }
 
+/// A blend for callers of the library, whose frame may not share a byte with the target that is written.
+vtl_Status accumulateApart(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const vtl_Image& frame,
+                           const double* motion, const vtl_Image& ratioMap, Blender::LumaSampler sampleInside) {
+  VTL_TRY(checkBlend(target, frame, ratioMap));
+  if (shareBytes(target, target.format, frame, frame.format)) return VTL_STATUS_BAD_ARGUMENT;
+  return accumulate(pel, env, target, frame, motion, ratioMap, sampleInside);
+}
+
 }  // namespace
+
+vtl_Status blendWarpedFrame(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const vtl_Image& frame,
+                            const double* motion, const vtl_Image& ratioMap) {
+  return accumulate(pel, env, target, frame, motion, ratioMap, sampleLumaInside);
+}
+
 }  // namespace vtl
 
 using namespace vtl;
@@ -277,10 +298,10 @@ vtl_Status vtl_ImageStab4ImageFunc_accumWithLuminanceCorrection(vtl_ParallelExec
 
 vtl_Status vtl_ImageStab4ImageFunc_renderAccum(vtl_Pel* pel, vtl_Env* env, vtl_Image* target, const vtl_Image* frame,
                                                const double motion[9], const vtl_Image* ratioMap) {
-  return accumulate(pel, env, *target, *frame, motion, *ratioMap, sampleLumaInside);
+  return accumulateApart(pel, env, *target, *frame, motion, *ratioMap, sampleLumaInside);
 }
 
 vtl_Status vtl_ImageStab4ImageFunc_renderAccum2(vtl_Pel* pel, vtl_Env* env, vtl_Image* target, const vtl_Image* frame,
                                                 const double motion[9], const vtl_Image* ratioMap) {
-  return accumulate(pel, env, *target, *frame, motion, *ratioMap, sampleLumaInsideWithoutRuns);
+  return accumulateApart(pel, env, *target, *frame, motion, *ratioMap, sampleLumaInsideWithoutRuns);
 }

@@ -1,0 +1,14 @@
+// The blend of a warped frame into the burst's target, for the engine itself.
+#pragma once
+
+#include "vantil/concurrent/pel.h"
+#include "vantil/image/image.h"
+
+namespace vtl {
+
+/// What vtl_ImageStab4ImageFunc_renderAccum does, but on a target that may share bytes with the frame: a caller may
+/// hand the engine one frame twice, and the burst still merges it.
+vtl_Status blendWarpedFrame(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const vtl_Image& frame,
+                            const double* motion, const vtl_Image& ratioMap);
+
+}  // namespace vtl
