@@ -192,8 +192,8 @@ vtl_Status composeFrame(const Record& record, const vtl_Rect& baseArea) {
     }
     VTL_TRY(makeRatioMap(engine, record));
     if (record.target) {
-      VTL_TRY(blendWarpedFrame(engine.pel, engine.env, *record.target, *record.frame, record.motion->h,
-                               *record.ratioMap));
+      VTL_TRY(
+          blendWarpedFrame(engine.pel, engine.env, *record.target, *record.frame, record.motion->h, *record.ratioMap));
     }
   }
   ++engine.mergedCount;

@@ -208,12 +208,19 @@ inline ByteRows bytesOf(const vtl_Image& image, vtl_ImageFormat format, int inde
           std::array{image.pitch0, image.pitch1, image.pitch2}[index]};
 }
 
-/// Whether a plane of `a`, read in the layout of `aFormat`, shares a byte with a plane of `b` in the layout of
-/// `bFormat`.
-inline bool shareBytes(const vtl_Image& a, vtl_ImageFormat aFormat, const vtl_Image& b, vtl_ImageFormat bFormat) {
+/// Every pair of planes.
+inline bool everyPair(int, int) { return true; }
+
+/// Whether a plane i of `a`, read in the layout of `aFormat`, shares a byte with a plane j of `b` in the layout of
+/// `bFormat`, of the pairs for which `counts(i, j)` holds.
+template <class Pairs = decltype(everyPair)>
+bool shareBytes(const vtl_Image& a, vtl_ImageFormat aFormat, const vtl_Image& b, vtl_ImageFormat bFormat,
+                const Pairs& counts = everyPair) {
   for (int i = 0; i < layoutOf(aFormat).planeCount(); ++i) {
     for (int j = 0; j < layoutOf(bFormat).planeCount(); ++j) {
-      if (shareBytes(bytesOf(a, aFormat, i, a.width, a.height), bytesOf(b, bFormat, j, b.width, b.height))) return true;
+      if (counts(i, j) &&
+          shareBytes(bytesOf(a, aFormat, i, a.width, a.height), bytesOf(b, bFormat, j, b.width, b.height)))
+        return true;
     }
   }
   return false;

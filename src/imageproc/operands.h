@@ -30,14 +30,7 @@ inline bool canFilter(const vtl_Image& dst, const vtl_Image& src, vtl_ImageForma
 /// counterpart, but a plane that it writes first would change another one still to be read.
 inline bool meetsAnotherPlane(const vtl_Image& dst, vtl_ImageFormat dstFormat, const vtl_Image& src,
                               vtl_ImageFormat srcFormat) {
-  for (int i = 0; i < layoutOf(dstFormat).planeCount(); ++i) {
-    for (int j = 0; j < layoutOf(srcFormat).planeCount(); ++j) {
-      if (i != j && shareBytes(bytesOf(dst, dstFormat, i, dst.width, dst.height),
-                               bytesOf(src, srcFormat, j, src.width, src.height)))
-        return true;
-    }
-  }
-  return false;
+  return shareBytes(dst, dstFormat, src, srcFormat, [](int i, int j) { return i != j; });
 }
 
 /// The same with both images read in the layout of `format`.
@@ -51,14 +44,7 @@ inline bool meetsAnotherPlane(const vtl_Image& dst, const vtl_Image& src, vtl_Im
 inline bool sharesOtherThanInPlace(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
   if (writesOverItsSource(dst, src, format)) return true;
   if (dst.format == src.format) return writesOverItsSource(dst, src, dst.format);
-  for (int i = 0; i < planeCount(dst); ++i) {
-    for (int j = 0; j < planeCount(src); ++j) {
-      if (i + j > 0 && shareBytes(bytesOf(dst, dst.format, i, dst.width, dst.height),
-                                  bytesOf(src, src.format, j, src.width, src.height)))
-        return true;
-    }
-  }
-  return false;
+  return shareBytes(dst, dst.format, src, src.format, [](int i, int j) { return i + j > 0; });
 }
 
 /// The format of plane 0 on its own.
