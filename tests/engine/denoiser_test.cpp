@@ -284,8 +284,8 @@ TEST_F(Denoiser, SpikesAreRemovedInPlaceOnATopLeftCorner) {
       buffer.env = corner.env = env;
       ASSERT_OK(vtl_ImageStab4Denoiser_removeSpikePEL(pel, &corner, &buffer, &map, 255.5))
           << width << "x" << height << (pel ? ", with workers" : "");
-      EXPECT_TRUE(
-          matches(buffer, [&](int x, int y) { return x < width && y < height ? separate.at(x, y) : sheet.at(x, y); }))
+      const auto inCorner = [&, w = width, h = height](int x, int y) { return x < w && y < h; };
+      EXPECT_TRUE(matches(buffer, [&](int x, int y) { return inCorner(x, y) ? separate.at(x, y) : sheet.at(x, y); }))
           << width << "x" << height << (pel ? ", with workers" : "");
     }
   }

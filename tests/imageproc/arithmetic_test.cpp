@@ -104,8 +104,8 @@ TEST(Arithmetic, TheDestinationMeetsTheSecondSourceOnlyInPlace) {
   for (const auto& [function, format] : cases) {
     SCOPED_TRACE(formatInfo(format).name);
     const TestImage a = sampleImage(format);
-    const auto withSecond = [&](const Runtime& on, vtl_Image* dst, const vtl_Image* b) {
-      return function(on.proc, dst, &a, b);
+    const auto withSecond = [&, run = function](const Runtime& on, vtl_Image* dst, const vtl_Image* b) {
+      return run(on.proc, dst, &a, b);
     };
     const int pitch = kWidth * layoutOf(format).planes[0].bytesPerSample;
     Sheet sheet((kHeight + 2) * pitch);
