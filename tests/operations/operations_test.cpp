@@ -498,10 +498,11 @@ std::vector<Row> rows() {
        [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kFilter},
       {"removeSpikePEL YUV422_PLANAR", I422, I422,
        [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kLumaFilter},
-      // Only the chroma planes are read and written, so a luma may lie over the other image's chroma.
+      // Only the chroma planes are read and written, and only they must not meet: either luma may lie over the other
+      // image's chroma, and the lumas over each other.
       {"denoiseUVPEL", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseUVPEL(r.queue, d, s, kGuide, kMap, 40, 40); },
-       kCoveredPointwise},
+       {.sizes = Sizes::kSmaller, .writtenPlanes = 0b10, .readPlanes = 0b10}},
       // image: copies
       {"Image_copy", U8, U8, [](R, D d, S s) { return vtl_Image_copy(d, s); },
        {.sharing = Sharing::kPlane0, .refusesSharing = false}},
@@ -513,7 +514,13 @@ std::vector<Row> rows() {
          return vtl_Image_partialCopy(d, s, 4, 2, &rect);
        },
        // Only the rectangle is written: the rest keeps what the destination held. A shared plane 0 copies nothing.
-       {.sharing = Sharing::kLeftAlone, .sizes = Sizes::kEither, .readsDestination = true, .refusesSharing = false}},
+       // Both rectangles are taken as the library's own views, which need rows that run downward: an image with upward
+       // rows is refused, even where it shares no byte with the other.
+       {.sharing = Sharing::kLeftAlone,
+        .sizes = Sizes::kEither,
+        .readsDestination = true,
+        .refusesSharing = false,
+        .takesUpwardRows = false}},
       // tracking
       {"ImageUint8_calcLocalY", U8, U8, [](R, D d, S s) { return vtl_ImageUint8_calcLocalY(d, s); },
        {.sharing = Sharing::kAny}},

@@ -136,11 +136,16 @@ class GuardedBlock {
 
 namespace {
 
-/// How many bytes of `block` differ from `before` outside the pixels of the first `planes` planes of `written`.
+/// A bit for each plane of `image`, plane 0 the lowest.
+unsigned everyPlane(const vtl_Image& image) { return (1u << planeCount(image)) - 1; }
+
+/// How many bytes of `block` differ from `before` outside the pixels of the planes of `written` whose bits are set in
+/// `planes`.
 int64_t changedOutside(const GuardedBlock& block, const std::vector<uint8_t>& before, const vtl_Image& written,
-                       int planes) {
+                       unsigned planes) {
   std::vector<bool> pixels(block.span(), false);
-  for (int i = 0; i < planes; ++i) {
+  for (int i = 0; i < planeCount(written); ++i) {
+    if ((planes >> i & 1) == 0) continue;
     const auto bytes = plane<const uint8_t>(written, i);
     for (int y = 0; y < bytes.height; ++y) {
       const int64_t first = bytes.row(y) - block.open();
@@ -206,9 +211,9 @@ struct Filled {
 };
 
 /// Runs the call in `layout`, filled from `dst` and `src`, and expects every byte outside the pixels of the
-/// destination's first `planes` planes to stay, and all of them after a refusal.
+/// destination's `planes` to stay, and all of them after a refusal.
 Attempt runIn(const Layout& layout, const Operation& operation, bool withWorkers, const TestImage& dst,
-              const vtl_Image& src, int planes) {
+              const vtl_Image& src, unsigned planes) {
   Filled filled(layout, dst, src);
   const auto& blocks = filled.blocks;
   vtl_Image &target = filled.target, &source = filled.source;
@@ -253,6 +258,27 @@ int stackRows(const vtl_Image& image, int height) {
   return rows;
 }
 
+/// Whether a plane of the destination in `dstPlanes` shares a byte with one of the source in `srcPlanes`.
+bool meet(const Filled& filled, unsigned dstPlanes, unsigned srcPlanes) {
+  for (int i = 0; i < planeCount(filled.target); ++i) {
+    for (int j = 0; j < planeCount(filled.source); ++j) {
+      if ((dstPlanes >> i & srcPlanes >> j & 1) != 0 &&
+          shareBytes(plane<const uint8_t>(filled.target, i), plane<const uint8_t>(filled.source, j)))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool runsUpward(const Layout& layout) {
+  for (const Places* places : {&layout.src, &layout.dst}) {
+    for (const Place& place : *places) {
+      if (place.pitch < 0) return true;
+    }
+  }
+  return false;
+}
+
 /// The first plane whose samples have more than one byte, or -1.
 int firstPlaneOfWords(const vtl_Image& image) {
   for (int i = 0; i < planeCount(image); ++i) {
@@ -281,7 +307,11 @@ GuardedImage::~GuardedImage() {
 
 TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules) {
   const int width = dst.width, height = dst.height;
-  const int planes = rules.writesPlane0Only || rules.onlyFirstPlanes ? 1 : planeCount(dst);
+  // The planes that may change and are compared, and those whose bytes must not meet.
+  const unsigned firstOnly = rules.onlyFirstPlanes ? 1 : 0;
+  const unsigned judged = rules.writtenPlanes ? rules.writtenPlanes : firstOnly ? firstOnly : everyPlane(dst);
+  const unsigned read = rules.readPlanes ? rules.readPlanes : firstOnly ? firstOnly : everyPlane(src);
+  const unsigned planes = rules.writtenPlanes ? rules.writtenPlanes : rules.writesPlane0Only ? 1 : judged;
   const auto run = [&](const Layout& layout, bool withWorkers, const TestImage& target, const vtl_Image& source) {
     return runIn(layout, operation, withWorkers, target, source, planes);
   };
@@ -323,17 +353,17 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       const Attempt outcome = run(layout, withWorkers, dst, source);
       EXPECT_OK(outcome.status) << describe(layout, withWorkers);
       if (!outcome.result) continue;
-      testing::AssertionResult same = samePixels(*outcome.result, *wanted[0], planes);
-      for (size_t i = 1; i < wanted.size() && !same; ++i) same = samePixels(*outcome.result, *wanted[i], planes);
+      testing::AssertionResult same = samePlanes(*outcome.result, *wanted[0], planes);
+      for (size_t i = 1; i < wanted.size() && !same; ++i) same = samePlanes(*outcome.result, *wanted[i], planes);
       EXPECT_TRUE(same) << describe(layout, withWorkers);
     }
   };
-  const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status) {
+  const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status, bool mayBeTaken = true) {
     for (const bool withWorkers : {false, true}) {
       const Attempt outcome = run(layout, withWorkers, dst, src);
       const vtl_Status actual = outcome.status;
-      if (status && !rules.refusesSharing && outcome.result) {
-        EXPECT_TRUE(samePixels(*outcome.result, resultIn(layout), planes))
+      if (status && mayBeTaken && !rules.refusesSharing && outcome.result) {
+        EXPECT_TRUE(samePlanes(*outcome.result, resultIn(layout), planes))
             << describe(layout, withWorkers) << ", taken";
         continue;
       }
@@ -411,19 +441,27 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
              destination(top, column)),
   };
   const int below = top + srcRows + 2;
-  std::vector<Layout> crossed;
   if (planeCount(src) > 1) {
     Places places = destination(below, column);
     places[0] = source[1];
-    crossed.push_back(shared("the destination's first plane over the source's second", source, places));
+    overlaps.push_back(shared("the destination's first plane over the source's second", source, places));
   }
   if (planeCount(dst) > 1) {
     Places places = destination(below, column);
     places[1] = source[0];
-    crossed.push_back(shared("the destination's second plane over the source's first", source, places));
+    overlaps.push_back(shared("the destination's second plane over the source's first", source, places));
   }
-  if (!rules.onlyFirstPlanes) overlaps.insert(overlaps.end(), crossed.begin(), crossed.end());
+  const auto expectUpwardRefused = [&](const Layout& layout) { expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, false); };
+  std::vector<Layout> meetNowhere;  // overlaps in which no written plane meets a read one
   for (const Layout& layout : overlaps) {
+    if (!meet(Filled(layout, dst, src), judged, read)) {
+      meetNowhere.push_back(layout);
+      continue;
+    }
+    if (!rules.takesUpwardRows && runsUpward(layout)) {
+      expectUpwardRefused(layout);
+      continue;
+    }
     // The rank filters' rule: the same first byte is in place, and the destination's pitch then holds for both.
     const bool samePlane0 = layout.dst[0].offset == layout.src[0].offset;
     if (rules.sharing == Rules::Sharing::kAny) {
@@ -483,7 +521,7 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       shared("an upward source on the even rows, the destination on the odd", upwardEvenRows,
              destination(top + 1, column, 2)),
   };
-  if (rules.onlyFirstPlanes) apart.insert(apart.end(), crossed.begin(), crossed.end());
+  apart.insert(apart.end(), meetNowhere.begin(), meetNowhere.end());
   for (const bool dstFirst : {true, false}) {
     Layout adjacent = separate(width, height, false);
     adjacent.name = dstFirst ? "the destination right before the source" : "the source right before the destination";
@@ -504,7 +542,13 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     adjacent.blocks = {roundUp(end, int64_t{16})};
     apart.push_back(adjacent);
   }
-  for (const Layout& layout : apart) expectSame(layout, {&result}, src);
+  for (const Layout& layout : apart) {
+    if (!rules.takesUpwardRows && runsUpward(layout)) {
+      expectUpwardRefused(layout);
+    } else {
+      expectSame(layout, {&result}, src);
+    }
+  }
 
   // Planes of words off their samples.
   for (const bool ofSource : {true, false}) {
@@ -682,7 +726,7 @@ void expectOnSheet(Outcome outcome, const Operation& operation, Sheet& sheet, co
     } else {
       EXPECT_OK(status);
       EXPECT_TRUE(samePixels(to, apart));
-      EXPECT_EQ(changedOutside(block, before, to, planeCount(to)), 0)
+      EXPECT_EQ(changedOutside(block, before, to, everyPlane(to)), 0)
           << "bytes outside the destination's pixels changed";
     }
   }

@@ -62,9 +62,16 @@ struct Rules {
   Sharing sharing = Sharing::kNone;
   Sizes sizes = Sizes::kOne;
   bool onlyFirstPlanes = false;   // only plane 0 of each image is read and written, so only those two must not meet
-  bool writesPlane0Only = false;  // the destination's other planes keep their bytes, whatever they share
+  bool writesPlane0Only = false;  // the destination's other planes keep their bytes, but shared bytes count in all
   bool readsDestination = false;  // the result depends on what the destination held, which may be source bytes
   bool refusesSharing = true;     // shared bytes are BAD_ARGUMENT; else they may give the result of separate images
+  // The planes of the destination that are written and those of the source that are read, a bit for each, plane 0
+  // the lowest; 0 for every plane (plane 0 alone under `onlyFirstPlanes`). Where they are given, only the written
+  // planes may change and only their bytes must not meet those of the read planes: a layout in which they share none
+  // is as good as separate images, whatever the other planes share.
+  unsigned writtenPlanes = 0;
+  unsigned readPlanes = 0;
+  bool takesUpwardRows = true;  // else a layout with a plane whose rows run upward is BAD_ARGUMENT
 };
 
 /// A copy of an image whose planes each end right before a page that cannot be read, for the other images of a call.
@@ -92,8 +99,11 @@ class GuardedImage : public vtl_Image {
 ///   - images that share no byte: the left and right halves of the same rows, the even and odd rows, upward planes,
 ///     adjacent buffers: the same result;
 ///   - a plane of words at an address or with a pitch off its sample: refused with nothing written.
-/// Where only plane 0 is written, only plane 0 of the destination may change and only it is compared. Where the
+/// Whether a layout shares bytes is decided from the bytes where its planes lie, between the planes that must not meet
+/// (every plane, unless `rules` name some): a layout in which those share none is taken as images apart are. Where
+/// only some planes are written, only those of the destination may change and only they are compared. Where the
 /// destination is read, a layout's result is that of separate images from what the destination held in that layout.
+/// Where upward rows are not taken, every layout with one is BAD_ARGUMENT with nothing written.
 TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules = {});
 
 /// Puts `operation`, which makes its destination an owned image, through the layouts that apply to it, with and

@@ -90,10 +90,15 @@ testing::AssertionResult samePixels(const vtl_Image& actual, const vtl_Image& ex
 }
 
 testing::AssertionResult samePixels(const vtl_Image& actual, const vtl_Image& expected, int planes) {
+  return samePlanes(actual, expected, (1u << planes) - 1);
+}
+
+testing::AssertionResult samePlanes(const vtl_Image& actual, const vtl_Image& expected, unsigned planes) {
   if (!sameSize(actual, expected) || actual.format != expected.format) {
     return testing::AssertionFailure() << "another size or format";
   }
-  for (int i = 0; i < planes; ++i) {
+  for (int i = 0; i < planeCount(actual); ++i) {
+    if ((planes >> i & 1) == 0) continue;
     const auto wanted = plane<const uint8_t>(expected, i);
     if (auto result = matches(
             actual, [&](int x, int y) { return wanted.at(x, y); }, 0, i);

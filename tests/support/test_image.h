@@ -75,6 +75,8 @@ inline std::array<int, 4> edgesOf(const vtl_Rect& rect) { return {rect.left, rec
 testing::AssertionResult samePixels(const vtl_Image& actual, const vtl_Image& expected);
 /// The same for the first `planes` planes.
 testing::AssertionResult samePixels(const vtl_Image& actual, const vtl_Image& expected, int planes);
+/// The same for the planes whose bits are set in `planes`, plane 0 the lowest.
+testing::AssertionResult samePlanes(const vtl_Image& actual, const vtl_Image& expected, unsigned planes);
 
 /// Whether no sample of a plane is further than `tolerance` from `expected(x, y)`.
 template <class T = uint8_t, class Expected>
