@@ -1,3 +1,8 @@
+# The library's modules, from the bottom up: a module uses only those before it. Their sources and their tests lie
+# in folders of these names.
+set(VANTIL_MODULES platform base concurrent containers digest image imageproc motion tracking guidedfilter rankfilter
+    engine mvecdetect api)
+
 # vantil_module(<name> [USES <module>...] SOURCES <file>...)
 #
 # One module of the library. Its objects go into the shared library; they are also a static library,

@@ -50,15 +50,10 @@ vtl_Status resize(vtl_ArrayList& list, int32_t size, int32_t minCapacity) {
 using namespace vtl;
 
 vtl_Status vtl_construct_ArrayList(vtl_ArrayList* list, vtl_Env* env, uint32_t elementSize) {
-  *list = {.env = env, .minCapacity = kDefaultMinCapacity, .elementSize = elementSize, .func = {.argument = env}};
-  return VTL_STATUS_OK;
+  return constructArray(list, env, elementSize);
 }
 
-vtl_Status vtl_destruct_ArrayList(vtl_ArrayList* list) {
-  vtl_ArrayList_clear(list);
-  *list = {};
-  return VTL_STATUS_OK;
-}
+vtl_Status vtl_destruct_ArrayList(vtl_ArrayList* list) { return destructArray(list, vtl_ArrayList_clear); }
 
 vtl_Status vtl_ArrayList_setElementFunc(vtl_ArrayList* list, void* argument, vtl_ElementInit init,
                                         vtl_ElementDestroy destroy, vtl_ElementCopy copy) {

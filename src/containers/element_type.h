@@ -105,6 +105,21 @@ struct ElementOrder {
 
 constexpr int32_t kDefaultMinCapacity = 4;
 
+/// An array container with no elements yet: its heap, the size of an element, and callbacks given the heap.
+template <class Array>
+vtl_Status constructArray(Array* array, vtl_Env* env, uint32_t elementSize) {
+  *array = {.env = env, .minCapacity = kDefaultMinCapacity, .elementSize = elementSize, .func = {.argument = env}};
+  return VTL_STATUS_OK;
+}
+
+/// Drops an array container's elements and memory with its own `clear`, and zeroes its record.
+template <class Array>
+vtl_Status destructArray(Array* array, vtl_Status (*clear)(Array*)) {
+  clear(array);
+  *array = {};
+  return VTL_STATUS_OK;
+}
+
 /// The capacity that an array takes for `size` elements: the next power of two above it, or the minimum.
 constexpr int64_t capacityAbove(int32_t size, int32_t minCapacity) {
   return std::max<int64_t>(int64_t{1} << std::bit_width(static_cast<uint32_t>(size)), minCapacity);
