@@ -102,6 +102,7 @@ struct Row {
   Operation operation;
   Rules rules = {};
   int dstWidth = 0, dstHeight = 0;  // 0: the source's
+  Arguments arguments = {};         // the call's other images, `Runtime::arg(i)` in the operation
 };
 constexpr int kWidth = 40, kHeight = 24;
 
@@ -241,7 +242,8 @@ std::vector<Row> rows() {
       // imageproc: sample by sample
       {"abs UINT8 into INT32", U8, I32, [](R r, D d, S s) { return vtl_ImageProc_abs(r.proc, d, s); }, kCoveredPointwise},
       {"abs FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_abs(r.proc, d, s); }, kPointwise},
-      {"add", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, secondOf(U8)); }, kPointwise},
+      {"add", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {{.name = "second source", .format = U8, .refusesSharing = false}}},
       {"add NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, secondOf(NV12)); },
        lumaOnly(kPointwise)},
       {"sub UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_sub(r.proc, d, s, secondOf(U16)); }, kPointwise},
@@ -739,7 +741,7 @@ TEST_P(Operations, TakeEveryLayoutTheirHeadersAllow) {
   const Row& row = GetParam();
   const TestImage src = randomImage(kWidth, kHeight, row.srcFormat, 0, 7);
   const TestImage dst(row.dstWidth ? row.dstWidth : kWidth, row.dstHeight ? row.dstHeight : kHeight, row.dstFormat);
-  expectEveryLayout(row.operation, dst, src, row.rules);
+  expectEveryLayout(row.operation, dst, src, row.rules, row.arguments);
 }
 
 template <class AnyRow>

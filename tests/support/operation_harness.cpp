@@ -305,7 +305,26 @@ GuardedImage::~GuardedImage() {
   for (void* block : blocks_) delete static_cast<GuardedBlock*>(block);
 }
 
-TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules) {
+TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules,
+                            const Arguments& arguments) {
+  if (!arguments.empty()) {
+    // Made anew for each call, so that a temporary that one call writes is not what the next one reads.
+    const Operation withArguments = [&](const Runtime& on, vtl_Image* to, const vtl_Image* from) {
+      std::vector<std::unique_ptr<GuardedImage>> images;
+      std::vector<vtl_Image*> pointers;
+      for (const Argument& argument : arguments) {
+        const TestImage pixels =
+            randomImage(argument.width ? argument.width : dst.width, argument.height ? argument.height : dst.height,
+                        argument.format, 0, argument.seed);
+        pointers.push_back(images.emplace_back(std::make_unique<GuardedImage>(pixels)).get());
+        pointers.back()->env = on.env;
+      }
+      Runtime with = on;
+      with.args = pointers;
+      return operation(with, to, from);
+    };
+    return expectEveryLayout(withArguments, dst, src, rules);
+  }
   const int width = dst.width, height = dst.height;
   // The planes that may change and are compared, and those whose bytes must not meet.
   const unsigned firstOnly = rules.onlyFirstPlanes ? 1 : 0;

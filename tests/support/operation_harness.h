@@ -4,6 +4,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "support/test_heap.h"
 #include "support/test_image.h"
@@ -17,8 +20,26 @@ struct Runtime {
   vtl_Env* env;
   vtl_ParallelExecutor* pool;
   vtl_Pel* queue;
-  vtl_ImageProc* proc;  // on `env` and `pool`
+  vtl_ImageProc* proc;                    // on `env` and `pool`
+  std::span<vtl_Image* const> args = {};  // the call's other images, in the order of its `Argument`s
+
+  vtl_Image* arg(size_t index) const { return args[index]; }
 };
+
+/// Another image of a call, beside its destination and its source: a second source, a map, a guide, a weight, a
+/// temporary, a correction map or a response. The harness makes it, from random bytes, and hands it to the operation
+/// through `Runtime::args`.
+struct Argument {
+  std::string name;  // what the header calls it, for the messages
+  vtl_ImageFormat format;
+  int width = 0, height = 0;   // 0: the destination's
+  bool written = false;        // a temporary that the call may write: its pixels are not compared
+  bool takesSmaller = false;   // a smaller one is taken too, else it is refused with nothing written
+  bool refusesSharing = true;  // bytes shared with the destination are BAD_ARGUMENT; else the call may take them if it
+                               // gives the result of separate images
+  uint32_t seed = 3;
+};
+using Arguments = std::vector<Argument>;
 
 using Operation = std::function<vtl_Status(const Runtime&, vtl_Image* dst, const vtl_Image* src)>;
 
@@ -104,7 +125,10 @@ class GuardedImage : public vtl_Image {
 /// only some planes are written, only those of the destination may change and only they are compared. Where the
 /// destination is read, a layout's result is that of separate images from what the destination held in that layout.
 /// Where upward rows are not taken, every layout with one is BAD_ARGUMENT with nothing written.
-TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules = {});
+/// The operation's other images are made as `arguments` say, each ending at an unreadable page, and handed to every
+/// call.
+TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules = {},
+                            const Arguments& arguments = {});
 
 /// Puts `operation`, which makes its destination an owned image, through the layouts that apply to it, with and
 /// without workers, and expects:
