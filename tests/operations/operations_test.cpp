@@ -64,6 +64,16 @@ constexpr vtl_ImageFormat U8 = VTL_FORMAT_UINT8, U16 = VTL_FORMAT_UINT16, I32 = 
                           YUYV = VTL_FORMAT_YUV422_YUYV, YUV444 = VTL_FORMAT_YUV444_YUV,
                           I444 = VTL_FORMAT_YUV444_PLANAR;
 
+/// The same rules for an operation that writes only plane 0, while shared bytes count in every plane.
+constexpr Rules lumaOnly(Rules rules) {
+  rules.writtenPlanes = 1;
+  return rules;
+}
+/// The same rules for an operation that reads and writes only plane 0 of each image, so only those must not meet.
+constexpr Rules firstPlanes(Rules rules) {
+  rules.writtenPlanes = rules.readPlanes = 1;
+  return rules;
+}
 // What the headers allow. Where a header does not say that shared bytes are refused, a call on them may also be
 // taken if it gives the bytes of separate images.
 const Rules kSeparate = {.refusesSharing = false};      // one size
@@ -74,20 +84,15 @@ const Rules kFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller}; 
 const Rules kCovered = {.sizes = Sizes::kSmaller};
 const Rules kPointwise = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
 const Rules kCoveredPointwise = {.sizes = Sizes::kSmaller, .refusesSharing = false};
-const Rules kRank = {.sharing = Sharing::kPlane0, .onlyFirstPlanes = true};  // in place by plane 0, lumas only
+const Rules kRank = firstPlanes({.sharing = Sharing::kPlane0});  // in place by plane 0, lumas only
 // The wide Gaussian passes read a plane whole before they write it: a plane may share bytes with its counterpart.
 const Rules kWideBlur = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
 // In place, or into the rectangle of a destination that holds it.
 const Rules kGuided = {.sharing = Sharing::kInPlace, .sizes = Sizes::kEither};
-const Rules kLumaFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .onlyFirstPlanes = true};
+const Rules kLumaFilter = firstPlanes(kFilter);
 const Rules kAnySize = {.sizes = Sizes::kAny, .refusesSharing = false};       // any destination size
 const Rules kConverter = {.sizes = Sizes::kEither, .refusesSharing = false};  // walks what its name says
 
-/// The same rules for an operation that writes only plane 0 of a frame.
-constexpr Rules lumaOnly(Rules rules) {
-  rules.writesPlane0Only = true;
-  return rules;
-}
 /// The same rules for an operation whose result depends on the destination's pixels.
 constexpr Rules readingDst(Rules rules) {
   rules.readsDestination = true;
@@ -108,20 +113,23 @@ constexpr int kWidth = 40, kHeight = 24;
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-/// The other images of a call, each ending at an unreadable page. They live to the end of the program.
-const vtl_Image* mapOf(int width, int height, uint32_t seed = 3) {
-  static std::vector<std::unique_ptr<GuardedImage>> maps;
-  return maps.emplace_back(std::make_unique<GuardedImage>(randomImage(width, height, U8, 0, seed))).get();
+/// Another image of a call: of the destination's size unless given, refused where it shares bytes with the
+/// destination's written planes unless `sharing` takes them as separate images would.
+Argument image(const char* name, vtl_ImageFormat format, bool refusesSharing = true, int width = 0, int height = 0) {
+  return {.name = name, .format = format, .width = width, .height = height, .refusesSharing = refusesSharing};
 }
-const vtl_Image* kMap = mapOf(kWidth, kHeight);
-const vtl_Image* kRatio = mapOf(kWidth / 4, kHeight / 4);
-const vtl_Image* kGuide = mapOf(kWidth / 2, kHeight / 2);
-/// One for each format, made on the first call.
-const vtl_Image* secondOf(vtl_ImageFormat format) {
-  static std::map<vtl_ImageFormat, std::unique_ptr<GuardedImage>> images;
-  std::unique_ptr<GuardedImage>& image = images[format];
-  if (!image) image = std::make_unique<GuardedImage>(randomImage(kWidth, kHeight, format, 0, 5));
-  return image.get();
+Argument second(vtl_ImageFormat format) { return image("second source", format); }
+/// A UINT8 map that is stretched over the image, of any size.
+Argument stretched(const char* name) {
+  Argument map = image(name, U8, false, kWidth / 4, kHeight / 4);
+  map.takesSmaller = true;
+  return map;
+}
+/// A working image that the call writes.
+Argument temporary(const char* name, vtl_ImageFormat format, bool refusesSharing, int width = 0, int height = 0) {
+  Argument tmp = image(name, format, refusesSharing, width, height);
+  tmp.written = true;
+  return tmp;
 }
 
 constexpr double kNearIdentity[9] = {1, 0, 0.5, 0, 1, 0.25, 0, 0, 1};
@@ -140,20 +148,11 @@ vtl_Status guided(R r, D d, S s, int kind) {
     status = kind == 0   ? vtl_GuidedFilter_execute(&filter, d, src, 9, 100)
              : kind == 1 ? vtl_GuidedFilter_execute_square(&filter, d, src, 9, 100)
              : kind == 2 ? vtl_GuidedFilter_execute_two_step(&filter, d, src, 9, 50, 100)
-             : kind == 3 ? vtl_GuidedFilter_execute_with_epsilon_map(&filter, d, src, kRatio, 9, 100)
+             : kind == 3 ? vtl_GuidedFilter_execute_with_epsilon_map(&filter, d, src, r.arg(0), 9, 100)
                          : vtl_GuidedFilter_execute_two_step_lite(&filter, d, src, 9, 50, 100);
   }
   vtl_destruct_GuidedFilter(&filter);
   return status;
-}
-
-/// The window sums and box blurs with their working images.
-template <class Sum>
-Operation withTemporary(Sum sum, vtl_ImageFormat format) {
-  return [sum, format](R r, D d, S s) {
-    TestImage tmp(d->width, d->height, format);
-    return sum(d, s, &tmp, r.queue);
-  };
 }
 
 std::vector<Row> converterRows();
@@ -243,22 +242,29 @@ std::vector<Row> rows() {
       {"abs UINT8 into INT32", U8, I32, [](R r, D d, S s) { return vtl_ImageProc_abs(r.proc, d, s); }, kCoveredPointwise},
       {"abs FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_abs(r.proc, d, s); }, kPointwise},
       {"add", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
-       {{.name = "second source", .format = U8, .refusesSharing = false}}},
-      {"add NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, secondOf(NV12)); },
-       lumaOnly(kPointwise)},
-      {"sub UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_sub(r.proc, d, s, secondOf(U16)); }, kPointwise},
-      {"abssub UINT8 from NV12", NV12, U8,
-       [](R r, D d, S s) { return vtl_ImageProc_abssub(r.proc, d, s, secondOf(NV12)); }, kCoveredPointwise},
-      {"mul UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_mul(r.proc, d, s, secondOf(U16)); }, kPointwise},
-      {"mla FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_mla(r.proc, d, s, secondOf(F32)); },
-       readingDst(kPointwise)},
-      {"div INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_div(r.proc, d, s, secondOf(I32)); }, kPointwise},
-      {"max FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_max(r.proc, d, s, secondOf(F32)); }, kPointwise},
-      {"min UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_min(r.proc, d, s, secondOf(U16)); }, kPointwise},
+       {second(U8)}},
+      {"add NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, r.arg(0)); },
+       firstPlanes(kPointwise), 0, 0, {{.name = "second source", .format = NV12, .readPlanes = 1}}},
+      {"sub UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_sub(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {second(U16)}},
+      {"abssub UINT8 from NV12", NV12, U8, [](R r, D d, S s) { return vtl_ImageProc_abssub(r.proc, d, s, r.arg(0)); }, kCoveredPointwise, 0, 0,
+       {second(NV12)}},
+      {"mul UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_mul(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {second(U16)}},
+      {"mla FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_mla(r.proc, d, s, r.arg(0)); }, readingDst(kPointwise), 0, 0,
+       {second(F32)}},
+      {"div INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_div(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {second(I32)}},
+      {"max FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_max(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {second(F32)}},
+      {"min UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_min(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {second(U16)}},
       {"blend RGB888", RGB, RGB,
-       [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, secondOf(RGB), secondOf(RGB)); }, kPointwise},
+       [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, r.arg(0), r.arg(1)); }, kPointwise, 0, 0,
+       {second(RGB), image("weights", U8)}},
       {"blend NV12", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, secondOf(NV12), kMap); }, kPointwise},
+       [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, r.arg(0), r.arg(1)); }, kPointwise, 0, 0,
+       {second(NV12), image("weights", U8)}},
       {"n_sub UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_n_sub(r.proc, d, s, 9.5f); }, kPointwise},
       {"n_subr FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_n_subr(r.proc, d, s, 9.5f); }, kPointwise},
       {"n_add UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_n_add(r.proc, d, s, 9.5f); }, kPointwise},
@@ -378,34 +384,30 @@ std::vector<Row> rows() {
       // The guided filter writes only its rectangle, the source's size here: a larger destination holds it, and a
       // smaller one is refused.
       {"GuidedFilter_execute", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 0); }, kGuided},
-      {"GuidedFilter_execute NV12", NV12, NV12, [](R r, D d, S s) { return guided(r, d, s, 0); },
-       {.sharing = Sharing::kInPlace, .sizes = Sizes::kEither, .onlyFirstPlanes = true}},
+      {"GuidedFilter_execute NV12", NV12, NV12, [](R r, D d, S s) { return guided(r, d, s, 0); }, firstPlanes(kGuided)},
       {"GuidedFilter_execute_square", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 1); }, kGuided},
       {"GuidedFilter_execute_two_step", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 2); }, kGuided},
-      {"GuidedFilter_execute_with_epsilon_map", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 3); }, kGuided},
+      {"GuidedFilter_execute_with_epsilon_map", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 3); }, kGuided, 0,
+       0, {stretched("epsilon map")}},
       {"GuidedFilter_execute_two_step_lite", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 4); }, kGuided},
-      {"box_blur_u8", U8, U8, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
-         TestImage sums(d->width, 1, U16);
-         return box_blur_u8(d, s, t, &sums, 5, 3, pel);
-       }, U8), kSameImage},
-      {"box_blur_u88", U88, U88, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
-         TestImage sums(d->width * 2, 1, U16);
-         return box_blur_u88(d, s, t, &sums, 5, 3, pel);
-       }, U88), kSameImage},
-      {"box_blur_u16", U16, U16, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
-         TestImage sums(d->width, 1, I32);
-         return box_blur_u16(d, s, t, &sums, 5, 3, pel);
-       }, U16), kSameImage},
+      {"box_blur_u8", U8, U8,
+       [](R r, D d, S s) { return box_blur_u8(d, s, r.arg(0), r.arg(1), 5, 3, r.queue); }, kSameImage, 0, 0,
+       {temporary("tmp", U8, false), temporary("colSum", U16, false, kWidth, 1)}},
+      {"box_blur_u88", U88, U88,
+       [](R r, D d, S s) { return box_blur_u88(d, s, r.arg(0), r.arg(1), 5, 3, r.queue); }, kSameImage, 0, 0,
+       {temporary("tmp", U88, false), temporary("colSum", U16, false, 2 * kWidth, 1)}},
+      {"box_blur_u16", U16, U16,
+       [](R r, D d, S s) { return box_blur_u16(d, s, r.arg(0), r.arg(1), 5, 3, r.queue); }, kSameImage, 0, 0,
+       {temporary("tmp", U16, false), temporary("colSum", I32, false, kWidth, 1)}},
       {"sum_hori UINT16 from UINT8", U8, U16, [](R r, D d, S s) { return sum_hori(d, s, 2, r.queue); }, kSeparate},
       {"sum_hori_u16_to_u32", U16, I32, [](R r, D d, S s) { return sum_hori_u16_to_u32(d, s, 2, r.queue); }, kSeparate},
       {"sum_vert_u8_to_u16", U8, U16, [](R r, D d, S s) { return sum_vert_u8_to_u16(d, s, 2, r.queue); }, kSeparate},
       {"sum_vert_u32_to_u32", I32, I32, [](R r, D d, S s) { return sum_vert_u32_to_u32(d, s, 2, r.queue); }, kSeparate},
-      {"sum_sqre_u8_to_u32", U8, I32, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
-         return sum_sqre_u8_to_u32(d, s, t, 2, pel);
-       }, I32), kSeparate},
-      {"sum_sqre_u16_to_u16", U16, U16, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
-         return sum_sqre_u16_to_u16(d, s, t, 2, pel);
-       }, U16), kSeparate},
+      {"sum_sqre_u8_to_u32", U8, I32, [](R r, D d, S s) { return sum_sqre_u8_to_u32(d, s, r.arg(0), 2, r.queue); },
+       kSeparate, 0, 0, {temporary("tmp", I32, true)}},
+      {"sum_sqre_u16_to_u16", U16, U16,
+       [](R r, D d, S s) { return sum_sqre_u16_to_u16(d, s, r.arg(0), 2, r.queue); }, kSeparate, 0, 0,
+       {temporary("tmp", U16, true)}},
       {"sum_diag_u8_to_u16", U8, U16, [](R, D d, S s) { return sum_diag_u8_to_u16(d, s, 2); }, kSeparate},
       {"sum_diag_u16_to_u32", U16, I32, [](R, D d, S s) { return sum_diag_u16_to_u32(d, s, 2); }, kSeparate},
       {"sum_anti UINT16", U16, U16, [](R, D d, S s) { return sum_anti(d, s, 2); }, kSeparate},
@@ -420,20 +422,22 @@ std::vector<Row> rows() {
        kInPlace},
       {"adaSharp5x5_uint8_withmap", U8, U8,
        [](R r, D d, S s) {
-         return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(r.pool, r.env, d, s, kMap, 1, 2, 300, 2);
+         return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(r.pool, r.env, d, s, r.arg(0), 1, 2, 300, 2);
        },
-       kInPlace},
+       kInPlace, 0, 0, {image("map", U8, false)}},
       {"adaSharp7x7_uint8", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8(r.pool, r.env, d, s, 1, 2, 300); },
        kInPlace},
       {"adaSharp7x7_uint8_withmap", U8, U8,
        [](R r, D d, S s) {
-         return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8_withmap(r.pool, r.env, d, s, kMap, 1, 2, 300, 2);
+         return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8_withmap(r.pool, r.env, d, s, r.arg(0), 1, 2, 300, 2);
        },
-       kInPlace},
+       kInPlace, 0, 0, {image("map", U8, false)}},
       {"deconv_withmap", U8, U8,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_deconv_withmap(r.queue, r.env, d, s, kMap, 1, 2, 300, 2); },
-       kInPlace},
+       [](R r, D d, S s) {
+         return vtl_ImageStab4ImageFunc_deconv_withmap(r.queue, r.env, d, s, r.arg(0), 1, 2, 300, 2);
+       },
+       kInPlace, 0, 0, {image("map", U8, false)}},
       // The table reads and writes plane 0 alone.
       {"ImageFunc_table NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_table(r.queue, d, s, kLut); },
        lumaOnly(kFilter)},
@@ -467,11 +471,12 @@ std::vector<Row> rows() {
        },
        kAnySize, 14, 8},
       {"ImageFunc_updateImage UINT8", U8, U8,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, kMap); },
-       readingDst(kSeparate)},
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, r.arg(0), r.arg(1)); },
+       readingDst(kSeparate), 0, 0,
+       {stretched("ratio map"), image("correction map", U8, false, kWidth / 4, kHeight / 4)}},
       {"ImageFunc_updateImage NV12", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, nullptr); },
-       readingDst(kSeparate)},
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, r.arg(0), nullptr); },
+       readingDst(kSeparate), 0, 0, {stretched("ratio map")}},
       {"ImageFunc_render NV12", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_render(r.queue, r.env, d, s, kNearIdentity); }, kAnySize},
       {"ImageFunc_render UINT8 from NV12", NV12, U8,
@@ -483,28 +488,33 @@ std::vector<Row> rows() {
        },
        kAnySize},
       {"renderAccum", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum(r.queue, r.env, d, s, kNearIdentity, kRatio); },
-       readingDst(kAnySize)},
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum(r.queue, r.env, d, s, kNearIdentity, r.arg(0)); },
+       readingDst(kAnySize), 0, 0, {stretched("ratio map")}},
       {"renderAccum2", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum2(r.queue, r.env, d, s, kNearIdentity, kRatio); },
-       readingDst(kAnySize)},
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum2(r.queue, r.env, d, s, kNearIdentity, r.arg(0)); },
+       readingDst(kAnySize), 0, 0, {stretched("ratio map")}},
       {"denoiseYPEL", U8, U8,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 2, 4, 40); }, kCovered},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, r.arg(0), 2, 4, 40); }, kCovered, 0,
+       0, {image("map", U8)}},
       {"denoiseYPEL NV12", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 0, 4, 40); },
-       {.sizes = Sizes::kSmaller, .onlyFirstPlanes = true}},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, r.arg(0), 0, 4, 40); },
+       firstPlanes(kCovered), 0, 0, {image("map", U8)}},
       {"denoiseYPEL YUV420_PLANAR", I420, I420,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 0, 4, 40); },
-       {.sizes = Sizes::kSmaller, .onlyFirstPlanes = true}},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, r.arg(0), 0, 4, 40); },
+       firstPlanes(kCovered), 0, 0, {image("map", U8)}},
       {"removeSpikePEL", U8, U8,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kFilter},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, r.arg(0), 30); }, kFilter, 0, 0,
+       {image("map", U8)}},
       {"removeSpikePEL YUV422_PLANAR", I422, I422,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kLumaFilter},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, r.arg(0), 30); }, kLumaFilter,
+       0, 0, {image("map", U8)}},
       // Only the chroma planes are read and written, and only they must not meet: either luma may lie over the other
       // image's chroma, and the lumas over each other.
       {"denoiseUVPEL", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseUVPEL(r.queue, d, s, kGuide, kMap, 40, 40); },
-       {.sizes = Sizes::kSmaller, .writtenPlanes = 0b10, .readPlanes = 0b10}},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseUVPEL(r.queue, d, s, r.arg(0), r.arg(1), 40, 40); },
+       {.sizes = Sizes::kSmaller, .writtenPlanes = 0b10, .readPlanes = 0b10}, 0, 0,
+       {{.name = "guide", .format = U8, .width = kWidth / 2, .height = kHeight / 2, .takesSmaller = true},
+        image("map", U8)}},
       // image: copies
       {"Image_copy", U8, U8, [](R, D d, S s) { return vtl_Image_copy(d, s); },
        {.sharing = Sharing::kPlane0, .refusesSharing = false}},
