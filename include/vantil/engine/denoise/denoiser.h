@@ -1,7 +1,8 @@
 // Noise filters for semiplanar 4:2:0 images, in either chroma order, that run on the kernel queue.
 //
 // `map` is a UINT8 image with a byte for every pixel: the larger it is, the more noise there is and the stronger the
-// filter. An empty image, or a map or source that is smaller than the image to write, is BAD_ARGUMENT. Chroma passes
+// filter. An empty image, a map or source that is smaller than the image to write, or an image of some pixels without a
+// plane that its format has, is BAD_ARGUMENT, and nothing is written. Chroma passes
 // need one of the two semiplanar 4:2:0 formats, and passes in place a format whose first plane is luma; other formats
 // are UNSUPPORTED.
 //
