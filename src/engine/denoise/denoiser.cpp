@@ -140,7 +140,8 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* env, vtl
                                                  int32_t spikeLevel, const uint32_t* yModes, int32_t yPasses,
                                                  int32_t yCentreWeight, int32_t uvPasses, const double* levels) {
   if (!(uvPasses > 0 ? isSemiplanar420(image->format) : hasLumaPlane(image->format))) return VTL_STATUS_UNSUPPORTED;
-  if (!havePlanes({image, map}) || !hasPixelsFor(*map, *image) || std::max(yPasses, uvPasses) > VTL_DENOISER_MAX_PASSES)
+  if (!havePlanes({image, map}) || !hasPixelsFor(*map, *image) || meetsWritten(map, *image) ||
+      std::max(yPasses, uvPasses) > VTL_DENOISER_MAX_PASSES)
     return VTL_STATUS_BAD_ARGUMENT;
   const TileGrid grid(pel, env, image->width, image->height);
   if (!grid) return VTL_STATUS_OUT_OF_MEMORY;

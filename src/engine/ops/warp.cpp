@@ -266,7 +266,8 @@ vtl_Status accumulate(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const
 vtl_Status accumulateApart(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const vtl_Image& frame,
                            const double* motion, const vtl_Image& ratioMap, Blender::LumaSampler sampleInside) {
   VTL_TRY(checkBlend(target, frame, ratioMap));
-  if (shareBytes(target, target.format, frame, frame.format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (shareBytes(target, target.format, frame, frame.format) || meetsWritten(&ratioMap, target))
+    return VTL_STATUS_BAD_ARGUMENT;
   return accumulate(pel, env, target, frame, motion, ratioMap, sampleInside);
 }
 

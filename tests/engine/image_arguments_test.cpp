@@ -1,14 +1,12 @@
-// Every exported engine operation refuses an image of some pixels that lacks a plane of its format, whichever of its
-// image arguments that is, and writes nothing.
+// What every exported engine operation refuses of its images, whichever of its arguments they are: an image of some
+// pixels that lacks a plane of its format, and a map that shares a byte with an image that is written.
 #include <array>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "support/test_heap.h"
-#include "support/test_image.h"
-#include "support/workers.h"
+#include "support/operation_harness.h"
 #include "vantil/engine/denoise/denoiser.h"
 #include "vantil/engine/denoise/second_denoiser.h"
 #include "vantil/engine/ops/blur.h"
@@ -38,7 +36,8 @@ struct Entry {
   std::string name;
   std::vector<vtl_Image> shapes;  // size and format; the pixels are random
   std::function<vtl_Status(const On&, std::span<vtl_Image>)> call;
-  bool writes = true;  // to an image; else only to a number
+  bool writes = true;                          // to an image; else only to a number
+  std::vector<std::pair<int, int>> maps = {};  // a map that is read, and an image that is written while it is
 };
 
 vtl_Image shape(int width, int height, vtl_ImageFormat format) { return {width, height, format}; }
@@ -120,8 +119,16 @@ std::vector<Entry> entries() {
          const uint32_t weights[3] = {9000, 8000, 7000};
          return vtl_ImageStab4ImageFunc_diff(on.pool, &i[0], &i[1], &i[2], weights);
        }},
-      {"adaSharp5x5_uint8_withmap", {grey, grey, grey}, sharpening(vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap)},
-      {"adaSharp7x7_uint8_withmap", {grey, grey, grey}, sharpening(vtl_ImageStab4ImageFunc_adaSharp7x7_uint8_withmap)},
+      {"adaSharp5x5_uint8_withmap",
+       {grey, grey, grey},
+       sharpening(vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap),
+       true,
+       {{2, 0}}},
+      {"adaSharp7x7_uint8_withmap",
+       {grey, grey, grey},
+       sharpening(vtl_ImageStab4ImageFunc_adaSharp7x7_uint8_withmap),
+       true,
+       {{2, 0}}},
       {"adaSharp5x5_uint8",
        {grey, grey},
        [](const On& on, Images i) {
@@ -136,7 +143,9 @@ std::vector<Entry> entries() {
        {grey, grey, grey},
        [](const On& on, Images i) {
          return vtl_ImageStab4ImageFunc_deconv_withmap(on.queue, on.env, &i[0], &i[1], &i[2], 1.2, 0.5, 300, 1);
-       }},
+       },
+       true,
+       {{2, 0}}},
       {"shrink2", {shape(20, 12, kNv12), frame}, shrinking(vtl_ImageStab4ImageFunc_shrink2)},
       {"shrink4", {shape(10, 6, kNv12), frame}, shrinking(vtl_ImageStab4ImageFunc_shrink4)},
       {"shrink2_PEL",
@@ -163,24 +172,32 @@ std::vector<Entry> entries() {
        {frame, frame, smallMap},
        [](const On& on, Images i) {
          return vtl_ImageStab4ImageFunc_renderAccum(on.queue, on.env, &i[0], &i[1], kIdentity, &i[2]);
-       }},
+       },
+       true,
+       {{2, 0}}},
       {"renderAccum2",
        {frame, frame, smallMap},
        [](const On& on, Images i) {
          return vtl_ImageStab4ImageFunc_renderAccum2(on.queue, on.env, &i[0], &i[1], kIdentity, &i[2]);
-       }},
+       },
+       true,
+       {{2, 0}}},
       {"updateImage",
        {frame, frame, smallMap, smallMap},
        [](const On& on, Images i) {
          return vtl_ImageStab4ImageFunc_updateImage(on.pool, on.env, &i[0], &i[1], &i[2], &i[3]);
-       }},
+       },
+       true,
+       {{2, 0}, {3, 0}}},
       {"denoiseInplace",
        {frame, grey},
        [](const On& on, Images i) {
          const uint32_t modes[] = {0, 3};
          const double levels[] = {30, 20, 20};
          return vtl_ImageStab4Denoiser_denoiseInplace(on.queue, on.env, &i[0], &i[1], 40, modes, 2, 4, 1, levels);
-       }},
+       },
+       true,
+       {{1, 0}}},
       {"denoiseUVPEL",
        {frame, frame, shape(20, 12, kGrey), grey},
        [](const On& on, Images i) {
@@ -205,7 +222,9 @@ std::vector<Entry> entries() {
          EXPECT_OK(vtl_ImageStab4Denoiser2_setPel(&den, on.queue));
          den.executor = on.pool;
          return vtl_ImageStab4Denoiser2_reduceNoise(&den, &i[0], &i[1], &i[2], &kPasses);
-       }},
+       },
+       true,
+       {{2, 0}, {2, 1}}},
       {"shrinkPyramid",
        {shape(10, 6, kNv12), frame},
        [](const On& on, Images i) {
@@ -220,14 +239,16 @@ std::vector<Entry> entries() {
   };
 }
 
-class MissingPlanes : public testing::TestWithParam<Entry> {
+void PrintTo(const Entry& entry, std::ostream* out) { *out << entry.name; }
+
+class ImageArguments : public testing::TestWithParam<Entry> {
  protected:
   TestHeap heap;
   TestPool pool{heap.env(), 3};
   TestQueue queue{heap.env(), 3};
 };
 
-TEST_P(MissingPlanes, AreRefusedInEveryImageAndNothingIsWritten) {
+TEST_P(ImageArguments, WithoutAPlaneAreRefusedAndNothingIsWritten) {
   const Entry& entry = GetParam();
   std::vector<TestImage> originals;
   for (size_t k = 0; k < entry.shapes.size(); ++k) {
@@ -256,7 +277,39 @@ TEST_P(MissingPlanes, AreRefusedInEveryImageAndNothingIsWritten) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EngineEntries, MissingPlanes, testing::ValuesIn(entries()),
+// A map from 2 rows into the luma of the image written, one that ends on that row, or one over its chroma, is read
+// after some of its bytes have been written. The other images have buffers of their own.
+TEST_P(ImageArguments, MapsOverAWrittenImageAreRefusedAndNothingIsWritten) {
+  const Entry& entry = GetParam();
+  for (const auto& uses : entry.maps) {
+    const int map = uses.first, written = uses.second;
+    std::vector<TestImage> images;
+    for (size_t k = 0; k < entry.shapes.size(); ++k) {
+      const vtl_Image& image = entry.shapes[k];
+      images.push_back(randomImage(image.width, image.height, image.format, 0, static_cast<uint32_t>(k + 1)));
+    }
+    const Operation operation = [&](const Runtime& on, vtl_Image* writtenImage, const vtl_Image* mapImage) {
+      std::vector<vtl_Image> given(images.begin(), images.end());
+      given[written] = *writtenImage;
+      given[map] = *mapImage;
+      return entry.call({on.env, on.pool, on.queue}, given);
+    };
+    const vtl_Image &target = entry.shapes[written], &mapShape = entry.shapes[map];
+    const int64_t pitch = target.width, luma = pitch * target.height, lumaAt = 4 * luma, chromaAt = 6 * luma;
+    const int64_t mapLastRow = int64_t{mapShape.height - 1} * mapShape.width;
+    for (const int64_t mapAt : {lumaAt + 2 * pitch, lumaAt + 2 * pitch - mapLastRow, chromaAt}) {
+      if (mapAt == chromaAt && planeCount(target) < 2) continue;
+      SCOPED_TRACE(testing::Message() << "image " << map << " over image " << written << " at " << mapAt - lumaAt);
+      Sheet sheet(10 * luma);
+      const vtl_Image onSheet =
+          sheet.image(target.width, target.height, target.format, {lumaAt, chromaAt}, {int32_t(pitch), int32_t(pitch)});
+      expectOnSheet(Outcome::kRefused, operation, sheet, onSheet,
+                    sheet.image(mapShape.width, mapShape.height, mapShape.format, {mapAt}, {mapShape.width}));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineEntries, ImageArguments, testing::ValuesIn(entries()),
                          [](const testing::TestParamInfo<Entry>& entry) { return entry.param.name; });
 
 }  // namespace
