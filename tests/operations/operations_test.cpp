@@ -467,7 +467,7 @@ std::vector<Row> rows() {
        },
        kAnySize, 14, 8},
       {"ImageFunc_updateImage UINT8", U8, U8,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, kMap); },
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, kRatio); },
        readingDst(kSeparate)},
       {"ImageFunc_updateImage NV12", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, nullptr); },
