@@ -69,5 +69,50 @@ TEST(EngineDifference, Refusals) {
   }
 }
 
+// Each frame, on one sheet with the map, in turn; the other has a buffer of its own.
+TEST(EngineDifference, RefusesAMapThatSharesAByteWithAFrame) {
+  constexpr int kWidth = 40, kHeight = 24, kLuma = kWidth * kHeight, kLumaAt = 2 * kLuma, kChromaAt = 4 * kLuma;
+  constexpr Weights kWeights = {9000, 8000, 7000};
+  const struct {
+    const char* layout;
+    Outcome outcome;
+    ptrdiff_t mapAt;
+    int32_t mapPitch = kWidth;
+    int32_t lumaPitch = kWidth;  // of the frame; upward rows start from the last
+  } cases[] = {
+      {"2 rows below", Outcome::kRefused, kLumaAt + 2 * kWidth},
+      {"2 rows above", Outcome::kRefused, kLumaAt - 2 * kWidth},
+      {"twice the pitch", Outcome::kRefused, kLumaAt, 2 * kWidth},
+      {"a sample to the right", Outcome::kRefused, kLumaAt + 1},
+      {"a sample to the left", Outcome::kRefused, kLumaAt - 1},
+      {"over an upward luma", Outcome::kRefused, kLumaAt, kWidth, -kWidth},
+      {"over the chroma", Outcome::kRefused, kChromaAt},
+      {"over the chroma's last row", Outcome::kRefused, kChromaAt + kLuma / 2 - kWidth},
+      {"right before the luma", Outcome::kAsApart, kLumaAt - kLuma},
+      {"between luma and chroma", Outcome::kAsApart, kLumaAt + kLuma},
+      {"right after the chroma", Outcome::kAsApart, kChromaAt + kLuma / 2},
+  };
+  for (const vtl_ImageFormat format : {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR}) {
+    const TestImage other = randomImage(kWidth, kHeight, format, 0, 3);
+    const vtl_Image otherFrame = other;
+    const Operation asFirst = [=](const Runtime& on, vtl_Image* map, const vtl_Image* frame) {
+      return vtl_ImageStab4ImageFunc_diff(on.pool, map, frame, &otherFrame, kWeights.data());
+    };
+    const Operation asSecond = [=](const Runtime& on, vtl_Image* map, const vtl_Image* frame) {
+      return vtl_ImageStab4ImageFunc_diff(on.pool, map, &otherFrame, frame, kWeights.data());
+    };
+    for (const auto& c : cases) {
+      for (const Operation* operation : {&asFirst, &asSecond}) {
+        SCOPED_TRACE(testing::Message() << c.layout << (operation == &asFirst ? ", frame a" : ", frame b"));
+        Sheet sheet(6 * kLuma);
+        const ptrdiff_t lumaAt = c.lumaPitch < 0 ? kLumaAt + (kHeight - 1) * kWidth : kLumaAt;
+        const vtl_Image frame = sheet.image(kWidth, kHeight, format, {lumaAt, kChromaAt}, {c.lumaPitch, kWidth});
+        const vtl_Image map = sheet.image(kWidth, kHeight, VTL_FORMAT_UINT8, {c.mapAt}, {c.mapPitch});
+        expectOnSheet(c.outcome, *operation, sheet, map, frame);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -214,6 +214,47 @@ TEST_F(SecondDenoiser, RefusesWhatItsTablesCannotHold) {
   expectRefusal(VTL_STATUS_UNSUPPORTED, reducing(map, kEverything), TestImage(64, 64, VTL_FORMAT_UINT8), frame);
 }
 
+// The passes also write the source, so nothing of it may change on a refusal either.
+TEST_F(SecondDenoiser, TakesNoSharedBytesButThoseInPlace) {
+  constexpr int kWidth = 40, kHeight = 24, kLuma = kWidth * kHeight, kLumaAt = 2 * kLuma, kChromaAt = 4 * kLuma;
+  constexpr ptrdiff_t kApart = 6 * kLuma;
+  const struct {
+    const char* layout;
+    std::array<ptrdiff_t, 3> dst;
+    int32_t dstPitch = kWidth;
+    int32_t srcPitch = kWidth;
+  } cases[] = {
+      {"2 rows below", {kLumaAt + 2 * kWidth, kChromaAt + 2 * kWidth}},
+      {"2 rows above", {kLumaAt - 2 * kWidth, kChromaAt - 2 * kWidth}},
+      {"twice the pitch", {kLumaAt, kChromaAt}, 2 * kWidth},
+      {"half the pitch", {kLumaAt, kChromaAt}, kWidth, 2 * kWidth},
+      {"a sample to the right", {kLumaAt + 1, kChromaAt + 2}},
+      {"a sample to the left", {kLumaAt - 1, kChromaAt - 2}},
+      {"lumas apart, chroma 2 rows below", {kApart, kChromaAt + 2 * kWidth}},
+      {"luma over chroma", {kChromaAt, kApart + kLuma}},
+      {"chroma over luma", {kApart, kLumaAt}},
+      {"upward over the source", {kLumaAt + (kHeight - 1) * kWidth, kChromaAt + (kHeight / 2 - 1) * kWidth}, -kWidth},
+  };
+  const TestImage map = randomImage(kWidth / 8, kHeight / 8, VTL_FORMAT_UINT8);
+  const Operation reduce = [&](const Runtime& on, vtl_Image* dst, const vtl_Image* src) {
+    vtl_ImageStab4Denoiser2 den;
+    EXPECT_OK(vtl_construct_ImageStab4Denoiser2(&den, on.env));
+    EXPECT_OK(vtl_ImageStab4Denoiser2_setPel(&den, on.queue));
+    den.executor = on.pool;
+    vtl_Image source = *src;
+    return vtl_ImageStab4Denoiser2_reduceNoise(&den, dst, &source, &map, &kEverything);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    Sheet sheet(8 * kLuma);
+    const int32_t pitch = c.srcPitch;
+    const vtl_Image src =
+        sheet.image(kWidth, kHeight, VTL_FORMAT_YUV420_SEMIPLANAR, {kLumaAt, kChromaAt}, {pitch, pitch});
+    const vtl_Image dst = sheet.image(kWidth, kHeight, VTL_FORMAT_YUV420_SEMIPLANAR, c.dst, {c.dstPitch, c.dstPitch});
+    expectOnSheet(Outcome::kRefused, reduce, sheet, dst, src);
+  }
+}
+
 TEST_F(SecondDenoiser, TracesItsSteps) {
   const TestImage map(9, 9, VTL_FORMAT_UINT8);
   const auto traceOf = [&](const Params& params) {

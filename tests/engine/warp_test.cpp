@@ -160,6 +160,19 @@ TEST(EngineWarp, Refusals) {
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, accumulate(kIdentity, ratioMap(0, 0)), frame, frame);
 }
 
+TEST(EngineWarp, BlendsWithRatioMapsOfAnySize) {
+  const TestImage src = randomImage(70, 24, kFrame), dst = randomImage(70, 24, kFrame, 0, 2);
+  const Homography motion = rolled(0.5, 1.3, -0.6);
+  for (const auto& [width, height] : {std::pair{1, 1}, {1, 37}, {101, 1}, {70, 24}, {150, 50}, {3, 200}}) {
+    SCOPED_TRACE(testing::Message() << "map " << width << "x" << height);
+    const TestImage map = ratioMap(width, height);
+    for (const bool insideRuns : {true, false}) {
+      EXPECT_TRUE(samePixels(runEveryWay(accumulate(motion, map, insideRuns), dst, src),
+                             ReferenceWarp(src, &map, insideRuns).onto(dst, motion)));
+    }
+  }
+}
+
 TEST(EngineUpdate, BlendsWithMapsOfAnySize) {
   const struct {
     int width, height, mapWidth, mapHeight;
@@ -206,6 +219,26 @@ TEST(EngineUpdate, RefusesAFrameOfAnotherSizeOrFormat) {
   }
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, update, grey, target);
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, update, grey, TestImage(40, 7, VTL_FORMAT_UINT8));
+}
+
+// The correction map is read at the ratio map's rows and columns, so it must have the ratio map's size.
+TEST(EngineUpdate, RefusesACorrectionMapOfAnotherSizeThanTheRatioMap) {
+  const struct {
+    int width, height, mapWidth, mapHeight, corrWidth, corrHeight;
+  } cases[] = {{41, 3, 38, 29, 41, 3}, {41, 3, 10, 6, 41, 3}, {100, 20, 50, 40, 100, 20},
+               {40, 8, 10, 6, 9, 6},   {40, 8, 10, 6, 10, 5}, {40, 8, 10, 6, 11, 6},
+               {40, 8, 10, 6, 10, 7},  {40, 8, 10, 6, 0, 0},  {40, 8, 1, 1, 40, 8}};
+  for (const auto& test : cases) {
+    const TestImage ratios = ratioMap(test.mapWidth, test.mapHeight);
+    const TestImage corrections = randomImage(test.corrWidth, test.corrHeight, VTL_FORMAT_UINT8);
+    const auto update = [&](const Runtime& on, vtl_Image* target, const vtl_Image* frame) {
+      return vtl_ImageStab4ImageFunc_updateImage(on.pool, on.env, target, frame, &ratios, &corrections);
+    };
+    for (const vtl_ImageFormat format : {kFrame, vtl_ImageFormat{VTL_FORMAT_UINT8}}) {
+      expectRefusal(VTL_STATUS_BAD_ARGUMENT, update, randomImage(test.width, test.height, format, 0, 2),
+                    randomImage(test.width, test.height, format));
+    }
+  }
 }
 
 }  // namespace

@@ -68,7 +68,8 @@ VTL_API vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* input
 /// either left out or blended in, with weights that fall where it differs.
 VTL_API vtl_Status vtl_ImageStab4_compose(const vtl_ImageStab4MergeRecord* record);
 
-/// Reduces `src` to the size of `dst` by box steps of 4:1 and 2:1 and a last bilinear resize.
+/// Reduces `src` to the size of `dst` by box steps of 4:1 and 2:1 and a last bilinear resize. An image without a plane
+/// that its format has is BAD_ARGUMENT.
 VTL_API vtl_Status vtl_ImageStab4_shrinkPyramid(vtl_ImageStab4* engine, vtl_Image* dst, const vtl_Image* src);
 
 // ---- Finishing
@@ -88,7 +89,8 @@ VTL_API vtl_Status vtl_ImageStab4_noiseReduction(vtl_ImageStab4* engine);
 /// with at most 10 passes of each kind.
 VTL_API vtl_Status vtl_ImageStab4_noiseReduction2(vtl_ImageStab4* engine, const vtl_ImageStab4Denoiser2Params* params);
 
-/// Undoes a Gaussian blur of `sigma` on a UINT8 image, in place, and calms the result with a blur of `sigma2`.
+/// Undoes a Gaussian blur of `sigma` on a UINT8 image, in place, and calms the result with a blur of `sigma2`. An image
+/// of some pixels without a plane that its format has is BAD_ARGUMENT, and nothing is written.
 VTL_API vtl_Status vtl_ImageStab4_deconv(vtl_ImageStab4* engine, vtl_Image* image, double sigma, double sigma2);
 
 // ---- Frame by frame: the first frame is the base, and the frames are never written

@@ -6,6 +6,7 @@
 #include "base/simd.h"
 #include "base/try.h"
 #include "engine/ops/gauss_ring.h"
+#include "engine/ops/image_arguments.h"
 #include "vantil/imageproc/small_filters.h"
 
 namespace vtl {
@@ -51,7 +52,8 @@ vtl_Status vtl_ImageStab4ImageFunc_filterRow5(int16_t* out, const uint8_t* in, i
 
 vtl_Status vtl_ImageStab4ImageFunc_blur_uint8(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                               const vtl_Image* src, double sigma) {
-  if (src->width < kLeastFilterWidth || !sameSize(*dst, *src) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8))
+  if (!havePlanes({dst, src}) || src->width < kLeastFilterWidth || !sameSize(*dst, *src) ||
+      writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8))
     return VTL_STATUS_BAD_ARGUMENT;
   const auto out = rawPlane<uint8_t>(*dst);
   const auto in = rawPlane<const uint8_t>(*src);
@@ -64,7 +66,8 @@ vtl_Status vtl_ImageStab4ImageFunc_blur_uint8(vtl_ParallelExecutor* exec, vtl_En
 
 vtl_Status vtl_ImageStab4ImageFunc_blur_uint88(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                                const vtl_Image* src, double sigma) {
-  if (src->width < kLeastFilterWidth || !sameSize(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!havePlanes({dst, src}) || src->width < kLeastFilterWidth || !sameSize(*dst, *src))
+    return VTL_STATUS_BAD_ARGUMENT;
   vtl_ImageProc proc = {env, exec};
   return vtl_ImageProc_filterGaussianBlur7x7_uint88(&proc, dst, src, sigma);
 }
@@ -72,7 +75,7 @@ vtl_Status vtl_ImageStab4ImageFunc_blur_uint88(vtl_ParallelExecutor* exec, vtl_E
 vtl_Status vtl_ImageStab4ImageFunc_evalBlur(vtl_ParallelExecutor* exec, vtl_Env* env, uint32_t* score,
                                             const vtl_Image* image, double sigmaA, double sigmaB) {
   *score = 0;
-  if (image->width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
+  if (!havePlanes({image}) || image->width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
   const auto in = rawPlane<const uint8_t>(*image);
   const auto tapsA = gaussTaps<3>(sigmaA), tapsB = gaussTaps<3>(sigmaB);
 

@@ -7,6 +7,7 @@
 #include "base/fixed_point.h"
 #include "base/simd.h"
 #include "concurrent/bands.h"
+#include "engine/ops/image_arguments.h"
 #include "image/convert/color_matrix.h"
 #include "image/look_up.h"
 #include "image/plane.h"
@@ -141,7 +142,8 @@ BlockRows<Byte> blockRows(const vtl_Image& image, int y, int below) {
 template <class Curves>
 vtl_Status applyCurves(vtl_ParallelExecutor* exec, const vtl_Image& dst, const vtl_Image& src, const Curves& curves) {
   if (!isSemiplanar420(src.format) || !isSemiplanar420(dst.format)) return VTL_STATUS_BAD_ARGUMENT;
-  if (!contains(src, 0, 0, dst.width, dst.height) || writesOverItsSource(dst, src, src.format))
+  if (!havePlanes({&dst, &src}) || !contains(src, 0, 0, dst.width, dst.height) ||
+      writesOverItsSource(dst, src, src.format))
     return VTL_STATUS_BAD_ARGUMENT;
 
   const bool vFirst = src.format == VTL_FORMAT_YVU420_SEMIPLANAR;
@@ -169,7 +171,8 @@ vtl_Status vtl_ImageStab4ImageFunc_table(vtl_Pel* pel, vtl_Image* dst, const vtl
   // Plane 0 is mapped as bytes. A frame's other planes are not touched, but they too must be in place or apart.
   const vtl_ImageFormat planes =
       dst->format == src->format && hasLumaPlane(dst->format) ? dst->format : vtl_ImageFormat{VTL_FORMAT_UINT8};
-  if (!contains(*src, 0, 0, dst->width, dst->height) || writesOverItsSource(*dst, *src, planes))
+  if (!havePlanes({dst, src}) || !contains(*src, 0, 0, dst->width, dst->height) ||
+      writesOverItsSource(*dst, *src, planes))
     return VTL_STATUS_BAD_ARGUMENT;
   const auto out = plane<uint8_t>(*dst);
   const auto in = plane<const uint8_t>(*src);

@@ -6,6 +6,7 @@
 #include "base/scratch.h"
 #include "base/simd.h"
 #include "concurrent/bands.h"
+#include "engine/ops/image_arguments.h"
 #include "engine/ops/stretched_map.h"
 #include "image/plane.h"
 
@@ -55,8 +56,9 @@ using namespace vtl;
 vtl_Status vtl_ImageStab4ImageFunc_updateImage(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                                const vtl_Image* src, const vtl_Image* ratioMap,
                                                const vtl_Image* corrMap) {
-  if (isEmpty(*ratioMap) || src->format != dst->format || !sameSize(*src, *dst) ||
-      shareBytes(*dst, dst->format, *src, src->format))
+  if (!havePlanes({dst, src, ratioMap, corrMap}) || isEmpty(*ratioMap) || (corrMap && !sameSize(*corrMap, *ratioMap)) ||
+      src->format != dst->format || !sameSize(*src, *dst) || shareBytes(*dst, dst->format, *src, src->format) ||
+      meetsWritten(ratioMap, *dst) || meetsWritten(corrMap, *dst))
     return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(*dst)) return VTL_STATUS_OK;
 

@@ -1,7 +1,8 @@
 // Noise filters for semiplanar 4:2:0 images, in either chroma order, that run on the kernel queue.
 //
 // `map` is a UINT8 image with a byte for every pixel: the larger it is, the more noise there is and the stronger the
-// filter. An empty image, or a map or source that is smaller than the image to write, is BAD_ARGUMENT. Chroma passes
+// filter. An empty image, a map or source that is smaller than the image to write, or an image of some pixels without a
+// plane that its format has, is BAD_ARGUMENT, and nothing is written. Chroma passes
 // need one of the two semiplanar 4:2:0 formats, and passes in place a format whose first plane is luma; other formats
 // are UNSUPPORTED.
 //
@@ -16,9 +17,10 @@
 enum { VTL_DENOISER_MAX_PASSES = 1024 };
 
 /// Filters `image` in place: a pass against dark spikes unless `spikeLevel` is 0, a luma pass for each of `yModes` that
-/// is below 5, then `uvPasses` chroma passes. `levels` holds three strengths of 0 to 255: for luma, and for the first
-/// and the second byte of a chroma pair. A negative count is none, and one above VTL_DENOISER_MAX_PASSES is
-/// BAD_ARGUMENT. 8 KB come from `env` for the call. The result is the same for any number of workers.
+/// is below 5, then `uvPasses` chroma passes. A map that shares a byte with the image is BAD_ARGUMENT. `levels` holds
+/// three strengths of 0 to 255: for luma, and for the first and the second byte of a chroma pair. A negative count is
+/// none, and one above VTL_DENOISER_MAX_PASSES is BAD_ARGUMENT. 8 KB come from `env` for the call. The result is the
+/// same for any number of workers.
 VTL_API vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* env, vtl_Image* image,
                                                          const vtl_Image* map, int32_t spikeLevel,
                                                          const uint32_t* yModes, int32_t yPasses, int32_t yCentreWeight,

@@ -41,11 +41,13 @@ VTL_API vtl_Status vtl_construct_ImageStab4Denoiser2(vtl_ImageStab4Denoiser2* de
 VTL_API vtl_Status vtl_ImageStab4Denoiser2_setPel(vtl_ImageStab4Denoiser2* den, vtl_Pel* pel);
 
 /// Removes spikes, runs the luma and the chroma passes, sharpens and scales the chroma, from `src` into `dst`: two
-/// semiplanar 4:2:0 frames of one size, which may share their planes. The passes overwrite `src`. `map` is a UINT8
-/// image of noise strengths, one for each block of 8 x 8 pixels.
+/// semiplanar 4:2:0 frames of one size, which may work in place, each plane of `dst` that of `src` with its pitch. The
+/// passes overwrite `src`. `map` is a UINT8 image of noise strengths, one for each block of 8 x 8 pixels.
 ///
 /// BAD_ARGUMENT, with nothing written, for more than VTL_DENOISER2_MAX_PASSES passes of a kind, a radius outside 0 to
-/// 21, a number of points that is not a multiple of 4 from 0 to 24, or frames that are empty or differ in size.
+/// 21, a number of points that is not a multiple of 4 from 0 to 24, frames that are empty, differ in size or share a
+/// byte other than in place, a map that shares a byte with either, or an image of some pixels without a plane that its
+/// format has.
 /// Other formats are UNSUPPORTED.
 VTL_API vtl_Status vtl_ImageStab4Denoiser2_reduceNoise(vtl_ImageStab4Denoiser2* den, vtl_Image* dst, vtl_Image* src,
                                                        const vtl_Image* map,

@@ -1,7 +1,8 @@
 // Small Gaussian blurs of plane 0, and the sharpness score that compares two of them.
 //
 // Edges are repeated, and a sigma of 0 blurs nothing. Working rows come from `env` for the call. A width under 7 is
-// BAD_ARGUMENT, and so is a `dst` that shares a byte with `src` other than as the same first byte and pitch.
+// BAD_ARGUMENT, and so is a `dst` that shares a byte with `src` other than as the same first byte and pitch, or an
+// image of some pixels without a plane that its format has.
 #pragma once
 
 #include "vantil/concurrent/executor.h"

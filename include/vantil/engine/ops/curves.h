@@ -1,6 +1,6 @@
 // Pixel values mapped through tables. `dst` may be `src`, which must be at least as large: the same first byte and
-// pitch in every plane. A smaller source, or images that share a byte in any other way, are BAD_ARGUMENT, and nothing
-// is written.
+// pitch in every plane. A smaller source, images that share a byte in any other way, or an image of some pixels without
+// a plane that its format has, are BAD_ARGUMENT, and nothing is written.
 #pragma once
 
 #include "vantil/concurrent/executor.h"

@@ -2,9 +2,9 @@
 //
 // `coring` grey levels of the difference are taken for noise and dropped. `map` has a byte for every pixel that scales
 // the amount, 128 being all of it; its plane 0 is read as UINT8. `dst` has the size of `src` and may be it, with the
-// same first byte and pitch. A `dst` of another size, one that shares a byte with `src` in any other way, or a map
-// without a byte for each pixel is BAD_ARGUMENT, and nothing is written. Working rows come from `env` for the call. A
-// width under 7 is BAD_ARGUMENT.
+// same first byte and pitch. A `dst` of another size, one that shares a byte with `src` in any other way or with the
+// map, a map without a byte for each pixel, or an image of some pixels without a plane that its format has, is
+// BAD_ARGUMENT, and nothing is written. Working rows come from `env` for the call. A width under 7 is BAD_ARGUMENT.
 #pragma once
 
 #include "vantil/concurrent/executor.h"

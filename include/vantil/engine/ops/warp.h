@@ -3,8 +3,9 @@
 // `motion` is row-major and carries a destination pixel to its position in the source. It is first divided by its
 // last term, if that is finite and not 0, so that a scaled identity still meets every pixel exactly. Both images have
 // the same semiplanar 4:2:0 format; the forms that store also make UINT8, from UINT8 or a frame's luma. Anything else
-// is UNSUPPORTED. Images that share a byte are BAD_ARGUMENT. Rows are made in pairs, so the last row of an odd height
-// is left alone, and on the kernel queue fewer than two rows are BAD_ARGUMENT.
+// is UNSUPPORTED. Images that share a byte, or an image of some pixels without a plane that its format has, are
+// BAD_ARGUMENT, and nothing is written. Rows are made in pairs, so the last row of an odd height is left alone, and on
+// the kernel queue fewer than two rows are BAD_ARGUMENT.
 #pragma once
 
 #include "vantil/concurrent/executor.h"
@@ -22,8 +23,8 @@ VTL_API vtl_Status vtl_ImageStab4ImageFunc_accumWithLuminanceCorrection(vtl_Para
                                                                         const double motion[9]);
 
 /// Blends the warped frame into the target, which stays as it is where the frame has no pixel. `ratioMap` is a UINT8
-/// image of any size, stretched over the target: the target's own share, from 0 to 128. For the call it takes
-/// target width x map height bytes from `env`.
+/// image of any size but empty, which is BAD_ARGUMENT, stretched over the target: the target's own share, from 0 to
+/// 128. For the call it takes two rows of the target's width for each worker from `env`.
 VTL_API vtl_Status vtl_ImageStab4ImageFunc_renderAccum(vtl_Pel* pel, vtl_Env* env, vtl_Image* target,
                                                        const vtl_Image* frame, const double motion[9],
                                                        const vtl_Image* ratioMap);
