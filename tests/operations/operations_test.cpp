@@ -1,6 +1,7 @@
 // Every operation from a source into a destination, one row each, through every layout of their buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -82,14 +83,17 @@ const Rules kInPlace = {.sharing = Sharing::kInPlace};  // one size, or in place
 const Rules kSameImage = {.sharing = Sharing::kInPlace, .refusesSharing = false};
 const Rules kFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller};  // a source that covers dst
 const Rules kCovered = {.sizes = Sizes::kSmaller};
-const Rules kPointwise = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
-const Rules kCoveredPointwise = {.sizes = Sizes::kSmaller, .refusesSharing = false};
+const Rules kPointwise = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller};
+const Rules kCoveredPointwise = {.sizes = Sizes::kSmaller};
+const Rules kCoveredSeparate = {.sizes = Sizes::kSmaller, .refusesSharing = false};
 const Rules kRank = firstPlanes({.sharing = Sharing::kPlane0});  // in place by plane 0, lumas only
 // The wide Gaussian passes read a plane whole before they write it: a plane may share bytes with its counterpart.
 const Rules kWideBlur = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
 // In place, or into the rectangle of a destination that holds it.
 const Rules kGuided = {.sharing = Sharing::kInPlace, .sizes = Sizes::kEither};
 const Rules kLumaFilter = firstPlanes(kFilter);
+// The source of a square sum is all read into its temporary before anything is written.
+const Rules kSquareSum = {.sharing = Sharing::kAny};
 const Rules kAnySize = {.sizes = Sizes::kAny, .refusesSharing = false};       // any destination size
 const Rules kConverter = {.sizes = Sizes::kEither, .refusesSharing = false};  // walks what its name says
 
@@ -98,6 +102,8 @@ constexpr Rules readingDst(Rules rules) {
   rules.readsDestination = true;
   return rules;
 }
+
+constexpr int kWidth = 40, kHeight = 24;
 
 /// An operation with its images: the source's format and size, the destination's, and what its header allows.
 struct Row {
@@ -108,8 +114,8 @@ struct Row {
   Rules rules = {};
   int dstWidth = 0, dstHeight = 0;  // 0: the source's
   Arguments arguments = {};         // the call's other images, `Runtime::arg(i)` in the operation
+  int srcWidth = kWidth, srcHeight = kHeight;
 };
-constexpr int kWidth = 40, kHeight = 24;
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
@@ -120,8 +126,8 @@ Argument image(const char* name, vtl_ImageFormat format, bool refusesSharing = t
 }
 Argument second(vtl_ImageFormat format) { return image("second source", format); }
 /// A UINT8 map that is stretched over the image, of any size.
-Argument stretched(const char* name) {
-  Argument map = image(name, U8, false, kWidth / 4, kHeight / 4);
+Argument stretched(const char* name, bool refusesSharing = true) {
+  Argument map = image(name, U8, refusesSharing, kWidth / 4, kHeight / 4);
   map.takesSmaller = true;
   return map;
 }
@@ -247,7 +253,7 @@ std::vector<Row> rows() {
        firstPlanes(kPointwise), 0, 0, {{.name = "second source", .format = NV12, .readPlanes = 1}}},
       {"sub UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_sub(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
        {second(U16)}},
-      {"abssub UINT8 from NV12", NV12, U8, [](R r, D d, S s) { return vtl_ImageProc_abssub(r.proc, d, s, r.arg(0)); }, kCoveredPointwise, 0, 0,
+      {"abssub UINT8 from NV12", NV12, U8, [](R r, D d, S s) { return vtl_ImageProc_abssub(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
        {second(NV12)}},
       {"mul UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_mul(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
        {second(U16)}},
@@ -273,11 +279,11 @@ std::vector<Row> rows() {
       {"n_max INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_n_max(r.proc, d, s, 9); }, kPointwise},
       {"n_min FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_n_min(r.proc, d, s, 9); }, kPointwise},
       {"n_shift UINT16 from NV12", NV12, U16, [](R r, D d, S s) { return vtl_ImageProc_n_shift(r.proc, d, s, -3); },
-       kCoveredPointwise},
+       firstPlanes(kCoveredPointwise)},
       {"ImageInt32_toUint8", I32, U8, [](R r, D d, S s) { return vtl_ImageProc_ImageInt32_toUint8(r.proc, d, s, 0, 0); },
-       kCoveredPointwise},
+       kCoveredSeparate},
       {"ImageFloat_toUint8", F32, U8,
-       [](R r, D d, S s) { return vtl_ImageProc_ImageFloat_toUint8(r.proc, d, s, -100, 100); }, kCoveredPointwise},
+       [](R r, D d, S s) { return vtl_ImageProc_ImageFloat_toUint8(r.proc, d, s, -100, 100); }, kCoveredSeparate},
       {"table", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_table(r.proc, d, s, kLut, 256); }, kFilter},
       // imageproc: rank filters of its own
       {"filterRankMax3x3", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_filterRankMax3x3(r.proc, d, s); },
@@ -352,13 +358,13 @@ std::vector<Row> rows() {
          const vtl_ImageProcEnhanceParam param = {100, 100, 100, 120, 1 << 15, 30000, 36000, 2, 98};
          return vtl_ImageProc_enhanceImage_process(r.proc, d, s, &param);
        },
-       kSeparate},
+       kInPlace},
       {"enhanceImage_process YUYV", YUYV, YUYV,
        [](R r, D d, S s) {
          const vtl_ImageProcEnhanceParam param = {100, 100, 100, 120, 1 << 15, 30000, 36000, 2, 98};
          return vtl_ImageProc_enhanceImage_process(r.proc, d, s, &param);
        },
-       kSeparate},
+       kInPlace},
       {"enhaceImage_Yuv420SP", NV12, NV12,
        [](R, D d, S s) {
          const vtl_Rect rect = {0, 0, d->width, d->height};
@@ -366,7 +372,7 @@ std::vector<Row> rows() {
          for (int i = 1; i < 256; ++i) recip[i] = (1u << 28) / i;
          return vtl_enhaceImage_Yuv420SP(d, s, kLut, kLut, kLut, recip, &rect, VTL_ENHANCE_FOLLOW_LUMA);
        },
-       kConverter},
+       kFilter},
       // rank filters
       {"filterMax3x3", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_filterMax3x3(r.proc, d, s); }, kRank},
       {"filterMin3x3 UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_filterMin3x3(r.proc, d, s); }, kRank},
@@ -388,30 +394,30 @@ std::vector<Row> rows() {
       {"GuidedFilter_execute_square", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 1); }, kGuided},
       {"GuidedFilter_execute_two_step", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 2); }, kGuided},
       {"GuidedFilter_execute_with_epsilon_map", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 3); }, kGuided, 0,
-       0, {stretched("epsilon map")}},
+       0, {stretched("epsilon map", false)}},
       {"GuidedFilter_execute_two_step_lite", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 4); }, kGuided},
       {"box_blur_u8", U8, U8,
        [](R r, D d, S s) { return box_blur_u8(d, s, r.arg(0), r.arg(1), 5, 3, r.queue); }, kSameImage, 0, 0,
-       {temporary("tmp", U8, false), temporary("colSum", U16, false, kWidth, 1)}},
+       {temporary("tmp", U8, true), temporary("colSum", U16, true, 0, 1)}},
       {"box_blur_u88", U88, U88,
        [](R r, D d, S s) { return box_blur_u88(d, s, r.arg(0), r.arg(1), 5, 3, r.queue); }, kSameImage, 0, 0,
-       {temporary("tmp", U88, false), temporary("colSum", U16, false, 2 * kWidth, 1)}},
+       {temporary("tmp", U88, true), temporary("colSum", U16, true, 2 * kWidth, 1)}},
       {"box_blur_u16", U16, U16,
        [](R r, D d, S s) { return box_blur_u16(d, s, r.arg(0), r.arg(1), 5, 3, r.queue); }, kSameImage, 0, 0,
-       {temporary("tmp", U16, false), temporary("colSum", I32, false, kWidth, 1)}},
-      {"sum_hori UINT16 from UINT8", U8, U16, [](R r, D d, S s) { return sum_hori(d, s, 2, r.queue); }, kSeparate},
-      {"sum_hori_u16_to_u32", U16, I32, [](R r, D d, S s) { return sum_hori_u16_to_u32(d, s, 2, r.queue); }, kSeparate},
-      {"sum_vert_u8_to_u16", U8, U16, [](R r, D d, S s) { return sum_vert_u8_to_u16(d, s, 2, r.queue); }, kSeparate},
-      {"sum_vert_u32_to_u32", I32, I32, [](R r, D d, S s) { return sum_vert_u32_to_u32(d, s, 2, r.queue); }, kSeparate},
+       {temporary("tmp", U16, true), temporary("colSum", I32, true, 0, 1)}},
+      {"sum_hori UINT16 from UINT8", U8, U16, [](R r, D d, S s) { return sum_hori(d, s, 2, r.queue); }, kDistinct},
+      {"sum_hori_u16_to_u32", U16, I32, [](R r, D d, S s) { return sum_hori_u16_to_u32(d, s, 2, r.queue); }, kDistinct},
+      {"sum_vert_u8_to_u16", U8, U16, [](R r, D d, S s) { return sum_vert_u8_to_u16(d, s, 2, r.queue); }, kDistinct},
+      {"sum_vert_u32_to_u32", I32, I32, [](R r, D d, S s) { return sum_vert_u32_to_u32(d, s, 2, r.queue); }, kDistinct},
       {"sum_sqre_u8_to_u32", U8, I32, [](R r, D d, S s) { return sum_sqre_u8_to_u32(d, s, r.arg(0), 2, r.queue); },
-       kSeparate, 0, 0, {temporary("tmp", I32, true)}},
+       kSquareSum, 0, 0, {temporary("tmp", I32, true)}},
       {"sum_sqre_u16_to_u16", U16, U16,
-       [](R r, D d, S s) { return sum_sqre_u16_to_u16(d, s, r.arg(0), 2, r.queue); }, kSeparate, 0, 0,
+       [](R r, D d, S s) { return sum_sqre_u16_to_u16(d, s, r.arg(0), 2, r.queue); }, kSquareSum, 0, 0,
        {temporary("tmp", U16, true)}},
-      {"sum_diag_u8_to_u16", U8, U16, [](R, D d, S s) { return sum_diag_u8_to_u16(d, s, 2); }, kSeparate},
-      {"sum_diag_u16_to_u32", U16, I32, [](R, D d, S s) { return sum_diag_u16_to_u32(d, s, 2); }, kSeparate},
-      {"sum_anti UINT16", U16, U16, [](R, D d, S s) { return sum_anti(d, s, 2); }, kSeparate},
-      {"sum_anti_u32_to_u32", I32, I32, [](R, D d, S s) { return sum_anti_u32_to_u32(d, s, 2); }, kSeparate},
+      {"sum_diag_u8_to_u16", U8, U16, [](R, D d, S s) { return sum_diag_u8_to_u16(d, s, 2); }, kDistinct},
+      {"sum_diag_u16_to_u32", U16, I32, [](R, D d, S s) { return sum_diag_u16_to_u32(d, s, 2); }, kDistinct},
+      {"sum_anti UINT16", U16, U16, [](R, D d, S s) { return sum_anti(d, s, 2); }, kDistinct},
+      {"sum_anti_u32_to_u32", I32, I32, [](R, D d, S s) { return sum_anti_u32_to_u32(d, s, 2); }, kDistinct},
       // engine ops and denoisers
       {"blur_uint8", U8, U8, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_blur_uint8(r.pool, r.env, d, s, 1.0); },
        kInPlace},
@@ -424,7 +430,7 @@ std::vector<Row> rows() {
        [](R r, D d, S s) {
          return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(r.pool, r.env, d, s, r.arg(0), 1, 2, 300, 2);
        },
-       kInPlace, 0, 0, {image("map", U8, false)}},
+       kInPlace, 0, 0, {image("map", U8)}},
       {"adaSharp7x7_uint8", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8(r.pool, r.env, d, s, 1, 2, 300); },
        kInPlace},
@@ -432,12 +438,12 @@ std::vector<Row> rows() {
        [](R r, D d, S s) {
          return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8_withmap(r.pool, r.env, d, s, r.arg(0), 1, 2, 300, 2);
        },
-       kInPlace, 0, 0, {image("map", U8, false)}},
+       kInPlace, 0, 0, {image("map", U8)}},
       {"deconv_withmap", U8, U8,
        [](R r, D d, S s) {
          return vtl_ImageStab4ImageFunc_deconv_withmap(r.queue, r.env, d, s, r.arg(0), 1, 2, 300, 2);
        },
-       kInPlace, 0, 0, {image("map", U8, false)}},
+       kInPlace, 0, 0, {image("map", U8)}},
       // The table reads and writes plane 0 alone.
       {"ImageFunc_table NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_table(r.queue, d, s, kLut); },
        lumaOnly(kFilter)},
@@ -473,7 +479,7 @@ std::vector<Row> rows() {
       {"ImageFunc_updateImage UINT8", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, r.arg(0), r.arg(1)); },
        readingDst(kSeparate), 0, 0,
-       {stretched("ratio map"), image("correction map", U8, false, kWidth / 4, kHeight / 4)}},
+       {stretched("ratio map"), image("correction map", U8, true, kWidth / 4, kHeight / 4)}},
       {"ImageFunc_updateImage NV12", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, r.arg(0), nullptr); },
        readingDst(kSeparate), 0, 0, {stretched("ratio map")}},
@@ -516,10 +522,10 @@ std::vector<Row> rows() {
        {{.name = "guide", .format = U8, .width = kWidth / 2, .height = kHeight / 2, .takesSmaller = true},
         image("map", U8)}},
       // image: copies
-      {"Image_copy", U8, U8, [](R, D d, S s) { return vtl_Image_copy(d, s); },
-       {.sharing = Sharing::kPlane0, .refusesSharing = false}},
+      // A shared plane 0 is left alone, and other shared bytes are refused.
+      {"Image_copy", U8, U8, [](R, D d, S s) { return vtl_Image_copy(d, s); }, {.sharing = Sharing::kLeftAlone}},
       {"Image_copy NV12", NV12, NV12, [](R, D d, S s) { return vtl_Image_copy(d, s); },
-       {.sharing = Sharing::kPlane0, .refusesSharing = false}},
+       {.sharing = Sharing::kLeftAlone}},
       {"Image_partialCopy FLOAT", F32, F32,
        [](R, D d, S s) {
          const vtl_Rect rect = {2, 2, 30, 20};
@@ -749,9 +755,76 @@ class Operations : public testing::TestWithParam<Row> {};
 
 TEST_P(Operations, TakeEveryLayoutTheirHeadersAllow) {
   const Row& row = GetParam();
-  const TestImage src = randomImage(kWidth, kHeight, row.srcFormat, 0, 7);
-  const TestImage dst(row.dstWidth ? row.dstWidth : kWidth, row.dstHeight ? row.dstHeight : kHeight, row.dstFormat);
+  const TestImage src = randomImage(row.srcWidth, row.srcHeight, row.srcFormat, 0, 7);
+  const TestImage dst(row.dstWidth ? row.dstWidth : row.srcWidth, row.dstHeight ? row.dstHeight : row.srcHeight,
+                      row.dstFormat);
   expectEveryLayout(row.operation, dst, src, row.rules, row.arguments);
+}
+
+// Rows of every kind whose sizes follow the source's, again at odd sides: 4:2:0 chroma then rounds up, and a last
+// column or row stands alone. Not interleaved 4:2:2 in place, whose last pair holds a luma byte past the width that
+// an operation may leave as it was.
+const std::vector<std::string> kAtOddSides = {
+    "filterGaussianBlur7x7_uint8 NV12",
+    "filterSharpen NV12",
+    "gaussBlur2 NV12",
+    "gaussBlur2 NV21 sigma 3",
+    "pgaussBlur NV12",
+    "boxBlur2 NV12",
+    "add NV12",
+    "abssub UINT8 from NV12",
+    "blend NV12",
+    "n_shift UINT16 from NV12",
+    "filterRankMax5x5 UINT8 from NV12",
+    "cvt copy of NV12",
+    "cvtImageYuv420",
+    "cvtImageRgb888",
+    "enhanceImage_process NV12",
+    "enhaceImage_Yuv420SP",
+    "filterMedian3x3 RGB888",
+    "GuidedFilter_execute NV12",
+    "box_blur_u8",
+    "sum_sqre_u8_to_u32",
+    "sum_anti UINT16",
+    "blur_uint8",
+    "adaSharp5x5_uint8_withmap",
+    "ImageFunc_gamma",
+    "ImageFunc_updateImage NV12",
+    "renderAccum",
+    "denoiseYPEL NV12",
+    "removeSpikePEL YUV422_PLANAR",
+    "denoiseUVPEL",
+    "Image_copy NV12",
+    "ImageUint8_calcLocalY",
+    "ImageYuv420Semiplanar_toRgb888",
+    "ImageRgb888_toYuv420Semiplanar",
+    "ImageYuv422Interleaved_toRgb888",
+};
+constexpr int kOddWidth = 41, kOddHeight = 23;
+
+/// The table, and the rows named above again at odd sides.
+std::vector<Row> withOddSides(std::vector<Row> table) {
+  const size_t count = table.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (std::find(kAtOddSides.begin(), kAtOddSides.end(), table[i].name) == kAtOddSides.end()) continue;
+    Row row = table[i];
+    row.name += " at " + std::to_string(kOddWidth) + "x" + std::to_string(kOddHeight);
+    row.srcWidth = kOddWidth, row.srcHeight = kOddHeight;
+    table.push_back(std::move(row));
+  }
+  return table;
+}
+
+TEST(OddSides, NameRowsWhoseSizesFollowTheSource) {
+  const std::vector<Row> table = rows();
+  for (const std::string& name : kAtOddSides) {
+    const auto row = std::find_if(table.begin(), table.end(), [&](const Row& r) { return r.name == name; });
+    ASSERT_NE(row, table.end()) << name;
+    EXPECT_TRUE(row->dstWidth == 0 && row->dstHeight == 0) << name;
+    for (const Argument& argument : row->arguments) {
+      EXPECT_TRUE(argument.width == 0 || argument.takesSmaller) << name << ", " << argument.name;
+    }
+  }
 }
 
 template <class AnyRow>
@@ -763,7 +836,7 @@ std::string nameOf(const testing::TestParamInfo<AnyRow>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Operations, testing::ValuesIn(rows()), nameOf<Row>);
+INSTANTIATE_TEST_SUITE_P(Table, Operations, testing::ValuesIn(withOddSides(rows())), nameOf<Row>);
 INSTANTIATE_TEST_SUITE_P(Table, OwnedDestinations, testing::ValuesIn(ownedRows()), nameOf<OwnedRow>);
 
 }  // namespace
