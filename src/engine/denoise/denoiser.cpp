@@ -140,6 +140,11 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* env, vtl
   if (!(uvPasses > 0 ? isSemiplanar420(image->format) : hasLumaPlane(image->format))) return VTL_STATUS_UNSUPPORTED;
   if (!hasPixelsFor(*map, *image) || std::max(yPasses, uvPasses) > VTL_DENOISER_MAX_PASSES)
     return VTL_STATUS_BAD_ARGUMENT;
+  // The strengths are read while the planes are written, by tiles on several workers.
+  const bool writesLuma = spikeLevel != 0 || yPasses > 0;
+  if ((writesLuma && shareBytes(plane<const uint8_t>(*image), plane<const uint8_t>(*map))) ||
+      (uvPasses > 0 && shareBytes(plane<const uint8_t>(*image, 1), plane<const uint8_t>(*map))))
+    return VTL_STATUS_BAD_ARGUMENT;
   const TileGrid grid(pel, env, image->width, image->height);
   if (!grid) return VTL_STATUS_OUT_OF_MEMORY;
 

@@ -29,7 +29,10 @@ bool acceptsPasses(int count, const int32_t* radii, const int32_t* points) {
 
 vtl_Status check(const vtl_Image& dst, const vtl_Image& src, const vtl_Image& map, const Params& params) {
   if (!isSemiplanar420(dst.format) || !isSemiplanar420(src.format)) return VTL_STATUS_UNSUPPORTED;
-  const bool valid = !isEmpty(src) && sameSize(dst, src) && !isEmpty(map) &&
+  // The strengths are read from the first pass to the last, while both frames are written.
+  const bool mapApart =
+      !shareBytes(dst, dst.format, map, VTL_FORMAT_UINT8) && !shareBytes(src, src.format, map, VTL_FORMAT_UINT8);
+  const bool valid = !isEmpty(src) && sameSize(dst, src) && !isEmpty(map) && mapApart &&
                      acceptsPasses(params.y_nr_times, params.y_radius, params.y_points) &&
                      acceptsPasses(params.c_nr_times, params.c_radius, params.c_points);
   return valid ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;

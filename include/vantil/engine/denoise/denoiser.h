@@ -18,7 +18,8 @@ enum { VTL_DENOISER_MAX_PASSES = 1024 };
 /// Filters `image` in place: a pass against dark spikes unless `spikeLevel` is 0, a luma pass for each of `yModes` that
 /// is below 5, then `uvPasses` chroma passes. `levels` holds three strengths of 0 to 255: for luma, and for the first
 /// and the second byte of a chroma pair. A negative count is none, and one above VTL_DENOISER_MAX_PASSES is
-/// BAD_ARGUMENT. 8 KB come from `env` for the call. The result is the same for any number of workers.
+/// BAD_ARGUMENT, and so is a map that shares a byte with a plane that the passes write. 8 KB come from `env` for the
+/// call. The result is the same for any number of workers.
 VTL_API vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* env, vtl_Image* image,
                                                          const vtl_Image* map, int32_t spikeLevel,
                                                          const uint32_t* yModes, int32_t yPasses, int32_t yCentreWeight,

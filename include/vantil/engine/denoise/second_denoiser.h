@@ -45,8 +45,8 @@ VTL_API vtl_Status vtl_ImageStab4Denoiser2_setPel(vtl_ImageStab4Denoiser2* den, 
 /// image of noise strengths, one for each block of 8 x 8 pixels.
 ///
 /// BAD_ARGUMENT, with nothing written, for more than VTL_DENOISER2_MAX_PASSES passes of a kind, a radius outside 0 to
-/// 21, a number of points that is not a multiple of 4 from 0 to 24, or frames that are empty or differ in size.
-/// Other formats are UNSUPPORTED.
+/// 21, a number of points that is not a multiple of 4 from 0 to 24, frames that are empty or differ in size, or a map
+/// that shares a byte with either frame. Other formats are UNSUPPORTED.
 VTL_API vtl_Status vtl_ImageStab4Denoiser2_reduceNoise(vtl_ImageStab4Denoiser2* den, vtl_Image* dst, vtl_Image* src,
                                                        const vtl_Image* map,
                                                        const vtl_ImageStab4Denoiser2Params* params);
