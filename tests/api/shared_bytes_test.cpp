@@ -143,6 +143,8 @@ LINK_vantiltervane_Params linkParams(int frames, const Geometry& in, const Geome
           .height = in.height,
           .number_image = frames,
           .number_merge = frames,
+          .gain = 120,  // so that each frame is written as it comes
+          .gamma = 100,
           .sharpness = 500,
           .stride = in.stride,
           .padding = in.padding,
@@ -353,7 +355,7 @@ TEST(SharedRecords, OfTheIntegrationLayer) {
            [&](Arena& arena, Layout layout) {
              const Spot out = spotOf(layout, kFrame, kFrame);
              const LINK_vantiltervane_Params params = linkParams(1, kFrame, out.geometry);
-             std::vector<uint8_t> first = frame, apart(out.geometry.extent());  // the merge may write its base
+             std::vector<uint8_t> first = frame, apart(out.geometry.extent());  // the input curve writes the frame
              EXPECT_OK(enhance(apart.data(), first.data(), params));
              arena.mark();
              const vtl_Status status = enhance(arena.at(out), arena.first(), params);
@@ -365,10 +367,12 @@ TEST(SharedRecords, OfTheIntegrationLayer) {
            [&](Arena& arena, Layout layout) {
              const Spot out = spotOf(layout, kFrame, kFrame);
              const LINK_vantiltervane_Params params = linkParams(2, kFrame, out.geometry);
-             std::vector<uint8_t> first = frame, apart(out.geometry.extent());
-             const uint8_t* separate[] = {first.data(), second.data()};
+             // The input curve writes the frames.
+             std::vector<uint8_t> first = frame, secondApart = second, secondHere = second;
+             std::vector<uint8_t> apart(out.geometry.extent());
+             const uint8_t* separate[] = {first.data(), secondApart.data()};
              EXPECT_OK(LINK_vantiltervane_processing(separate, apart.data(), &params));
-             const uint8_t* frames[] = {arena.first(), second.data()};
+             const uint8_t* frames[] = {arena.first(), secondHere.data()};
              arena.mark();
              const vtl_Status status = LINK_vantiltervane_processing(frames, arena.at(out), &params);
              return Outcome{status, samePixels(arena.image(out), Arena::imageOf(apart.data(), out.geometry))};
@@ -381,7 +385,11 @@ TEST(SharedRecords, OfTheIntegrationLayer) {
              const LINK_vantiltervane_Params params = linkParams(2, kFrame, kFrame);
              const uint8_t* frames[] = {arena.first(), arena.at(spotOf(layout, kFrame, kFrame))};
              arena.mark();
-             return Outcome{LINK_vantiltervane_processing(frames, out.data(), &params)};
+             const vtl_Status status = LINK_vantiltervane_processing(frames, out.data(), &params);
+             if (status != VTL_STATUS_OK) {
+               EXPECT_TRUE(std::ranges::all_of(out, [](uint8_t byte) { return byte == 0; })) << "the output written";
+             }
+             return Outcome{status};
            },
            {Layout::kOtherStride, Layout::kMorePadding, Layout::kNoPadding, Layout::kChromasOnly}},
       },
