@@ -23,23 +23,53 @@ vtl_Status attempt(Context& context, Work work) {
   return status;
 }
 
-/// Makes `image` wrap the caller's record, if that fits the burst. The first frame fixes the burst's format.
-vtl_Status wrap(Context& context, vtl_Image& image, const vantil_ImageEx& record) {
+/// How a record may lie on the frames added before it. A batch keeps its frames until the result: the merge writes
+/// over its base, and the finishing writes the output while it reads the base. So there a frame may share no byte with
+/// another, and the output none with a frame other than in place. Frame by frame, each frame is merged in its call.
+enum class Among { kNone, kFramesAsFrame, kFramesAsOutput };
+
+/// Whether `image` lies on the frames added so far in a way that `among` rules out.
+bool clashes(const Context& context, const vtl_Image& image, Among among) {
+  if (among == Among::kNone) return false;
+  for (int slot = 0; slot < context.addedCount; ++slot) {
+    const vtl_Image& frame = context.inputImage[slot];
+    if (among == Among::kFramesAsFrame ? shareBytes(image, image.format, frame, frame.format)
+                                       : meetOtherThanInPlace(image, frame))
+      return true;
+  }
+  return false;
+}
+
+/// Whether the finishing would write the output over the base frame that it reads, other than in place: the base is
+/// the merge's target without automatic scaling. After a reset, the output of the last result may lie on this burst's
+/// frames.
+bool writesOverItsBase(const Context& context) {
+  for (int slot = 0; slot < context.addedCount; ++slot) {
+    const vtl_Image& frame = context.inputImage[slot];
+    if (context.engine.target == &frame && meetOtherThanInPlace(context.outputImage, frame)) return true;
+  }
+  return false;
+}
+
+/// Makes `image` wrap the caller's record, if that fits the burst and does not clash with the frames `among`. The
+/// first frame fixes the burst's format.
+vtl_Status wrap(Context& context, vtl_Image& image, const vantil_ImageEx& record, Among among) {
   vtl_Image wrapped = {.env = &context.env};
   VTL_TRY(vtl_IF_initImageEx(&wrapped, &record, context.settings.format));
-  if (!fitsBurst(context.engine, &wrapped)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!fitsBurst(context.engine, &wrapped) || planesMeet(wrapped)) return VTL_STATUS_BAD_ARGUMENT;
   if (context.addedCount > 0 && wrapped.format != context.inputImage[0].format) return VTL_STATUS_BAD_ARGUMENT;
+  if (clashes(context, wrapped, among)) return VTL_STATUS_BAD_ARGUMENT;
   image = wrapped;
   return VTL_STATUS_OK;
 }
 
 /// Wraps a frame into the next slot, applies the input curve, and passes it on to `intake(frame, slot)`.
 template <class Intake>
-vtl_Status addFrame(Context& context, const vantil_ImageEx& record, Intake intake) {
+vtl_Status addFrame(Context& context, const vantil_ImageEx& record, Among among, Intake intake) {
   const int slot = context.addedCount;
   if (slot >= context.frames) return VTL_STATUS_BAD_ARGUMENT;
   vtl_Image* frame = &context.inputImage[slot];
-  VTL_TRY(wrap(context, *frame, record));
+  VTL_TRY(wrap(context, *frame, record, among));
   ++context.addedCount;
   context.state |= kFrameAdded;
 
@@ -86,8 +116,8 @@ vtl_Status applyBlurCondition(Context& context) {
 
 /// The road to a result: `merge`, then the blur condition, then `finish` into the caller's output.
 template <class Merge, class Finish>
-vtl_Status makeResult(Context& context, const vantil_ImageEx& out, Merge merge, Finish finish) {
-  VTL_TRY(wrap(context, context.outputImage, out));
+vtl_Status makeResult(Context& context, const vantil_ImageEx& out, Among among, Merge merge, Finish finish) {
+  VTL_TRY(wrap(context, context.outputImage, out, among));
   context.state |= kResultMade;
   return attempt(context, [&] {
     vtl_ImageStab4& engine = context.engine;
@@ -118,7 +148,7 @@ vtl_Status vantil_ImageStabilizer4_addImageEx(Handle* handle, const vantil_Image
   VTL_TRY(admit(handle, kStarted, kResultMade));
   Context& context = *handle->context;
   if (hasMergedFrames(context)) return VTL_STATUS_BAD_STATE;
-  return addFrame(context, *frame, [&](const vtl_Image* image, int slot) {
+  return addFrame(context, *frame, Among::kFramesAsFrame, [&](const vtl_Image* image, int slot) {
     return vtl_ImageStab4_setImage(&context.engine, image, slot);
   });
 }
@@ -129,7 +159,7 @@ vtl_Status vantil_ImageStabilizer4_addImageEx_s(Handle* handle, const vantil_Ima
   Context& context = *handle->context;
   vtl_ImageStab4* engine = &context.engine;
   if (engine->setCount > 0 && !hasMergedFrames(context)) return VTL_STATUS_BAD_STATE;
-  return addFrame(context, *frame, [&](const vtl_Image* image, int slot) {
+  return addFrame(context, *frame, Among::kNone, [&](const vtl_Image* image, int slot) {
     VTL_TRY(vtl_ImageStab4_setImage_s(engine, image, slot));
     VTL_TRY(vtl_ImageStab4_solve_s(engine, 0));
     return vtl_ImageStab4_merge_s(engine, context.inputImage, nullptr,
@@ -142,7 +172,7 @@ vtl_Status vantil_ImageStabilizer4_getResult(Handle* handle, const vantil_ImageE
   VTL_TRY(admitBatchResult(handle));
   Context& context = *handle->context;
   const auto merge = [&] { return mergeBatch(context, context.baseId, traceApi); };
-  return makeResult(context, *out, merge, [&] {
+  return makeResult(context, *out, Among::kFramesAsOutput, merge, [&] {
     VTL_TRY(vtl_ImageStab4_noiseReduction(&context.engine));
     traceApi(733);
     return VTL_STATUS_OK;
@@ -155,7 +185,7 @@ vtl_Status vantil_ImageStabilizer4_getResult_s(Handle* handle, const vantil_Imag
   Context& context = *handle->context;
   if (!context.engine.target && !context.failure) return VTL_STATUS_BAD_STATE;
   const auto mergedAlready = [] { return VTL_STATUS_OK; };
-  return makeResult(context, *out, mergedAlready, [&] {
+  return makeResult(context, *out, Among::kNone, mergedAlready, [&] {
     traceApi(2138);
     VTL_TRY(vtl_ImageStab4_noiseReduction(&context.engine));
     traceApi(2140);
@@ -184,6 +214,7 @@ vtl_Status vantil_ImageStabilizer4_enhance(Handle* handle) {
   VTL_TRY(admit(handle, kFrameAdded | kResultMade));
   Context& context = *handle->context;
   if (!context.outputImage.plane0) return VTL_STATUS_BAD_STATE;
+  if (writesOverItsBase(context)) return VTL_STATUS_BAD_ARGUMENT;
   return attempt(context, [&] { return vtl_ImageStab4_noiseReduction(&context.engine); });
 }
 

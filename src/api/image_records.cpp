@@ -33,6 +33,27 @@ vantil_ImageEx withTightPitches(const vantil_Image& record, vtl_ImageFormat form
   return pitched;
 }
 
+bool planesMeet(const vtl_Image& image) {
+  const int count = planeCount(image);
+  for (int i = 0; i < count; ++i) {
+    for (int j = i + 1; j < count; ++j) {
+      if (shareBytes(bytesOf(image, image.format, i, image.width, image.height),
+                     bytesOf(image, image.format, j, image.width, image.height)))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool meetOtherThanInPlace(const vtl_Image& a, const vtl_Image& b) {
+  if (!shareBytes(a, a.format, b, b.format)) return false;
+  if (a.format != b.format || !sameSize(a, b)) return true;
+  for (int i = 0; i < planeCount(a); ++i) {
+    if (bytesOf(a, a.format, i, a.width, a.height) != bytesOf(b, b.format, i, b.width, b.height)) return true;
+  }
+  return false;
+}
+
 }  // namespace vtl
 
 using namespace vtl;

@@ -8,6 +8,7 @@
 
 #include "api/context.h"
 #include "api/debug_dump.h"
+#include "api/image_records.h"
 #include "base/spin_lock.h"
 #include "base/try.h"
 #include "image/format_table.h"
@@ -89,6 +90,33 @@ bool keepsPlanesApart(int width, int height, BufferLayout layout) {
   const int64_t lumaRow = nv21.planes[0].rowBytes(width), chromaRow = nv21.planes[1].rowBytes(width);
   const int64_t stride = layout.stride;
   return stride >= std::max(lumaRow, chromaRow) && stride * height + layout.padding >= stride * (height - 1) + lumaRow;
+}
+
+/// The image that a buffer holds in an NV21 geometry, unless start would refuse that geometry.
+bool imageOf(const uint8_t* buffer, int width, int height, BufferLayout layout, vtl_Image& image) {
+  if (!buffer || !keepsPlanesApart(width, height, layout)) return false;
+  const vantil_ImageEx record = recordOf(buffer, width, height, layout);
+  image = {};
+  return vtl_IF_initImageEx(&image, &record, VTL_FORMAT_YVU420_SEMIPLANAR) == VTL_STATUS_OK;
+}
+
+/// Whether the output of a burst in one call would lie on its frames in a way that the burst API refuses only once
+/// it has begun: `apart` says whether the frames must also keep apart from one another, as in a batch. The burst takes
+/// the output over a frame only in place. A geometry or a count that start refuses is left to start.
+bool liesOnTheFrames(const uint8_t* const* frames, const uint8_t* out, const Params& params, bool apart) {
+  const int width = params.width, height = params.height;
+  vtl_Image output, inputs[kMaxFrames];
+  if (!isBurstLength(params.number_image) ||
+      !imageOf(out, width, height, {params.out_stride, params.out_padding}, output))
+    return false;
+  for (int i = 0; i < params.number_image; ++i) {
+    if (!imageOf(frames[i], width, height, {params.stride, params.padding}, inputs[i])) return false;
+    if (meetOtherThanInPlace(output, inputs[i])) return true;
+    for (int j = 0; apart && j < i; ++j) {
+      if (shareBytes(inputs[i], VTL_FORMAT_YVU420_SEMIPLANAR, inputs[j], VTL_FORMAT_YVU420_SEMIPLANAR)) return true;
+    }
+  }
+  return false;
 }
 
 /// Makes the result with `getResult`, between two trace points, then logs it and dumps it under `time`.
@@ -310,6 +338,9 @@ vtl_Status LINK_vantiltervane_finalize(Handle* handle) {
 
 vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, uint8_t* out, const Params* params) {
   if (!frames || !params) return VTL_STATUS_BAD_ARGUMENT;
+  // Frame by frame, each frame is merged before the next comes and the output is written last.
+  const bool batch = params->add_mode != kFrameByFrame;
+  if (batch && liesOnTheFrames(frames, out, *params, /*apart=*/true)) return VTL_STATUS_BAD_ARGUMENT;
   vtl_Status all = VTL_STATUS_OK;
   const auto report = [&](const char* call, vtl_Status status) {
     all |= status;
@@ -330,6 +361,7 @@ vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, uint8_t* 
 
 vtl_Status LINK_vantiltervane_enhanceImage(uint8_t* out, const uint8_t* in, Params* params) {
   if (!params || params->number_image != 1 || params->number_merge != 1) return VTL_STATUS_BAD_ARGUMENT;
+  if (liesOnTheFrames(&in, out, *params, /*apart=*/false)) return VTL_STATUS_BAD_ARGUMENT;
   params->y_nr_times = params->c_nr_times = 0;
   params->obc = params->y_nr_level = params->c_nr_level = 0.0;
   return logged(__func__, LINK_vantiltervane_processing(&in, out, params));

@@ -51,7 +51,7 @@ TEST(Calls, TheBufferHoldsTheEngineAndMoreForLargeFrames) {
 
 TEST(Calls, TheGateAdmitsEachCallInItsStatesOnly) {
   const BurstRecipe recipe = {.frames = 2};
-  const TestImage frame = recipe.clean(0), output = recipe.blank();
+  const TestImage frame = recipe.clean(0), second = recipe.clean(1), output = recipe.blank();
   uint32_t status;
   const struct {
     const char* name;
@@ -59,8 +59,8 @@ TEST(Calls, TheGateAdmitsEachCallInItsStatesOnly) {
     std::function<vtl_Status(Stabilizer&)> call;
   } calls[] = {
       {"start", "x.....", [](Stabilizer& s) { return vantil_ImageStabilizer4_startEx(s, 2); }},
-      {"add", ".xx..x", [&](Stabilizer& s) { return s.add(frame); }},
-      {"add_s", ".x.x.x", [&](Stabilizer& s) { return s.add(frame, Mode::kFrameByFrame); }},
+      {"add", ".xx..x", [&](Stabilizer& s) { return s.add(second); }},
+      {"add_s", ".x.x.x", [&](Stabilizer& s) { return s.add(second, Mode::kFrameByFrame); }},
       {"getResult", "..x...", [&](Stabilizer& s) { return s.getResult(output); }},
       {"getResult_s", "...x..", [&](Stabilizer& s) { return s.getResult(output, Mode::kFrameByFrame); }},
       {"merge", "..x...", [](Stabilizer& s) { return vantil_ImageStabilizer4_merge(s); }},
@@ -132,6 +132,18 @@ testing::AssertionResult fallsTo(int threads) {
   return testing::AssertionFailure() << threadsOfTheProcess() << " threads, where there were " << threads;
 }
 
+/// The count once the threads that were joined last have left the list: two reads 10 ms apart agree.
+int settledThreadCount() {
+  int count = threadsOfTheProcess();
+  for (int wait = 0; wait < 200; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int again = threadsOfTheProcess();
+    if (again == count) break;
+    count = again;
+  }
+  return count;
+}
+
 TEST(Calls, AFailedStartLeavesNoThreadRunning) {
   const BurstRecipe recipe = {.frames = 2};
   const std::vector<TestImage> frames = recipe.shoot();
@@ -165,8 +177,8 @@ TEST(Calls, AFailedStartLeavesNoThreadRunning) {
 // queue each take as a thread for every processor.
 TEST(Calls, StartTakesOneToSeventeenThreads) {
   const BurstRecipe recipe = {.frames = 1};
-  const std::vector<TestImage> frames = recipe.shoot();
-  const int before = threadsOfTheProcess();
+  const std::vector<TestImage> frames = recipe.shoot();  // on threads that have just been joined
+  const int before = settledThreadCount();
   {
     Stabilizer stabilizer(recipe);
     for (const uint32_t threads : {0u, 18u, 0x80000000u, 0xFFFFFFFFu}) {
@@ -193,16 +205,16 @@ TEST(Calls, StartTakesOneToSeventeenThreads) {
 
 TEST(Calls, TheFirstFrameFixesTheFormat) {
   const BurstRecipe recipe = {.frames = 2};
-  const TestImage frame = recipe.clean(0), output = recipe.blank();
+  const TestImage frame = recipe.clean(0), second = recipe.clean(1), output = recipe.blank();
   for (const Mode mode : {Mode::kBatch, Mode::kFrameByFrame}) {
     Stabilizer stabilizer(recipe);
     ASSERT_OK(stabilizer.start());
     ASSERT_OK(stabilizer.add(frame, mode));
     ASSERT_OK(vantil_ImageStabilizer4_setImageFormat(stabilizer, "YUV420_SEMIPLANAR"));
-    EXPECT_EQ(stabilizer.add(frame, mode), kBadArgument);
+    EXPECT_EQ(stabilizer.add(second, mode), kBadArgument);
     EXPECT_EQ(stabilizer.getResult(output, mode), kBadArgument);
     ASSERT_OK(vantil_ImageStabilizer4_setImageFormat(stabilizer, "YVU420_SEMIPLANAR"));
-    EXPECT_OK(stabilizer.add(frame, mode));
+    EXPECT_OK(stabilizer.add(second, mode));
     EXPECT_OK(stabilizer.getResult(output, mode));
   }
 }

@@ -54,14 +54,15 @@ TEST(Memory, TheBufferAskedForIsEnough) {
   for (const auto& [width, height, frames, threads] : kCases) {
     SCOPED_TRACE(testing::Message() << width << "x" << height);
     const BurstRecipe recipe = {.frames = frames, .width = width, .height = height};
-    const TestImage frame = recipe.clean(0), output = recipe.blank();
+    const TestImage output = recipe.blank();
+    const std::vector<TestImage> copies(frames, recipe.clean(0));  // a batch takes no frame twice
     Stabilizer stabilizer(recipe);
     stabilizer.switchEveryStepOn();
-    ASSERT_OK(vantil_ImageStabilizer4_setGain(stabilizer, 0));  // leaves the one frame as it is
+    ASSERT_OK(vantil_ImageStabilizer4_setGain(stabilizer, 0));  // leaves the frames as they are
     ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(stabilizer, threads, 0));
     ASSERT_OK(stabilizer.start());
     for (const Mode mode : {Mode::kBatch, Mode::kFrameByFrame}) {
-      for (int i = 0; i < frames; ++i) ASSERT_OK(stabilizer.add(frame, mode));
+      for (const TestImage& frame : copies) ASSERT_OK(stabilizer.add(frame, mode));
       ASSERT_OK(stabilizer.getResult(output, mode));
       EXPECT_EQ(stabilizer.statuses(), std::vector<uint32_t>(frames, 0));
       ASSERT_OK(vantil_ImageStabilizer4_reset(stabilizer));

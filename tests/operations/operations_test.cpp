@@ -3,21 +3,30 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/operation_harness.h"
 #include "vantil/engine/denoise/denoiser.h"
+#include "vantil/engine/denoise/second_denoiser.h"
 #include "vantil/engine/ops/blur.h"
 #include "vantil/engine/ops/curves.h"
+#include "vantil/engine/ops/difference.h"
 #include "vantil/engine/ops/sharpen.h"
 #include "vantil/engine/ops/shrink.h"
 #include "vantil/engine/ops/update.h"
 #include "vantil/engine/ops/warp.h"
 #include "vantil/engine/steps.h"
 #include "vantil/guidedfilter/box_blur.h"
+#include "vantil/guidedfilter/coefficients.h"
 #include "vantil/guidedfilter/guided_filter.h"
 #include "vantil/guidedfilter/window_sums.h"
 #include "vantil/image/bayer.h"
@@ -32,6 +41,7 @@
 #include "vantil/imageproc/box_filter.h"
 #include "vantil/imageproc/convert.h"
 #include "vantil/imageproc/enhance.h"
+#include "vantil/imageproc/fill.h"
 #include "vantil/imageproc/gauss_blur.h"
 #include "vantil/imageproc/morphology.h"
 #include "vantil/imageproc/queue_resize.h"
@@ -155,13 +165,20 @@ vtl_Status guided(R r, D d, S s, int kind) {
              : kind == 1 ? vtl_GuidedFilter_execute_square(&filter, d, src, 9, 100)
              : kind == 2 ? vtl_GuidedFilter_execute_two_step(&filter, d, src, 9, 50, 100)
              : kind == 3 ? vtl_GuidedFilter_execute_with_epsilon_map(&filter, d, src, r.arg(0), 9, 100)
-                         : vtl_GuidedFilter_execute_two_step_lite(&filter, d, src, 9, 50, 100);
+             : kind == 4 ? vtl_GuidedFilter_execute_two_step_lite(&filter, d, src, 9, 50, 100)
+                         : vtl_GuidedFilter_execute_first_step(&filter, d, src, 9, 50);
   }
+  // The second half works on the images of the first.
+  if (kind == 5 && status == VTL_STATUS_OK) status = vtl_GuidedFilter_execute_second_step(&filter, d, src, 9, 100);
   vtl_destruct_GuidedFilter(&filter);
   return status;
 }
 
 std::vector<Row> converterRows();
+std::vector<Row> moreConverterRows();
+std::vector<Row> windowSumRows();
+std::vector<Row> coefficientRows();
+std::vector<Row> otherImageRows();
 
 std::vector<Row> rows() {
   std::vector<Row> table = {
@@ -419,27 +436,27 @@ std::vector<Row> rows() {
       {"sum_anti UINT16", U16, U16, [](R, D d, S s) { return sum_anti(d, s, 2); }, kDistinct},
       {"sum_anti_u32_to_u32", I32, I32, [](R, D d, S s) { return sum_anti_u32_to_u32(d, s, 2); }, kDistinct},
       // engine ops and denoisers
-      {"blur_uint8", U8, U8, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_blur_uint8(r.pool, r.env, d, s, 1.0); },
+      {"ImageFunc_blur_uint8", U8, U8, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_blur_uint8(r.pool, r.env, d, s, 1.0); },
        kInPlace},
-      {"blur_uint88", U88, U88,
+      {"ImageFunc_blur_uint88", U88, U88,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_blur_uint88(r.pool, r.env, d, s, 1.0); }, kInPlace},
-      {"adaSharp5x5_uint8", U8, U8,
+      {"ImageFunc_adaSharp5x5_uint8", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8(r.pool, r.env, d, s, 1, 2, 300, 2); },
        kInPlace},
-      {"adaSharp5x5_uint8_withmap", U8, U8,
+      {"ImageFunc_adaSharp5x5_uint8_withmap", U8, U8,
        [](R r, D d, S s) {
          return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(r.pool, r.env, d, s, r.arg(0), 1, 2, 300, 2);
        },
        kInPlace, 0, 0, {image("map", U8)}},
-      {"adaSharp7x7_uint8", U8, U8,
+      {"ImageFunc_adaSharp7x7_uint8", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8(r.pool, r.env, d, s, 1, 2, 300); },
        kInPlace},
-      {"adaSharp7x7_uint8_withmap", U8, U8,
+      {"ImageFunc_adaSharp7x7_uint8_withmap", U8, U8,
        [](R r, D d, S s) {
          return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8_withmap(r.pool, r.env, d, s, r.arg(0), 1, 2, 300, 2);
        },
        kInPlace, 0, 0, {image("map", U8)}},
-      {"deconv_withmap", U8, U8,
+      {"ImageFunc_deconv_withmap", U8, U8,
        [](R r, D d, S s) {
          return vtl_ImageStab4ImageFunc_deconv_withmap(r.queue, r.env, d, s, r.arg(0), 1, 2, 300, 2);
        },
@@ -487,16 +504,16 @@ std::vector<Row> rows() {
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_render(r.queue, r.env, d, s, kNearIdentity); }, kAnySize},
       {"ImageFunc_render UINT8 from NV12", NV12, U8,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_render(r.queue, r.env, d, s, kNearIdentity); }, kAnySize},
-      {"accumWithLuminanceCorrection", NV12, NV12,
+      {"ImageFunc_accumWithLuminanceCorrection", NV12, NV12,
        [](R r, D d, S s) {
          return vtl_ImageStab4ImageFunc_accumWithLuminanceCorrection(r.pool, r.env, d, s, nullptr, nullptr,
                                                                      kNearIdentity);
        },
        kAnySize},
-      {"renderAccum", NV12, NV12,
+      {"ImageFunc_renderAccum", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum(r.queue, r.env, d, s, kNearIdentity, r.arg(0)); },
        readingDst(kAnySize), 0, 0, {stretched("ratio map")}},
-      {"renderAccum2", NV12, NV12,
+      {"ImageFunc_renderAccum2", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum2(r.queue, r.env, d, s, kNearIdentity, r.arg(0)); },
        readingDst(kAnySize), 0, 0, {stretched("ratio map")}},
       {"denoiseYPEL", U8, U8,
@@ -555,7 +572,9 @@ std::vector<Row> rows() {
        },
        kConverter, 24, 14},
   };
-  for (Row& row : converterRows()) table.push_back(std::move(row));
+  for (auto more : {converterRows, moreConverterRows, windowSumRows, coefficientRows, otherImageRows}) {
+    for (Row& row : more()) table.push_back(std::move(row));
+  }
   return table;
 }
 
@@ -650,6 +669,373 @@ std::vector<Row> converterRows() {
       converter("Image_conv_toRgb161616", vtl_Image_conv_toRgb161616, RGB, RGB16),
       converter("Image_conv_toUint8", vtl_Image_conv_toUint8, U16, U8),
       converter("Image_conv_toUint16", vtl_Image_conv_toUint16, U8, U16),
+  };
+}
+
+/// The other form of each pair of converters above, and those that have no other row. What a converter writes may not
+/// share a byte with what it reads.
+std::vector<Row> moreConverterRows() {
+  const auto walker = [](Row row) {
+    row.rules = {.sizes = Sizes::kEither};
+    return row;
+  };
+  return {
+      walker(converter("ImageRgb888_toYuv422Planar_inRect", vtl_ImageRgb888_toYuv422Planar_inRect, RGB, I422)),
+      walker(converter("ImageRgb888_toYuv422Semiplanar", vtl_ImageRgb888_toYuv422Semiplanar, RGB, NV16)),
+      walker(
+          converter("ImageRgb888_toYuv422Semiplanar_withRect", vtl_ImageRgb888_toYuv422Semiplanar_withRect, RGB, NV16)),
+      walker(
+          converter("ImageRgb888_toYvu422Semiplanar_withRect", vtl_ImageRgb888_toYvu422Semiplanar_withRect, RGB, NV61)),
+      walker(converter("ImageRgb888_toYvu422Semiplanar_inRect", vtl_ImageRgb888_toYvu422Semiplanar_inRect, RGB, NV61)),
+      walker(converter("ImageRgb888_toYuv420Planar_inRect", vtl_ImageRgb888_toYuv420Planar_inRect, RGB, I420)),
+      walker(
+          converter("ImageRgb888_toYuv420Semiplanar_withRect", vtl_ImageRgb888_toYuv420Semiplanar_withRect, RGB, NV12)),
+      walker(
+          converter("ImageRgb888_toYvu420Semiplanar_withRect", vtl_ImageRgb888_toYvu420Semiplanar_withRect, RGB, NV21)),
+      walker(converter("ImageRgb888_toYvu420Semiplanar_inRect", vtl_ImageRgb888_toYvu420Semiplanar_inRect, RGB, NV21)),
+      walker(
+          converter("ImageRgb888_toYuv422Interleaved_inRect", vtl_ImageRgb888_toYuv422Interleaved_inRect, RGB, YUYV)),
+      walker(converter("ImageRgb888_toRgb565_inRect", vtl_ImageRgb888_toRgb565_inRect, RGB, RGB565)),
+      walker(converter("ImageRgb888_toUint8888_withRect", vtl_ImageRgb888_toUint8888_withRect, RGB, RGBA)),
+      walker(converter("ImageYuv420Planar_toRgb888_inRect", vtl_ImageYuv420Planar_toRgb888_inRect, I420, RGB)),
+      walker(
+          converter("ImageYuv420Semiplanar_toRgb888_withRect", vtl_ImageYuv420Semiplanar_toRgb888_withRect, NV12, RGB)),
+      walker(
+          converter("ImageYvu420Semiplanar_toRgb888_withRect", vtl_ImageYvu420Semiplanar_toRgb888_withRect, NV21, RGB)),
+      walker(converter("ImageYvu420Semiplanar_toRgb888_inRect", vtl_ImageYvu420Semiplanar_toRgb888_inRect, NV21, RGB)),
+      walker(converter("ImageYvu420Semiplanar_toUint8888_inRect", vtl_ImageYvu420Semiplanar_toUint8888_inRect, NV21,
+                       RGBA)),
+      walker(converter("ImageYuv420Semiplanar_toUint8888_withRect", vtl_ImageYuv420Semiplanar_toUint8888_withRect, NV12,
+                       RGBA)),
+      walker(converter("ImageYuv420Semiplanar_toUint8888_inRect", vtl_ImageYuv420Semiplanar_toUint8888_inRect, NV12,
+                       RGBA)),
+      walker(converter("ImageYuv444Interleaved_toRgb888_withRect", vtl_ImageYuv444Interleaved_toRgb888_withRect, YUV444,
+                       RGB)),
+      walker(converter("Image_conv_toRgb565_inRect", vtl_Image_conv_toRgb565_inRect, RGB, RGB565)),
+      walker(converter("Image_conv_toRgb888_withRect", vtl_Image_conv_toRgb888_withRect, NV21, RGB)),
+      walker(converter("Image_conv_toUint8888_inRect", vtl_Image_conv_toUint8888_inRect, RGB, RGBA)),
+      walker(
+          converter("Image_conv_toYuv422Interleaved_withRect", vtl_Image_conv_toYuv422Interleaved_withRect, RGB, YUYV)),
+      walker(converter("Image_conv_toYuv422Planar_withRect", vtl_Image_conv_toYuv422Planar_withRect, RGB, I422)),
+      walker(converter("Image_conv_toYuv422Planar_inRect", vtl_Image_conv_toYuv422Planar_inRect, RGB, I422)),
+      walker(
+          converter("Image_conv_toYuv422Semiplanar_withRect", vtl_Image_conv_toYuv422Semiplanar_withRect, RGB, NV16)),
+      walker(converter("Image_conv_toYuv422Semiplanar_inRect", vtl_Image_conv_toYuv422Semiplanar_inRect, RGB, NV16)),
+      walker(converter("Image_conv_toYvu422Semiplanar", vtl_Image_conv_toYvu422Semiplanar, RGBA, NV61)),
+      walker(converter("Image_conv_toYvu422Semiplanar_inRect", vtl_Image_conv_toYvu422Semiplanar_inRect, RGB, NV61)),
+      walker(converter("Image_conv_toYuv420Planar_withRect", vtl_Image_conv_toYuv420Planar_withRect, RGB, I420)),
+      walker(converter("Image_conv_toYuv420Planar_inRect", vtl_Image_conv_toYuv420Planar_inRect, RGB, I420)),
+      walker(
+          converter("Image_conv_toYuv420Semiplanar_withRect", vtl_Image_conv_toYuv420Semiplanar_withRect, RGB, NV12)),
+      walker(converter("Image_conv_toYuv420Semiplanar_inRect", vtl_Image_conv_toYuv420Semiplanar_inRect, RGB, NV12)),
+      walker(converter("Image_conv_toYvu420Semiplanar", vtl_Image_conv_toYvu420Semiplanar, RGBA, NV21)),
+      walker(
+          converter("Image_conv_toYvu420Semiplanar_withRect", vtl_Image_conv_toYvu420Semiplanar_withRect, RGB, NV21)),
+  };
+}
+
+/// The window sums that have no other row. Images of one size that share no byte, but for the source and destination
+/// of a square sum; its working image has the destination's size and format.
+using LineSum = vtl_Status (*)(vtl_Image*, const vtl_Image*, uint32_t, vtl_Pel*);
+using DiagonalSum = vtl_Status (*)(vtl_Image*, const vtl_Image*, uint32_t);
+using SquareSum = vtl_Status (*)(vtl_Image*, const vtl_Image*, vtl_Image*, uint32_t, vtl_Pel*);
+
+Row windowSum(const char* name, LineSum sum, vtl_ImageFormat from, vtl_ImageFormat to) {
+  return {name, from, to, [sum](R r, D d, S s) { return sum(d, s, 2, r.queue); }, kDistinct};
+}
+Row windowSum(const char* name, DiagonalSum sum, vtl_ImageFormat from, vtl_ImageFormat to) {
+  return {name, from, to, [sum](R, D d, S s) { return sum(d, s, 2); }, kDistinct};
+}
+Row windowSum(const char* name, SquareSum sum, vtl_ImageFormat from, vtl_ImageFormat to) {
+  return {name,
+          from,
+          to,
+          [sum](R r, D d, S s) { return sum(d, s, r.arg(0), 2, r.queue); },
+          {.sharing = Sharing::kAny},
+          0,
+          0,
+          {{.name = "tmp", .format = to, .written = true}}};
+}
+
+std::vector<Row> windowSumRows() {
+  return {
+      windowSum("sum_hori_u8_to_u16", sum_hori_u8_to_u16, U8, U16),
+      windowSum("sum_hori_u16_to_u16", sum_hori_u16_to_u16, U16, U16),
+      windowSum("sum_hori_u32_to_u32", sum_hori_u32_to_u32, I32, I32),
+      windowSum("sum_vert INT32 from UINT16", sum_vert, U16, I32),
+      windowSum("sum_vert_u16_to_u16", sum_vert_u16_to_u16, U16, U16),
+      windowSum("sum_vert_u16_to_u32", sum_vert_u16_to_u32, U16, I32),
+      windowSum("sum_sqre UINT16 from UINT8", sum_sqre, U8, U16),
+      windowSum("sum_sqre_u8_to_u16", sum_sqre_u8_to_u16, U8, U16),
+      windowSum("sum_sqre_u16_to_u32", sum_sqre_u16_to_u32, U16, I32),
+      windowSum("sum_sqre_u32_to_u32", sum_sqre_u32_to_u32, I32, I32),
+      windowSum("sum_diag INT32 from UINT8", sum_diag, U8, I32),
+      windowSum("sum_diag_u16_to_u16", sum_diag_u16_to_u16, U16, U16),
+      windowSum("sum_diag_u8_to_u32", sum_diag_u8_to_u32, U8, I32),
+      windowSum("sum_diag_u32_to_u32", sum_diag_u32_to_u32, I32, I32),
+      windowSum("sum_anti_u8_to_u16", sum_anti_u8_to_u16, U8, U16),
+      windowSum("sum_anti_u16_to_u16", sum_anti_u16_to_u16, U16, U16),
+      windowSum("sum_anti_u8_to_u32", sum_anti_u8_to_u32, U8, I32),
+      windowSum("sum_anti_u16_to_u32", sum_anti_u16_to_u32, U16, I32),
+  };
+}
+
+/// The guided filter's coefficients on a grid of the table's size, into `outA`, the destination, and `outB`. The
+/// statistics are the source and an argument where the call only reads them, and arguments that it may write where it
+/// replaces them; the source is then not read.
+enum class Fit { kLines, kEpsilonMap, kSquares, kFirstStep, kSecondStep, kTwoSteps, kTwoStepsLite };
+
+Row coefficients(const char* name, Fit fit) {
+  // The second step works on the rectangle of a first: its row runs both.
+  const bool writesSums = fit != Fit::kLines && fit != Fit::kEpsilonMap && fit != Fit::kSquares;
+  // Block sums where the grid is shrunk, which the lite form needs; the guide and its squares elsewhere.
+  const bool blocks = fit == Fit::kTwoStepsLite || fit == Fit::kSquares;
+  const vtl_ImageFormat sums = blocks ? U16 : U8, squares = blocks ? I32 : U16;
+  Arguments arguments = {{.name = "outB", .format = U8, .written = true, .refusesSharing = false}};
+  if (writesSums) {
+    arguments.push_back({.name = "sumI", .format = sums, .written = true, .refusesSharing = false, .seed = 4});
+  }
+  arguments.push_back({.name = "sumI2", .format = squares, .written = writesSums, .refusesSharing = false, .seed = 5});
+  if (fit == Fit::kEpsilonMap) arguments.push_back({.name = "map", .format = U8, .refusesSharing = false, .seed = 6});
+  return {name, writesSums ? U8 : sums, U8,
+          [fit, writesSums, blocks](R r, D d, S s) {
+            vtl_GuidedFilterCoeff coeff;
+            vtl_construct_GuidedFilterCoeff(&coeff, r.env);
+            const vtl_Rect grid = {0, 0, kWidth, kHeight};
+            vtl_Status status = vtl_GuidedFilterCoeff_init(&coeff, kWidth, kHeight);
+            if (status == VTL_STATUS_OK) status = vtl_GuidedFilterCoeff_setPel(&coeff, r.queue);
+            if (status == VTL_STATUS_OK) status = vtl_GuidedFilterCoeff_setRect(&coeff, &grid);
+            if (status == VTL_STATUS_OK) status = vtl_GuidedFilterCoeff_setNumShrink(&coeff, blocks ? 1 : 0);
+            D b = r.arg(0);
+            D sumI = writesSums ? r.arg(1) : const_cast<D>(s);
+            D sumI2 = r.arg(writesSums ? 2 : 1);
+            if (status == VTL_STATUS_OK) {
+              switch (fit) {
+                case Fit::kLines: status = vtl_GuidedFilterCoeff_calcCoeff(&coeff, d, b, sumI, sumI2, 9, 100); break;
+                case Fit::kEpsilonMap:
+                  status =
+                      vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(&coeff, d, b, sumI, sumI2, r.arg(2), 9, 100);
+                  break;
+                case Fit::kSquares:
+                  status = vtl_GuidedFilterCoeff_calcCoeff_square(&coeff, d, b, sumI, sumI2, 3, 100);
+                  break;
+                case Fit::kFirstStep:
+                  status = vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, d, b, sumI, sumI2, 9, 50);
+                  break;
+                case Fit::kSecondStep:
+                  status = vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, d, b, sumI, sumI2, 9, 50);
+                  if (status == VTL_STATUS_OK)
+                    status = vtl_GuidedFilterCoeff_calcCoeff_second_step(&coeff, d, b, sumI, sumI2, 9, 100);
+                  break;
+                case Fit::kTwoSteps:
+                  status = vtl_GuidedFilterCoeff_calcCoeff_two_step(&coeff, d, b, sumI, sumI2, 9, 50, 100);
+                  break;
+                case Fit::kTwoStepsLite:
+                  status = vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(&coeff, d, b, sumI, sumI2, 9, 50, 100);
+                  break;
+              }
+            }
+            vtl_destruct_GuidedFilterCoeff(&coeff);
+            return status;
+          },
+          // Where the source is not read, any layout of the destination over it gives the same.
+          writesSums ? Rules{.sharing = Sharing::kAny} : kSeparate, 0, 0, arguments};
+}
+
+std::vector<Row> coefficientRows() {
+  return {
+      coefficients("GuidedFilterCoeff_calcCoeff", Fit::kLines),
+      coefficients("GuidedFilterCoeff_calcCoeff_with_epsilon_map", Fit::kEpsilonMap),
+      coefficients("GuidedFilterCoeff_calcCoeff_square from block sums", Fit::kSquares),
+      coefficients("GuidedFilterCoeff_calcCoeff_first_step", Fit::kFirstStep),
+      coefficients("GuidedFilterCoeff_calcCoeff_second_step after the first", Fit::kSecondStep),
+      coefficients("GuidedFilterCoeff_calcCoeff_two_step", Fit::kTwoSteps),
+      coefficients("GuidedFilterCoeff_calcCoeff_two_step_lite from block sums", Fit::kTwoStepsLite),
+  };
+}
+
+/// An operation that reads its source and writes no image, as a row: the words it gives are hashed into every byte
+/// of a UINT8 destination, which the operation itself neither reads nor writes.
+using Reading = std::function<vtl_Status(R, S, std::vector<int32_t>&)>;
+Row reader(const char* name, vtl_ImageFormat from, Reading read) {
+  return {name,
+          from,
+          U8,
+          [read](R r, D d, S s) {
+            std::vector<int32_t> words;
+            const vtl_Status status = read(r, s, words);
+            if (status != VTL_STATUS_OK) return status;
+            uint32_t hash = 2166136261u;
+            for (const int32_t word : words) hash = (hash ^ static_cast<uint32_t>(word)) * 16777619u;
+            const auto bytes = plane<uint8_t>(*d, 0);
+            for (int y = 0; y < bytes.height; ++y) {
+              for (int x = 0; x < bytes.width; ++x) bytes.row(y)[x] = static_cast<uint8_t>(hash >> (x % 4 * 8));
+            }
+            return status;
+          },
+          {.sharing = Sharing::kAny, .sizes = Sizes::kAny},
+          8,
+          4};
+}
+
+/// The points of a list, as words, and the list let go.
+vtl_Status pointsOf(vtl_FeatPntList& list, vtl_Status status, std::vector<int32_t>& words) {
+  for (int i = 0; status == VTL_STATUS_OK && i < list.count; ++i) {
+    const vtl_FeatPnt& point = list.points[i];
+    words.insert(words.end(),
+                 {point.cellLeft, point.cellTop, point.cellRight, point.cellBottom, point.x, point.y, point.strength});
+  }
+  vtl_destruct_FeatPntList(&list);
+  return status;
+}
+
+std::vector<Row> otherImageRows() {
+  const auto split = [](const char* name, auto function, int channel) {
+    return Row{name,
+               NV12,
+               U8,
+               [function, channel](R r, D d, S s) {
+                 D channels[3] = {r.arg(0), r.arg(1), r.arg(1)};
+                 channels[channel] = d;
+                 return function(r.proc, channels[0], channels[1], channels[2], s);
+               },
+               // At least as large as the source.
+               {.sizes = Sizes::kEither, .refusesSharing = false},
+               0,
+               0,
+               {{.name = "the other colour", .format = U8, .written = true, .refusesSharing = false},
+                {.name = "the third colour", .format = U8, .written = true, .refusesSharing = false, .seed = 4}}};
+  };
+  const auto enhance = [](const char* name, auto function, vtl_ImageFormat format) {
+    return Row{name, format, format,
+               [function](R, D d, S s) {
+                 const vtl_Rect rect = {0, 0, d->width, d->height};
+                 static uint32_t recip[256];
+                 for (int i = 1; i < 256; ++i) recip[i] = (1u << 28) / i;
+                 return function(d, s, kLut, kLut, kLut, recip, &rect, VTL_ENHANCE_FOLLOW_LUMA);
+               },
+               kFilter};
+  };
+  const auto fill = [](const char* name, vtl_ImageFormat format, Operation operation) {
+    // The source stands in for the image that a fill lacks: it is not read.
+    return Row{name, U8, format, std::move(operation), {.sharing = Sharing::kAny, .sizes = Sizes::kAny}};
+  };
+  return {
+      split("ImageProc_split2rgb888 red", vtl_ImageProc_split2rgb888, 0),
+      split("ImageProc_split2rgb888_yuv420semiplanar green", vtl_ImageProc_split2rgb888_yuv420semiplanar, 1),
+      enhance("enhaceImage_Yuv420P", vtl_enhaceImage_Yuv420P, I420),
+      enhance("enhaceImage_Yuv422I", vtl_enhaceImage_Yuv422I, YUYV),
+      fill("ImageProc_clear NV12", NV12, [](R r, D d, S) { return vtl_ImageProc_clear(r.proc, d, 30, 40, 50); }),
+      fill("ImageProc_clear INT32", I32, [](R r, D d, S) { return vtl_ImageProc_clear(r.proc, d, -300, 0, 0); }),
+      fill("ImageProc_clearY UINT16", U16, [](R r, D d, S) { return vtl_ImageProc_clearY(r.proc, d, 300); }),
+      fill("ImageProc_ImageFloat_clearY", F32,
+           [](R r, D d, S) { return vtl_ImageProc_ImageFloat_clearY(r.proc, d, 2.5f); }),
+      // The map over either frame is refused; a smaller map gets its corner.
+      {"ImageFunc_diff",
+       NV12,
+       U8,
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_diff(r.pool, d, s, r.arg(0), nullptr); },
+       kCovered,
+       0,
+       0,
+       {{.name = "frame b", .format = NV12}}},
+      {"ImageFunc_diff NV21",
+       NV21,
+       U8,
+       [](R r, D d, S s) {
+         const uint32_t weights[3] = {9000, 7000, 8192};
+         return vtl_ImageStab4ImageFunc_diff(r.pool, d, s, r.arg(0), weights);
+       },
+       kCovered,
+       0,
+       0,
+       {{.name = "frame b", .format = NV21}}},
+      // The passes overwrite the source frame; the map, a byte for each block of 8 x 8 pixels, is the source here.
+      {"Denoiser2_reduceNoise",
+       U8,
+       NV12,
+       [](R r, D d, S s) {
+         vtl_ImageStab4Denoiser2 denoiser;
+         vtl_construct_ImageStab4Denoiser2(&denoiser, r.env);
+         denoiser.executor = r.pool;
+         vtl_ImageStab4Denoiser2_setPel(&denoiser, r.queue);
+         vtl_ImageStab4Denoiser2Params params = {};
+         params.spike_noise_level = 20;
+         params.y_nr_times = params.c_nr_times = 1;
+         params.y_radius[0] = params.c_radius[0] = 2;
+         params.y_points[0] = params.c_points[0] = 8;
+         params.y_center_weight[0] = params.c_center_weight[0] = 4;
+         params.y_level[0] = params.c_level[0] = 30;
+         params.y_strength[0] = 64;
+         params.saturation = 1100;
+         return vtl_ImageStab4Denoiser2_reduceNoise(&denoiser, d, r.arg(0), s, &params);
+       },
+       kSeparate,
+       8 * kWidth,
+       8 * kHeight,
+       {{.name = "source frame", .format = NV12, .written = true, .refusesSharing = false}}},
+      // In place on the destination, with the map as the source.
+      {"Denoiser_denoiseInplace",
+       U8,
+       NV12,
+       [](R r, D d, S s) {
+         const uint32_t modes[2] = {1, 3};
+         const double levels[3] = {30, 20, 20};
+         return vtl_ImageStab4Denoiser_denoiseInplace(r.queue, r.env, d, s, 40, modes, 2, 4, 1, levels);
+       },
+       {.sizes = Sizes::kSmaller, .readsDestination = true, .refusesSharing = false}},
+      // In place on the destination; the source is not read.
+      {"ImageStab4_deconv",
+       U8,
+       U8,
+       [](R r, D d, S) {
+         vtl_ImageStab4 engine = {};
+         engine.env = r.env;
+         engine.executor = r.pool;
+         return vtl_ImageStab4_deconv(&engine, d, 1.0, 0.6);
+       },
+       {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .readsDestination = true}},
+      // The two halves of execute_two_step, one after the other.
+      {"GuidedFilter_execute_first_step", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 5); }, kGuided},
+      reader("ImageFunc_evalBlur", U8,
+             [](R r, S s, std::vector<int32_t>& words) {
+               uint32_t score = 1;
+               const vtl_Status status = vtl_ImageStab4ImageFunc_evalBlur(r.pool, r.env, &score, s, 1.0, 2.0);
+               words.push_back(static_cast<int32_t>(score));
+               return status;
+             }),
+      reader("FeatTrackerFeatPntList_calc", U8,
+             [](R r, S s, std::vector<int32_t>& words) {
+               vtl_FeatPntList list;
+               vtl_construct_FeatPntList(&list, 32, r.env);
+               return pointsOf(list, vtl_FeatTrackerFeatPntList_calc(&list, s, 32, 4, 1, 1 << 15, 4, r.pool), words);
+             }),
+      reader("calcFeatPntList", U8,
+             [](R r, S s, std::vector<int32_t>& words) {
+               vtl_FeatPntList list;
+               vtl_construct_FeatPntList(&list, 32, r.env);
+               return pointsOf(list, vtl_calcFeatPntList(&list, s, 32, 4, 1, 1 << 15, 4), words);
+             }),
+      // A response of the source's size, at every pixel.
+      reader("FeatPntList_addFeatPnt", I32,
+             [](R r, S s, std::vector<int32_t>& words) {
+               vtl_FeatPntList list;
+               vtl_construct_FeatPntList(&list, 4, r.env);
+               const vtl_Rect cell = {2, 2, 38, 22};
+               // It returns the new count.
+               const vtl_Status added = vtl_FeatPntList_addFeatPnt(&list, &cell, s, 1, 0, 1 << 15);
+               words.push_back(static_cast<int32_t>(added));
+               return pointsOf(list, (added & VTL_STATUS_FAILURE) ? added : VTL_STATUS_OK, words);
+             }),
+      reader("FeatPntList_div", I32,
+             [](R r, S s, std::vector<int32_t>& words) {
+               vtl_FeatPntList list;
+               vtl_construct_FeatPntList(&list, 8, r.env);
+               vtl_FeatPnt whole = {0, 0, 32, 24, 3, 3};
+               whole.strength = 200;
+               vtl_FeatPntList_add(&list, &whole);
+               return pointsOf(list, vtl_FeatPntList_div(&list, 0, s, 2, 1 << 15), words);
+             }),
   };
 }
 
@@ -786,11 +1172,11 @@ const std::vector<std::string> kAtOddSides = {
     "box_blur_u8",
     "sum_sqre_u8_to_u32",
     "sum_anti UINT16",
-    "blur_uint8",
-    "adaSharp5x5_uint8_withmap",
+    "ImageFunc_blur_uint8",
+    "ImageFunc_adaSharp5x5_uint8_withmap",
     "ImageFunc_gamma",
     "ImageFunc_updateImage NV12",
-    "renderAccum",
+    "ImageFunc_renderAccum",
     "denoiseYPEL NV12",
     "removeSpikePEL YUV422_PLANAR",
     "denoiseUVPEL",
@@ -825,6 +1211,211 @@ TEST(OddSides, NameRowsWhoseSizesFollowTheSource) {
       EXPECT_TRUE(argument.width == 0 || argument.takesSmaller) << name << ", " << argument.name;
     }
   }
+}
+
+// ---- The table's reach
+
+/// The exports that take an image and have no row, each with the reason. Every other export that takes an image has a
+/// row above.
+struct Unlisted {
+  const char* name;
+  const char* reason;
+};
+
+std::vector<Unlisted> unlisted() {
+  const char* const descriptor = "makes or reads a descriptor, or a record's pointers: no pixel is read or written";
+  const char* const pointers = "stores the pointers in a task record and reads no pixel";
+  const char* const record = "takes a caller's record or frame bytes: the records table in tests/api";
+  const char* const trusting =
+      "checks nothing, as its header says: a fill of a valid image of its family (tests/image)";
+  const char* const row = "filters one row of samples, not an image (tests/engine)";
+  const char* const state =
+      "reads an image into a matcher's, a tracker's or a detector's state and writes no image (tests/tracking, "
+      "tests/mvecdetect)";
+  const char* const step =
+      "a step of a burst on an initialised engine, which keeps its frames or output from call to call (tests/engine, "
+      "and the records table in tests/api)";
+  return {
+      {"vtl_construct_Image", descriptor},
+      {"vtl_destruct_Image", descriptor},
+      {"vtl_Image_init", descriptor},
+      {"vtl_Image_initWithPitch", descriptor},
+      {"vtl_Image_initSubImage", descriptor},
+      {"vtl_Image_initSubImageY", descriptor},
+      {"vtl_Image_initSubImageU", descriptor},
+      {"vtl_Image_initSubImageV", descriptor},
+      {"vtl_Image_initSubImageUV", descriptor},
+      {"vtl_ImageRgb888_getRgbIndex", descriptor},
+      {"vtl_IF_initImage", descriptor},
+      {"vtl_IF_initImageEx", descriptor},
+      {"vtl_IF_initImageData", descriptor},
+      {"vtl_IF_isAvailableImageEx", descriptor},
+      {"vtl_ImageProc_resizerImageUint8_setArgs", pointers},
+      {"vtl_ImageProc_resizerImageUint16_setArgs", pointers},
+      {"vtl_ImageProc_resizerImageUV_setArgs", pointers},
+      {"vtl_ImageProc_resizerImageInt32_setArgs", pointers},
+      {"vtl_ImageProc_resizerImageFloat_setArgs", pointers},
+      {"vtl_ImageProc_shrinkaverageImageUint8_setArgs", pointers},
+      {"vtl_ImageProc_shrinkaverageImageUint16_setArgs", pointers},
+      {"vtl_ImageProc_shrinkaverageImageUV_setArgs", pointers},
+      {"vtl_ImageProc_shrinkaverageImageInt32_setArgs", pointers},
+      {"vantil_ImageStabilizer4_addImage", record},
+      {"vantil_ImageStabilizer4_addImageEx", record},
+      {"vantil_ImageStabilizer4_addImageEx_s", record},
+      {"vantil_ImageStabilizer4_getResult", record},
+      {"vantil_ImageStabilizer4_getResult_s", record},
+      {"vantil_ImageStabilizer4_resizeImage", record},
+      {"LINK_vantiltervane_addImage", record},
+      {"_LINK_vantiltervane_addImage", record},
+      {"_LINK_vantiltervane_addImage_s", record},
+      {"LINK_vantiltervane_getResult", record},
+      {"_LINK_vantiltervane_getResult", record},
+      {"_LINK_vantiltervane_getResult_s", record},
+      {"LINK_vantiltervane_getMergedImage", record},
+      {"LINK_vantiltervane_processing", record},
+      {"LINK_vantiltervane_enhanceImage", record},
+      {"LINK_vantiltervane_resize", record},
+      {"vtl_ImageUint8_clear", trusting},
+      {"vtl_ImageUint16_clear", trusting},
+      {"vtl_ImageInt16_clear", trusting},
+      {"vtl_ImageInt32_clear", trusting},
+      {"vtl_ImageFloat_clear", trusting},
+      {"vtl_ImageRgb565_clear", trusting},
+      {"vtl_ImageBayerUnpacked_clear", trusting},
+      {"vtl_ImageUint88_clear", trusting},
+      {"vtl_ImageRgb161616_clear", trusting},
+      {"vtl_ImageYuv444Interleaved_clear_sub", trusting},
+      {"vtl_ImageYuv422Interleaved_clear_sub", trusting},
+      {"vtl_ImageRgb888_clear", trusting},
+      {"vtl_ImageUint8888_clear", trusting},
+      {"vtl_ImageYuv420Planar_clear", trusting},
+      {"vtl_ImageYuv420Semiplanar_clear", trusting},
+      {"vtl_ImageYuv422Planar_clear", trusting},
+      {"vtl_ImageYuv422Semiplanar_clear", trusting},
+      {"vtl_ImageYuv444Planar_clear", trusting},
+      {"vtl_ImageStab4ImageFunc_filterRow7", row},
+      {"vtl_ImageStab4ImageFunc_filterRow5", row},
+      {"vtl_FeatTrackerBlockBM7x7_init", state},
+      {"vtl_FeatTrackerBlockBM7x7_alignment", state},
+      {"vtl_FeatTrackerBlockBM7x7_alignmentWithRel", state},
+      {"vtl_FeatTrackerBlockICIA7x7_init", state},
+      {"vtl_FeatTrackerBlockICIA7x7_alignment", state},
+      {"vtl_FeatTrackerBlockHybrid_init", state},
+      {"vtl_FeatTrackerBlockHybrid_init2", state},
+      {"vtl_FeatTrackerBlockHybrid_alignment", state},
+      {"vtl_FeatTrackerFPList_set", state},
+      {"vtl_FeatTrackerFPList_updatePos", state},
+      {"vtl_FeatTrackerFPList_updatePos2", state},
+      {"vtl_FeatTracker_setBaseImage", state},
+      {"vtl_FeatTracker_addImage", state},
+      {"vtl_FeatTracker_setState", state},
+      {"vtl_MvecDetectMulti_addImage", state},
+      {"vtl_ImageStab4_setOutput", step},
+      {"vtl_ImageStab4_prepareFrame", step},
+      {"vtl_ImageStab4_setImage", step},
+      {"vtl_ImageStab4_addImage", step},
+      {"vtl_ImageStab4_merge", step},
+      {"vtl_ImageStab4_setImage_s", step},
+      {"vtl_ImageStab4_merge_s", step},
+      {"vtl_GuidedFilter_execute_second_step",
+       "works on the images of the call to execute_first_step before it: the row of that function runs both"},
+  };
+}
+
+/// The text of a header without its comments and preprocessor lines.
+std::string declarationsOf(const std::filesystem::path& header) {
+  std::ifstream file(header);
+  std::stringstream read;
+  read << file.rdbuf();
+  const std::string text = read.str();
+  std::string code;
+  bool lineStart = true;
+  for (size_t i = 0; i < text.size();) {
+    size_t next = i + 1;
+    if (text.compare(i, 2, "//") == 0 || (lineStart && text[i] == '#')) {
+      next = text.find('\n', i);
+    } else if (text.compare(i, 2, "/*") == 0) {
+      next = text.find("*/", i);
+      next = next == std::string::npos ? next : next + 2;
+      code += ' ';
+    } else {
+      code += text[i];
+      if (text[i] == '\n')
+        lineStart = true;
+      else if (!std::isspace(static_cast<unsigned char>(text[i])))
+        lineStart = false;
+    }
+    if (next == std::string::npos) break;
+    i = next;
+  }
+  return code;
+}
+
+/// The functions that the public headers export (VTL_API) and that take an image: a descriptor, a caller's record, or
+/// the bytes of a frame.
+std::set<std::string> exportsTakingAnImage() {
+  const std::regex image(R"(\b(vtl_Image|vantil_Image|vantil_ImageEx)\b|\buint8_t\s*(const\s*)?\*)");
+  const std::regex name(R"((\w+)\s*$)");
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(VTL_PUBLIC_HEADERS)) {
+    if (entry.path().extension() != ".h") continue;
+    const std::string code = declarationsOf(entry.path());
+    for (size_t at = code.find("VTL_API"); at != std::string::npos; at = code.find("VTL_API", at + 1)) {
+      const size_t end = code.find_first_of(";{", at);
+      const std::string declaration = code.substr(at, end - at);
+      const size_t open = declaration.find('('), close = declaration.rfind(')');
+      std::smatch function;
+      const std::string head = declaration.substr(0, open);
+      if (open == std::string::npos || close < open || !std::regex_search(head, function, name)) continue;
+      const std::string parameters = declaration.substr(open + 1, close - open - 1);
+      if (std::regex_search(parameters, image)) names.insert(function[1]);
+    }
+  }
+  return names;
+}
+
+/// The export that a row stands for: the first word of its name, whole or after one of these prefixes. It must name
+/// exactly one export.
+std::vector<std::string> exportsNamedBy(const std::string& row, const std::set<std::string>& exports) {
+  const std::string word = row.substr(0, row.find(' '));
+  std::vector<std::string> found;
+  for (const char* prefix : {"", "vtl_", "vtl_ImageProc_", "vtl_ImageStab4", "vtl_ImageStab4Denoiser_"}) {
+    if (exports.count(prefix + word)) found.push_back(prefix + word);
+  }
+  return found;
+}
+
+// A new export that takes an image fails here until it has a row or a reason.
+TEST(Table, HasARowOrAReasonForEveryExportThatTakesAnImage) {
+  const std::set<std::string> exports = exportsTakingAnImage();
+  ASSERT_TRUE(exports.count("vtl_ImageProc_add") && exports.count("LINK_vantiltervane_resize"))
+      << "the headers were not read from " << VTL_PUBLIC_HEADERS;
+
+  std::vector<std::string> names;
+  for (const Row& row : rows()) names.push_back(row.name);
+  for (const OwnedRow& row : ownedRows()) names.push_back(row.name);
+  std::map<std::string, int> rowsOf;
+  for (const std::string& name : names) {
+    const std::vector<std::string> found = exportsNamedBy(name, exports);
+    EXPECT_EQ(found.size(), 1u) << "the row \"" << name << "\" names " << found.size() << " exports"
+                                << (found.empty() ? "" : ", " + found[0] + " among them");
+    if (found.size() == 1) ++rowsOf[found[0]];
+  }
+
+  std::set<std::string> reasoned;
+  for (const Unlisted& entry : unlisted()) {
+    EXPECT_TRUE(reasoned.insert(entry.name).second) << entry.name << " has two reasons";
+    EXPECT_TRUE(exports.count(entry.name)) << entry.name << " has a reason but is no export that takes an image";
+    EXPECT_FALSE(rowsOf.count(entry.name)) << entry.name << " has both a row and a reason";
+  }
+  std::string neither;
+  int count = 0;
+  for (const std::string& name : exports) {
+    if (!rowsOf.count(name) && !reasoned.count(name)) neither += "\n  " + name, ++count;
+  }
+  EXPECT_EQ(count, 0) << "exports that take an image with neither a row nor a reason:" << neither;
+  std::cout << exports.size() << " exports take an image: " << rowsOf.size() << " with rows, " << reasoned.size()
+            << " with a reason\n";
 }
 
 template <class AnyRow>

@@ -8,9 +8,9 @@
 // when its work is done, and one thread at a time may use a handle.
 //
 // A null pointer or a handle without a context is BAD_ARGUMENT; then a call out of order is BAD_STATE; then a value
-// out of range is BAD_ARGUMENT, as is an image of another size or format than the burst's, with a null plane or with a
-// pitch shorter than its row. A refused call changes nothing. Any other failure spoils the burst: its later calls
-// return the same status until a reset. Test a status with VTL_FAILED.
+// out of range is BAD_ARGUMENT, as is an image of another size or format than the burst's, with a null plane, with a
+// pitch shorter than its row, or with two planes that share a byte. A refused call changes nothing. Any other failure
+// spoils the burst: its later calls return the same status until a reset. Test a status with VTL_FAILED.
 #pragma once
 
 #include "vantil/api/image_records.h"
@@ -53,28 +53,32 @@ VTL_API vtl_Status vantil_ImageStabilizer4_finalize(vantil_ImageStabilizer4* han
 // ---- A batch: the sharpest frame becomes the base
 
 /// Hands in a frame, whose pixels must stay until the result is made. With a gain set they are changed in place.
-/// BAD_ARGUMENT once all announced frames are in.
+/// BAD_ARGUMENT once all announced frames are in, and for a frame that shares a byte with one added before: the merge
+/// writes over its base while it reads the others, so one frame may not come twice.
 VTL_API vtl_Status vantil_ImageStabilizer4_addImage(vantil_ImageStabilizer4* handle, const vantil_Image* frame);
 VTL_API vtl_Status vantil_ImageStabilizer4_addImageEx(vantil_ImageStabilizer4* handle, const vantil_ImageEx* frame);
 
 /// Merges the frames that were added and writes the finished picture to `out`. Without automatic scaling the base
-/// frame's pixels are overwritten too. BAD_ARGUMENT if the number of frames to merge is under 1. The calling thread
-/// takes part in the work, and once it has waited on the burst's kernel queue it is free to run on all CPUs, whatever
-/// its affinity was before. So a getResult that ran leaves it free, and a refused one leaves its affinity as it was;
-/// but one that fails partway, as for want of memory, may already have let it go. getResult_s, addImageEx_s, merge and
-/// enhance wait on the queue too, and the same holds for them.
+/// frame's pixels are overwritten too. BAD_ARGUMENT if the number of frames to merge is under 1, and for an output
+/// that shares a byte with a frame, unless it lies exactly on that frame: the same planes at the same pitches. The
+/// calling thread takes part in the work, and once it has waited on the burst's kernel queue it is free to run on all
+/// CPUs, whatever its affinity was before. So a getResult that ran leaves it free, and a refused one leaves its
+/// affinity as it was; but one that fails partway, as for want of memory, may already have let it go. getResult_s,
+/// addImageEx_s, merge and enhance wait on the queue too, and the same holds for them.
 VTL_API vtl_Status vantil_ImageStabilizer4_getResult(vantil_ImageStabilizer4* handle, const vantil_ImageEx* out);
 
 /// The first half of getResult: merges, and logs a line about each frame.
 VTL_API vtl_Status vantil_ImageStabilizer4_merge(vantil_ImageStabilizer4* handle);
 
 /// The second half: finishes the merge into the output of the handle's last getResult, which must still exist, as must
-/// the base frame without automatic scaling. BAD_STATE if there has been no getResult.
+/// the base frame without automatic scaling. BAD_STATE if there has been no getResult; BAD_ARGUMENT if that output now
+/// shares a byte with the base frame of the merge, other than lying exactly on it.
 VTL_API vtl_Status vantil_ImageStabilizer4_enhance(vantil_ImageStabilizer4* handle);
 
 // ---- Frame by frame: the first frame is the base. A burst takes either these calls or those of a batch
 
-/// Merges a frame at once; its pixels are not needed afterwards. With a gain set they are changed in place.
+/// Merges a frame at once; its pixels are not needed afterwards, so it may lie on a frame before it. With a gain set
+/// they are changed in place.
 VTL_API vtl_Status vantil_ImageStabilizer4_addImageEx_s(vantil_ImageStabilizer4* handle, const vantil_ImageEx* frame);
 
 /// Writes the finished picture to `out`. As with getResult, a success may carry the blur condition's flag.

@@ -56,10 +56,12 @@ VTL_API vtl_Status LINK_vantiltervane_initialize(vantil_ImageStabilizer4* handle
 /// leaves the handle's settings, geometry and mode as they were.
 VTL_API vtl_Status LINK_vantiltervane_start(vantil_ImageStabilizer4* handle, const LINK_vantiltervane_Params* params);
 
-/// Hands in a frame. In a batch it must stay until the result is made. Its pixels may be changed.
+/// Hands in a frame. In a batch it must stay until the result is made, and a frame that shares a byte with one handed
+/// in before is BAD_ARGUMENT. Its pixels may be changed.
 VTL_API vtl_Status LINK_vantiltervane_addImage(vantil_ImageStabilizer4* handle, uint8_t* frame);
 
-/// Writes the finished picture; a success may carry the blur condition's flag. The two are the same.
+/// Writes the finished picture; a success may carry the blur condition's flag. The two are the same. In a batch, an
+/// output that shares a byte with a frame is BAD_ARGUMENT, unless it has the frame's pointer, stride and padding.
 VTL_API vtl_Status LINK_vantiltervane_getResult(vantil_ImageStabilizer4* handle, uint8_t* out);
 VTL_API vtl_Status LINK_vantiltervane_getMergedImage(vantil_ImageStabilizer4* handle, uint8_t* out);
 
@@ -84,12 +86,16 @@ VTL_API vtl_Status LINK_vantiltervane_resetParameter(vantil_ImageStabilizer4* ha
 VTL_API vtl_Status LINK_vantiltervane_finalize(vantil_ImageStabilizer4* handle);
 
 /// A whole burst in one call. Returns the OR of all its steps' statuses, and prints it to standard output after each
-/// step once it is not 0. Despite the `const`, a gain, or a batch that merges one frame, writes to the frames.
+/// step once it is not 0. Despite the `const`, a gain, or a batch that merges one frame, writes to the frames. A batch
+/// whose frames share a byte with one another, or whose output shares one with a frame other than with its pointer,
+/// stride and padding, is BAD_ARGUMENT before any step, with nothing written.
 VTL_API vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, uint8_t* out,
                                                  const LINK_vantiltervane_Params* params);
 
 /// Applies the gain, gamma, sharpness and contrast to one frame, which a gain changes too. `number_image` and
-/// `number_merge` must be 1; the record's five noise and `obc` fields are set to 0.
+/// `number_merge` must be 1; the record's five noise and `obc` fields are set to 0. `out` may be `in` with the same
+/// stride and padding; any other `out` that shares a byte with `in` is BAD_ARGUMENT, with nothing written and the
+/// record as it was.
 VTL_API vtl_Status LINK_vantiltervane_enhanceImage(uint8_t* out, const uint8_t* in, LINK_vantiltervane_Params* params);
 
 /// A bilinear resize. BAD_ARGUMENT without a context, or for a geometry of either image that start refuses.

@@ -46,12 +46,14 @@ using namespace vtl::families;
 vtl_Status vtl_ImageProc_clear(vtl_ImageProc* self, vtl_Image* image, int32_t y, int32_t u, int32_t v) {
   const bool isYuv = (kSemiplanar420 | kYuv420Planar).has(image->format);
   if (!isYuv && !kScalars.has(image->format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!isReadableAs(*image, image->format)) return VTL_STATUS_BAD_ARGUMENT;
   const bool toBlack = isYuv && y == 0 && u == kNeutralChroma && v == kNeutralChroma;
   return fill(toBlack ? self->executor : nullptr, *image, {scalarOf(y), u, v});
 }
 
 vtl_Status vtl_ImageProc_clearY(vtl_ImageProc* self, vtl_Image* image, int32_t value) {
-  if (!(kScalars | kSemiplanar420).has(image->format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!(kScalars | kSemiplanar420).has(image->format) || !isReadableAs(*image, image->format))
+    return VTL_STATUS_BAD_ARGUMENT;
   return fill(isSemiplanar420(image->format) ? nullptr : self->executor, *image, {scalarOf(value)});
 }
 
