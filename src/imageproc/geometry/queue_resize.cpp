@@ -89,7 +89,7 @@ vtl_Status vtl_destruct_ImageProc2(vtl_ImageProc2* self) {
 }
 
 vtl_Status vtl_ImageProc2_resizeImage(vtl_ImageProc2* self, vtl_Image* dst, const vtl_Image* src) {
-  if (!self || !dst || !src) return VTL_STATUS_BAD_ARGUMENT;
+  if (!self || !dst || !src || !havePlanes(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   if (sameSize(*dst, *src)) return dst->format == src->format ? vtl_Image_copy(dst, src) : VTL_STATUS_UNSUPPORTED;
   if (!isReadableAs(*src, dst->format) || !startsOnSamples(*dst, dst->format)) return VTL_STATUS_UNSUPPORTED;
   if (shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;

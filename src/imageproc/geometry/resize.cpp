@@ -29,6 +29,7 @@ vtl_Status resizePlane(vtl_ImageProc* self, const ResizeJob& job) {
 using namespace vtl;
 
 vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
+  if (!havePlanes(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   if (sameSize(*dst, *src)) {
     return dst->format == src->format ? vtl_Image_copy(dst, src) : vtl_ImageProc_cvt(self, dst, src);
   }
