@@ -82,7 +82,7 @@ vtl_Status transposedPass(const vtl_ImageProc& proc, const vtl_Image& dst, const
   const auto out = plane<Out>(dst);
   const auto in = plane<const In>(src);
   if (in.empty()) return VTL_STATUS_OK;
-  if (shareBytes(plane<const uint8_t>(dst), plane<const uint8_t>(src))) return VTL_STATUS_BAD_ARGUMENT;
+  if (shareBytes(bytesOf(dst), bytesOf(src))) return VTL_STATUS_BAD_ARGUMENT;
   return forEachBand(proc.executor, eightBands(in.height), [&](Rows rows) {
     for (int y : rows) {
       sumAlongRow<Sum>(in.row(y), in.width, 1, mean.radius(), [&](int x, auto sums) {
