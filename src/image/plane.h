@@ -208,6 +208,12 @@ inline ByteRows bytesOf(const vtl_Image& image, vtl_ImageFormat format, int inde
           std::array{image.pitch0, image.pitch1, image.pitch2}[index]};
 }
 
+/// The same for all the pixels of plane `index` in the image's own format. Unlike a Plane of bytes, whose width is an
+/// int, this counts the bytes of any row, so sharing is decided on it.
+inline ByteRows bytesOf(const vtl_Image& image, int index = 0) {
+  return bytesOf(image, image.format, index, image.width, image.height);
+}
+
 /// Every pair of planes.
 inline bool everyPair(int, int) { return true; }
 

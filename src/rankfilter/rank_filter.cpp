@@ -114,7 +114,7 @@ vtl_Status filterImage(const vtl_ImageProc* self, vtl_Image* dst, const vtl_Imag
   if (!hasPlanes(*dst) || !hasPlanes(*src)) return VTL_STATUS_BAD_ARGUMENT;
   // In place the source is read with the destination's pitch.
   if (!startsOnSamples(*dst) || (!inPlace && !startsOnSamples(*src))) return VTL_STATUS_BAD_ARGUMENT;
-  if (!inPlace && shareBytes(plane<const uint8_t>(*dst), plane<const uint8_t>(*src))) return VTL_STATUS_BAD_ARGUMENT;
+  if (!inPlace && shareBytes(bytesOf(*dst), bytesOf(*src))) return VTL_STATUS_BAD_ARGUMENT;
 
   constexpr int kLeastRowsToSplit = 256;
   const bool split = dst->height >= kLeastRowsToSplit && workerCount(self->executor) > 1;

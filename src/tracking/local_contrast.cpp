@@ -59,7 +59,7 @@ vtl_Status vtl_ImageUint8_calcLocalY(vtl_Image* dst, const vtl_Image* src) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   ScopedImage copy(src->env);
-  if (shareBytes(plane<const uint8_t>(*dst), plane<const uint8_t>(*src))) {
+  if (shareBytes(bytesOf(*dst), bytesOf(*src))) {
     VTL_TRY(vtl_Image_copy(&copy, src));
     src = &copy;
   }

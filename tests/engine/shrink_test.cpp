@@ -72,6 +72,14 @@ TEST(EngineShrink, ChainsStepsToAnySize) {
   EXPECT_TRUE(samePixels(shrunk(20, 62), resized(src, 20, 62)));
 }
 
+// A frame of 1 x 1 has no chroma for a last bilinear resize to write, which fails before its luma is written. Sources
+// whose last step halves exactly, such as 2 x 2 and 37 x 37, take box means instead.
+TEST(EngineShrink, IntoAFrameWithoutChromaWritesNothing) {
+  for (const int side : {3, 16}) {
+    expectRefusal(VTL_STATUS_FAILURE, shrinkImage, TestImage(1, 1, kFrame), randomImage(side, side, kFrame));
+  }
+}
+
 TEST(EngineShrink, Refusals) {
   const TestImage frame(16, 16, kFrame);
   for (const Operation& run : {kShrinks[0].run, kShrinks[1].run, kShrinks[2].run, Operation(shrinkImage)}) {

@@ -3,6 +3,7 @@
 #include "imageproc/operations.h"
 #include "support/naive_windows.h"
 #include "support/operation_harness.h"
+#include "support/reserved_span.h"
 #include "support/workers.h"
 
 namespace vtl::test {
@@ -122,6 +123,22 @@ TEST(BoxBlur, EachPassOfTheSecondFormOnItsOwn) {
   const auto means = floatSums(floats, 2, 0, 1.0 / 5);
   EXPECT_TRUE(matches<float>(
       across, [&](int x, int y) { return means(y, x); }, 0.01));
+}
+
+// A row of floats longer than 2^31 bytes counts all its bytes when a pass decides whether the images meet: here the
+// destination's column starts one float into the source's row. Neither is ever read.
+TEST(BoxBlur, APassMeasuresARowOfMoreThan2GBWhole) {
+  constexpr int kWide = (1 << 29) + 1;
+  const ReservedSpan span((size_t{1} << 31) + (1 << 16));
+  ASSERT_TRUE(span.ok());
+  const vtl_Image src = {
+      .width = kWide, .height = 1, .format = VTL_FORMAT_FLOAT, .external = 1, .plane0 = span.at(0), .pitch0 = 4};
+  vtl_Image dst = {
+      .width = 1, .height = kWide, .format = VTL_FORMAT_FLOAT, .external = 1, .plane0 = span.at(4), .pitch0 = 4};
+  expectRefusedUntouched(VTL_STATUS_BAD_ARGUMENT, [&] {
+    vtl_ImageProc proc = {};
+    return vtl_ImageProc_boxBlur2_pass_float(&proc, &dst, &src, 3);
+  });
 }
 
 TEST(BoxBlur, TwoPassesMakeTheBlur) {

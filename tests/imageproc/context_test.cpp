@@ -193,7 +193,8 @@ TEST(ImageProc, FiltersInPlaceRefuseImagesThatShareBytesOtherwise) {
 // The blurs of two-plane images decide for both planes before they write the first. The small Gaussians take no bytes
 // shared other than in place. The wide Gaussian and the box blur read a plane whole before they write it, so they take
 // a plane over its counterpart, but not one over the other plane, which the luma would change before the chroma is
-// read. The pyramid reads its source from a copy where it has to, and is right on every layout.
+// read. The pyramid reads its source from a copy where it has to, and is right on every layout, into either order of
+// the chroma; at a small sigma it refuses as the small Gaussians do.
 TEST(ImageProc, TwoPlaneBlursDecideForEveryPlaneBeforeWriting) {
   constexpr int kSide = 40, kRows = 24, kPitch = kSide, kLuma = kPitch * kRows;
   constexpr ptrdiff_t kLumaAt = 2 * kLuma, kChromaAt = kLumaAt + 3 * kLuma, kApart = 8 * kLuma;
@@ -201,40 +202,45 @@ TEST(ImageProc, TwoPlaneBlursDecideForEveryPlaneBeforeWriting) {
   using Offsets = std::array<ptrdiff_t, 3>;
   using Pitches = std::array<int32_t, 3>;
   static constexpr Offsets kSource = {kLumaAt, kChromaAt};
-  static constexpr Pitches kTight = {kPitch, kPitch}, kDoubled = {2 * kPitch, 2 * kPitch};
+  static constexpr Pitches kTight = {kPitch, kPitch}, kDoubled = {2 * kPitch, 2 * kPitch}, kUpward = {-kPitch, -kPitch};
+  static constexpr Offsets kUpwardSource = {kLumaAt + (kRows - 1) * kPitch, kChromaAt + (kRows / 2 - 1) * kPitch};
   const struct {
     const char* layout;
-    std::array<Outcome, 4> outcomes;  // small and wide Gaussian, pyramid, box
+    std::array<Outcome, 6> outcomes;  // small and wide Gaussian, pyramid, box; the pyramid into NV21, wide and small
     Offsets dst;
     Pitches dstPitches = kTight;
     Pitches srcPitches = kTight;
+    Offsets src = kSource;
   } cases[] = {
-      {"apart", {kYes, kYes, kYes, kYes}, {kApart, kApart + 3 * kLuma}},
-      {"in place", {kYes, kYes, kYes, kYes}, kSource},
-      {"lumas apart, chroma 2 rows below", {kNo, kYes, kYes, kYes}, {kApart, kChromaAt + 2 * kPitch}},
-      {"2 rows below", {kNo, kYes, kYes, kYes}, {kLumaAt + 2 * kPitch, kChromaAt + kPitch}},
-      {"2 rows above", {kNo, kYes, kYes, kYes}, {kLumaAt - 2 * kPitch, kChromaAt - kPitch}},
-      {"twice the pitch", {kNo, kYes, kYes, kYes}, kSource, kDoubled},
-      {"half the pitch", {kNo, kYes, kYes, kYes}, kSource, kTight, kDoubled},
-      {"a sample to the right", {kNo, kYes, kYes, kYes}, {kLumaAt + 1, kChromaAt + 2}},
-      {"a sample to the left", {kNo, kYes, kYes, kYes}, {kLumaAt - 1, kChromaAt - 2}},
-      {"luma over chroma", {kNo, kNo, kYes, kNo}, {kChromaAt, kApart}},
-      {"chroma over luma", {kNo, kNo, kYes, kNo}, {kApart, kLumaAt}},
+      {"apart", {kYes, kYes, kYes, kYes, kYes, kYes}, {kApart, kApart + 3 * kLuma}},
+      {"in place", {kYes, kYes, kYes, kYes, kYes, kYes}, kSource},
+      {"lumas apart, chroma 2 rows below", {kNo, kYes, kYes, kYes, kYes, kNo}, {kApart, kChromaAt + 2 * kPitch}},
+      {"2 rows below", {kNo, kYes, kYes, kYes, kYes, kNo}, {kLumaAt + 2 * kPitch, kChromaAt + kPitch}},
+      {"2 rows above", {kNo, kYes, kYes, kYes, kYes, kNo}, {kLumaAt - 2 * kPitch, kChromaAt - kPitch}},
+      {"twice the pitch", {kNo, kYes, kYes, kYes, kYes, kNo}, kSource, kDoubled},
+      {"half the pitch", {kNo, kYes, kYes, kYes, kYes, kNo}, kSource, kTight, kDoubled},
+      {"a sample to the right", {kNo, kYes, kYes, kYes, kYes, kNo}, {kLumaAt + 1, kChromaAt + 2}},
+      {"a sample to the left", {kNo, kYes, kYes, kYes, kYes, kNo}, {kLumaAt - 1, kChromaAt - 2}},
+      {"luma over chroma", {kNo, kNo, kYes, kNo, kYes, kNo}, {kChromaAt, kApart}},
+      {"chroma over luma", {kNo, kNo, kYes, kNo, kYes, kNo}, {kApart, kLumaAt}},
+      {"an upward source", {kNo, kYes, kYes, kYes, kYes, kNo}, kSource, kTight, kUpward, kUpwardSource},
       // Planes whose rows run upward share no byte here.
       {"upward and apart",
-       {kYes, kYes, kYes, kYes},
+       {kYes, kYes, kYes, kYes, kYes, kYes},
        {kApart + (kRows - 1) * kPitch, kApart + 3 * kLuma + (kRows / 2 - 1) * kPitch},
        {-kPitch, -kPitch}},
   };
-  const Operation operations[] = {with(vtl_ImageProc_gaussBlur2, 1.0), with(vtl_ImageProc_gaussBlur2, 3.0),
-                                  with(vtl_ImageProc_pgaussBlur, 3.0), with(vtl_ImageProc_boxBlur2, 5u)};
+  const std::pair<Operation, vtl_ImageFormat> operations[] = {
+      {with(vtl_ImageProc_gaussBlur2, 1.0), kNv12}, {with(vtl_ImageProc_gaussBlur2, 3.0), kNv12},
+      {with(vtl_ImageProc_pgaussBlur, 3.0), kNv12}, {with(vtl_ImageProc_boxBlur2, 5u), kNv12},
+      {with(vtl_ImageProc_pgaussBlur, 3.0), kNv21}, {with(vtl_ImageProc_pgaussBlur, 1.0), kNv21}};
   for (const auto& c : cases) {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i) {
       SCOPED_TRACE(testing::Message() << c.layout << ", operation " << i);
       Sheet sheet(12 * kLuma);
-      const vtl_Image src = sheet.image(kSide, kRows, kNv12, kSource, c.srcPitches);
-      const vtl_Image dst = sheet.image(kSide, kRows, kNv12, c.dst, c.dstPitches);
-      expectOnSheet(c.outcomes[i], operations[i], sheet, dst, src);
+      const vtl_Image src = sheet.image(kSide, kRows, kNv12, c.src, c.srcPitches);
+      const vtl_Image dst = sheet.image(kSide, kRows, operations[i].second, c.dst, c.dstPitches);
+      expectOnSheet(c.outcomes[i], operations[i].first, sheet, dst, src);
     }
   }
 }

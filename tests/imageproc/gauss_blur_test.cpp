@@ -94,6 +94,9 @@ TEST(GaussBlur, RefusesOtherPairs) {
   const TestImage small = randomImage(8, 8, VTL_FORMAT_UINT8);
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, blur(3), TestImage(8, 9, VTL_FORMAT_UINT8), small);
   expectRefusal(VTL_STATUS_BAD_ARGUMENT, pyramidBlur(INFINITY), small, small);
+  // The small filters have no chroma rows to spread over those of 4:2:2, which is decided before the luma is written.
+  expectRefusal(VTL_STATUS_BAD_ARGUMENT, pyramidBlur(1), TestImage(8, 8, VTL_FORMAT_YUV422_SEMIPLANAR),
+                randomImage(8, 8, VTL_FORMAT_YUV420_SEMIPLANAR));
 }
 
 TEST(PyramidBlur, ApproximatesAWideGaussian) {

@@ -187,6 +187,59 @@ TEST(Resize, Refusals) {
                 randomImage(8, 1, VTL_FORMAT_UINT8));
 }
 
+// A side of 1 leaves 4:2:0 no chroma in one of the images, which fails the call before the luma is written.
+TEST(Resize, AnImageWithoutChromaFailsBeforeTheLumaIsWritten) {
+  constexpr vtl_Status kFailure = VTL_STATUS_FAILURE, kBad = VTL_STATUS_BAD_ARGUMENT;
+  const struct {
+    Sizes sizes;
+    vtl_Status onPool, onQueue;
+  } cases[] = {
+      {{36, 1, 49, 11}, kFailure, kFailure},
+      {{1, 47, 11, 47}, kFailure, kFailure},
+      {{28, 31, 1, 7}, kFailure, kFailure},
+      {{28, 28, 18, 1}, kFailure, kFailure},
+      {{8, 8, 1, 1}, kFailure, kFailure},
+      {{2, 3, 1, 1}, kFailure, kBad},  // the queue's halving, into no chroma rows
+  };
+  for (const vtl_ImageFormat format :
+       {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR, VTL_FORMAT_YUV420_PLANAR}) {
+    for (const auto& [s, onPoolStatus, onQueueStatus] : cases) {
+      SCOPED_TRACE(testing::Message() << formatInfo(format).name << " " << s.dstWidth << "x" << s.dstHeight << " from "
+                                      << s.srcWidth << "x" << s.srcHeight);
+      const TestImage dst(s.dstWidth, s.dstHeight, format), src = randomImage(s.srcWidth, s.srcHeight, format);
+      if (format != VTL_FORMAT_YUV420_PLANAR) expectRefusal(onPoolStatus, onPool, dst, src);
+      expectRefusal(onQueueStatus, onQueue, dst, src);
+    }
+  }
+}
+
+// Between images of one size the copy may be in place, with the source's first bytes and pitches, but images that
+// share bytes in any other way are refused with nothing written, as the conversions refuse them, on either context.
+TEST(Resize, ACopyAtOneSizeSharesBytesOnlyInPlace) {
+  constexpr int kSide = 40, kRows = 24, kPitch = kSide;
+  constexpr ptrdiff_t kChromaAt = 3 * kSide * kRows;
+  const struct {
+    const char* layout;
+    Outcome outcome;
+    std::array<ptrdiff_t, 3> dst;
+    int32_t dstPitch = kPitch, srcPitch = kPitch;
+  } cases[] = {
+      {"in place", Outcome::kAsApart, {0, kChromaAt}},
+      {"plane 0 in place with twice the pitch", Outcome::kRefused, {0, kChromaAt + 1}, 2 * kPitch},
+      {"plane 0 in place with half the pitch", Outcome::kRefused, {0, kChromaAt + 1}, kPitch, 2 * kPitch},
+      {"2 rows below", Outcome::kRefused, {2 * kPitch, kChromaAt + kPitch}},
+  };
+  for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_UINT16}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << formatInfo(format).name << ", " << c.layout);
+      Sheet sheet(kChromaAt + 2 * kPitch * kRows);
+      const vtl_Image src = sheet.image(kSide / 2, kRows, format, {0, kChromaAt}, {c.srcPitch, c.srcPitch});
+      const vtl_Image dst = sheet.image(kSide / 2, kRows, format, c.dst, {c.dstPitch, c.dstPitch});
+      for (const auto resize : {onPool, onQueue}) expectOnSheet(c.outcome, resize, sheet, dst, src);
+    }
+  }
+}
+
 TEST(Resize, ReadsWordsOnlyFromRowsThatStartOnAWord) {
   // Planes of bytes take any pitch; read as words, they need one of whole words.
   const std::pair<vtl_ImageFormat, vtl_ImageFormat> pairs[] = {{VTL_FORMAT_UINT16, VTL_FORMAT_UINT88},

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "support/operation_harness.h"
+#include "support/reserved_span.h"
 
 namespace vtl::test {
 namespace {
@@ -301,6 +302,22 @@ TEST_F(RankFilter, OnlyInPlaceNeedsMemory) {
   EXPECT_EQ(kMedian.run(&proc, &image, &image), VTL_STATUS_OUT_OF_MEMORY);
   EXPECT_TRUE(samePixels(image, src));
   EXPECT_OK(kMedian.run(&proc, &luma, &src));
+}
+
+// Images that meet are refused however long their rows: here a row of floats of more than 2^31 bytes, and the
+// destination one float into it. Neither is ever read.
+TEST_F(RankFilter, MeasuresARowOfMoreThan2GBWhole) {
+  constexpr int kWide = (1 << 29) + 1;
+  const ReservedSpan span((size_t{1} << 31) + (1 << 16));
+  ASSERT_TRUE(span.ok());
+  const vtl_Image src = {
+      .width = kWide, .height = 1, .format = VTL_FORMAT_FLOAT, .external = 1, .plane0 = span.at(0), .pitch0 = 4};
+  vtl_Image dst = src;
+  dst.plane0 = span.at(4);
+  for (const Filter& filter : kFilters) {
+    SCOPED_TRACE(filter.name);
+    expectRefusedUntouched(VTL_STATUS_BAD_ARGUMENT, [&] { return filter.run(&proc, &dst, &src); });
+  }
 }
 
 /// The pool takes its task records from the same heap, so a starved heap fails forks too.

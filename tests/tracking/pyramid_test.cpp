@@ -4,6 +4,7 @@
 
 #include "image/scoped_image.h"
 #include "support/operation_harness.h"
+#include "support/reserved_span.h"
 
 namespace vtl::test {
 namespace {
@@ -83,6 +84,21 @@ TEST_F(Pyramid, OtherRatiosPickPixelsAndStopAtTheEdge) {
   ASSERT_OK(reduce(uyvy));
   EXPECT_TRUE(matches(out, [&](int x, int y) { return uyvy.at(2 * kColumns[x] + 1, row(y)); }));
   EXPECT_EQ(reduce(TestImage(18, 8, VTL_FORMAT_RGB888)), VTL_STATUS_UNSUPPORTED);
+}
+
+// An interleaved row of more than 2^31 bytes counts all its bytes when the reduction decides whether the destination
+// meets it: here its one pixel lies on the second luma of the row. Neither is ever read.
+TEST_F(Pyramid, AReductionMeasuresARowOfMoreThan2GBWhole) {
+  constexpr int kWide = (1 << 30) + 1;  // in pairs of 4 bytes
+  const ReservedSpan span((size_t{1} << 31) + (1 << 16));
+  ASSERT_TRUE(span.ok());
+  const vtl_Image src = {
+      .width = kWide, .height = 1, .format = VTL_FORMAT_YUV422_YUYV, .external = 1, .plane0 = span.at(0), .pitch0 = 4};
+  vtl_Image out = {
+      .width = 1, .height = 1, .format = VTL_FORMAT_UINT8, .external = 1, .plane0 = span.at(2), .pitch0 = 1};
+  const vtl_Rect roi = {0, 0, 2, 1};
+  expectRefusedUntouched(VTL_STATUS_BAD_ARGUMENT,
+                         [&] { return vtl_FeatTrackerUtil_shrinkImage(&out, &src, &roi, 49152, nullptr); });
 }
 
 TEST_F(Pyramid, NormalisingMapsOneDeviationTo64Levels) {

@@ -3,6 +3,9 @@
 // An operation splits its image into row bands over the context's pool and returns when all are done; the pixels are
 // the same with any pool or none. Scratch memory comes from the heap and is returned before the operation returns.
 // One thread at a time may drive operations on one pool.
+//
+// An image argument that has pixels but a null plane where its format has one is BAD_ARGUMENT, and nothing is written;
+// this holds for every operation of the vtl_ImageProc headers, the enhancement rows included.
 #pragma once
 
 #include "vantil/concurrent/executor.h"

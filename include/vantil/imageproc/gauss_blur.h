@@ -19,6 +19,9 @@
 VTL_API vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma);
 
 /// Approximates that blur on a pyramid of halved copies, so that a large sigma costs little more than a small one.
+/// A semiplanar 4:2:0 source is blurred plane by plane into a semiplanar destination: its chroma pairs as they lie,
+/// so either order of 4:2:0 may take the other's, and the two lie on each other in place as images of one format do.
+/// Up to a sigma of 1.8 a 4:2:2 destination is BAD_ARGUMENT.
 /// Below a side of 33 the levels stay at one size, one pass of sigma 1.8 each; these passes stop once the image comes
 /// back to an earlier state, from where they could only go round again.
 /// BAD_ARGUMENT for a sigma so large that no number of passes adds up to it. After a failure `dst` may be half done.

@@ -7,12 +7,13 @@
 #include "vantil/imageproc/context.h"
 
 /// Scales `src` to the size of `dst`, with pixel centres at half-pixel positions and the edges repeated. Between images
-/// of one size it copies, or converts as vtl_ImageProc_cvt does.
+/// of one size it copies, or converts as vtl_ImageProc_cvt does; as there, a copy may be in place, with planes that
+/// start at the same byte and have the same pitch, and images that share a byte in any other way are BAD_ARGUMENT.
 ///
 /// `dst` is UINT8, UINT16, UINT88, INT32, FLOAT, RGB888 or semiplanar 4:2:0, and the source is read in that format.
 /// UNSUPPORTED for another format, a source that lacks the bytes for it, or a source or `dst` whose rows do not start
-/// on whole samples of it; FAILURE if a plane is empty, as the chroma is with a side of 1. Images of different sizes
-/// that share a byte are BAD_ARGUMENT.
+/// on whole samples of it; FAILURE if a plane of either image is empty, as the chroma is with a side of 1, decided
+/// before any plane is written. Images of different sizes that share a byte are BAD_ARGUMENT.
 VTL_API vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
 
 /// Describes one band of a resize.

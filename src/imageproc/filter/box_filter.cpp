@@ -82,7 +82,7 @@ vtl_Status transposedPass(const vtl_ImageProc& proc, const vtl_Image& dst, const
   const auto out = plane<Out>(dst);
   const auto in = plane<const In>(src);
   if (in.empty()) return VTL_STATUS_OK;
-  if (shareBytes(plane<const uint8_t>(dst), plane<const uint8_t>(src))) return VTL_STATUS_BAD_ARGUMENT;
+  if (shareBytes(bytesOf(dst), bytesOf(src))) return VTL_STATUS_BAD_ARGUMENT;
   return forEachBand(proc.executor, eightBands(in.height), [&](Rows rows) {
     for (int y : rows) {
       sumAlongRow<Sum>(in.row(y), in.width, 1, mean.radius(), [&](int x, auto sums) {
@@ -103,7 +103,7 @@ vtl_Status transposedPass(const vtl_ImageProc& proc, const vtl_Image& dst, const
 template <class Out, class In, class NarrowSum, class WideSum = NarrowSum>
 vtl_Status transposedPass(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, uint32_t k,
                           vtl_ImageFormat to, vtl_ImageFormat from, int bits) {
-  if (k < 1 || dst.format != to || src.format != from) return VTL_STATUS_BAD_ARGUMENT;
+  if (k < 1 || dst.format != to || src.format != from || !havePlanes(dst, src)) return VTL_STATUS_BAD_ARGUMENT;
   if (!startsOnSamples(dst) || !startsOnSamples(src)) return VTL_STATUS_BAD_ARGUMENT;
   if (dst.width != src.height || dst.height != src.width) return VTL_STATUS_BAD_ARGUMENT;
   const BoxMean mean((k - 1) / 2, bits);
@@ -134,7 +134,8 @@ vtl_Status sum(const vtl_ImageProc& proc, const BoxPlanes<Sum, In>& planes, int 
 
 vtl_Status sumByFormats(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, int kx, int ky,
                         int largestForRgb) {
-  if (kx < 0 || ky < 0 || !sameSize(dst, src) || !startsOnSamples(dst) || !startsOnSamples(src)) {
+  if (kx < 0 || ky < 0 || !sameSize(dst, src) || !havePlanes(dst, src) || !startsOnSamples(dst) ||
+      !startsOnSamples(src)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   switch (formatPair(dst.format, src.format)) {
@@ -155,7 +156,7 @@ vtl_Status sumByFormats(const vtl_ImageProc& proc, const vtl_Image& dst, const v
 using namespace vtl;
 
 vtl_Status vtl_ImageProc_boxBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, int32_t k) {
-  if (k < 1 || !sameSize(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (k < 1 || !sameSize(*dst, *src) || !havePlanes(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   const vtl_ImageProc withoutPool = {self->heap, nullptr};
   const BoxMean mean((k - 1) / 2, 15, Rounding::kDown);
   if (dst->format == src->format && isLumaPair(dst->format, src->format)) {
@@ -165,7 +166,7 @@ vtl_Status vtl_ImageProc_boxBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_
 }
 
 vtl_Status vtl_ImageProc_boxBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k) {
-  if (k < 1 || !sameSize(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (k < 1 || !sameSize(*dst, *src) || !havePlanes(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   const int64_t radius = (k - 1) / 2;
   const auto blurBytes = [&](int channels) {
     return blur(*self, planesOf<uint8_t>(*dst, *src, channels), {radius, 10}, {radius, 20});

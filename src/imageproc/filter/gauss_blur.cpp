@@ -294,13 +294,19 @@ vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const v
     return sigma > kSmallSigma ? blurOnCoarserLevel(self, dst, src, sigma)
                                : vtl_ImageProc_gaussBlur2(self, dst, src, sigma);
   }
-  // Each plane is blurred on views of the destination's size.
+  // Each plane is blurred on views of the destination's size, the chroma pairs as they lie, whatever the order that
+  // the destination gives them. What would refuse either plane is decided before the luma is written.
   if (!isSemiplanar(dst->format)) return VTL_STATUS_UNSUPPORTED;
   if (!canFilter(*dst, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
-  if (dst->format == src->format && writesOverItsSource(*dst, *src, src->format)) {
+  const bool small = !(sigma > kSmallSigma);
+  // The small filters take chroma of the source's size alone, which a 4:2:2 destination does not have.
+  if (small && !isSemiplanar420(dst->format)) return VTL_STATUS_BAD_ARGUMENT;
+  // The two orders of 4:2:0 have one layout, so a destination of either may lie on the source in place.
+  const vtl_ImageFormat dstLayout = isSemiplanar420(dst->format) ? src->format : dst->format;
+  if (writesOverItsSource(*dst, dstLayout, *src, src->format)) {
     // Each plane of a blur above the small sigma reads its whole source before it writes, as the image is halved or
     // copied first; on shared bytes it stays so by reading the source from a copy. The small filters refuse them.
-    if (!(sigma > kSmallSigma)) return VTL_STATUS_BAD_ARGUMENT;
+    if (small) return VTL_STATUS_BAD_ARGUMENT;
     ScopedImage copy(self->heap);
     VTL_TRY(vtl_Image_copy(&copy, src));
     return vtl_ImageProc_pgaussBlur(self, dst, &copy, sigma);

@@ -73,7 +73,7 @@ vtl_Status convertInBands(vtl_ImageProc* self, const vtl_Image& dst, const vtl_I
   if (isEmpty(dst)) return VTL_STATUS_OK;
   // A copy has been checked for its place; a colour conversion may share no byte.
   const bool sharesBytes = dst.format != srcFormat && shareBytes(dst, dst.format, src, srcFormat);
-  if (!covers(src, srcFormat, dst) || sharesBytes) return VTL_STATUS_BAD_ARGUMENT;
+  if (!havePlanes(dst, src) || !covers(src, srcFormat, dst) || sharesBytes) return VTL_STATUS_BAD_ARGUMENT;
   return forEachWholeBand(self->executor, dst.height, [&](Rows rows) {
     convert(bandOf(dst, dst.width, rows), bandOf(withFormat(src, srcFormat), dst.width, rows));
   });

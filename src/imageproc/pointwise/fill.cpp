@@ -32,6 +32,7 @@ vtl_Status fillBand(vtl_Image band, Color color) {
 }
 
 vtl_Status fill(vtl_ParallelExecutor* executor, const vtl_Image& image, Color color) {
+  if (!havePlanes(image)) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(image)) return VTL_STATUS_OK;
   return forEachWholeBand(executor, image.height,
                           [&](Rows rows) { return fillBand(bandOf(image, image.width, rows), color); });

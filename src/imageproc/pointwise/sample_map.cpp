@@ -7,9 +7,9 @@ vtl_Status mapSamples(vtl_ImageProc* self, std::span<const SampleRoute> routes, 
   const auto route = std::find_if(routes.begin(), routes.end(), [&](const SampleRoute& candidate) {
     return candidate.dst.has(dst->format) && candidate.src.has(a->format);
   });
-  if (route == routes.end()) return VTL_STATUS_BAD_ARGUMENT;
-  if (isEmpty(*dst)) return VTL_STATUS_OK;
   if (!b) b = a;
+  if (route == routes.end() || !havePlanes(*dst)) return VTL_STATUS_BAD_ARGUMENT;
+  if (isEmpty(*dst)) return VTL_STATUS_OK;
   const vtl_ImageFormat written = firstPlaneFormat(*dst), read = firstPlaneFormat(*a);
   if (!covers(*a, read, *dst) || !covers(*b, read, *dst) || !startsOnSamples(*dst, written) ||
       writesOverItsSource(*dst, written, *a, read) || writesOverItsSource(*dst, written, *b, read)) {
