@@ -873,7 +873,7 @@ Row reader(const char* name, vtl_ImageFormat from, Reading read) {
             }
             return status;
           },
-          {.sharing = Sharing::kAny, .sizes = Sizes::kAny},
+          {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .writesDestination = false},
           8,
           4};
 }
@@ -895,16 +895,16 @@ std::vector<Row> otherImageRows() {
                NV12,
                U8,
                [function, channel](R r, D d, S s) {
-                 D channels[3] = {r.arg(0), r.arg(1), r.arg(1)};
-                 channels[channel] = d;
+                 D channels[3] = {};
+                 for (int i = 0, other = 0; i < 3; ++i) channels[i] = i == channel ? d : r.arg(other++);
                  return function(r.proc, channels[0], channels[1], channels[2], s);
                },
                // At least as large as the source.
                {.sizes = Sizes::kEither, .refusesSharing = false},
                0,
                0,
-               {{.name = "the other colour", .format = U8, .written = true, .refusesSharing = false},
-                {.name = "the third colour", .format = U8, .written = true, .refusesSharing = false, .seed = 4}}};
+               {{.name = "other colour", .format = U8, .written = true},
+                {.name = "third colour", .format = U8, .written = true, .seed = 4}}};
   };
   const auto enhance = [](const char* name, auto function, vtl_ImageFormat format) {
     return Row{name, format, format,
@@ -918,7 +918,8 @@ std::vector<Row> otherImageRows() {
   };
   const auto fill = [](const char* name, vtl_ImageFormat format, Operation operation) {
     // The source stands in for the image that a fill lacks: it is not read.
-    return Row{name, U8, format, std::move(operation), {.sharing = Sharing::kAny, .sizes = Sizes::kAny}};
+    return Row{
+        name, U8, format, std::move(operation), {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .readsSource = false}};
   };
   return {
       split("ImageProc_split2rgb888 red", vtl_ImageProc_split2rgb888, 0),
@@ -994,7 +995,7 @@ std::vector<Row> otherImageRows() {
          engine.executor = r.pool;
          return vtl_ImageStab4_deconv(&engine, d, 1.0, 0.6);
        },
-       {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .readsDestination = true}},
+       {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .readsDestination = true, .readsSource = false}},
       // The two halves of execute_two_step, one after the other.
       {"GuidedFilter_execute_first_step", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 5); }, kGuided},
       reader("ImageFunc_evalBlur", U8,

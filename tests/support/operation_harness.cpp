@@ -509,12 +509,12 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       places[index].block = kNull;
       return name + " with a null plane " + std::to_string(index);
     };
-    for (int i = 0; i < planeCount(dst); ++i) {
+    for (int i = 0; i < (rules.writesDestination ? planeCount(dst) : 0); ++i) {
       Layout layout = apartFrom(width, height, false);
       layout.name = nulled("the destination", layout.dst, i);
       expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, false);
     }
-    for (int i = 0; i < planeCount(src); ++i) {
+    for (int i = 0; i < (rules.readsSource ? planeCount(src) : 0); ++i) {
       Layout layout = apartFrom(width, height, false);
       layout.name = nulled("the source", layout.src, i);
       expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, false);

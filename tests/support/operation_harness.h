@@ -86,6 +86,8 @@ struct Rules {
   Sharing sharing = Sharing::kNone;
   Sizes sizes = Sizes::kOne;
   bool readsDestination = false;  // the result depends on what the destination held, which may be source bytes
+  bool readsSource = true;        // else the source only stands in for an image that the call lacks
+  bool writesDestination = true;  // else the destination only stands in for a result that is no image
   bool refusesSharing = true;     // shared bytes are BAD_ARGUMENT; else they may give the result of separate images
   // The planes of the destination that are written and those of the source that are read, a bit for each, plane 0
   // the lowest; 0 for every plane. Only the written planes may change and are compared. Where the read planes are
@@ -114,7 +116,8 @@ class GuardedImage : public vtl_Image {
 ///   - separate buffers, tight or padded, the same result (the one returned);
 ///   - a destination larger or smaller by one pixel and by several: refused (any status but OK) with nothing written,
 ///     unless `rules` take it;
-///   - the destination, the source or another image with a null plane: BAD_ARGUMENT with nothing written;
+///   - the destination, the source or another image with a null plane: BAD_ARGUMENT with nothing written, unless
+///     `rules` say that the destination or the source only stands in;
 ///   - another image smaller by one pixel and by several: refused with nothing written, unless it `takesSmaller`;
 ///   - the destination two rows above or below the source, at its first byte with twice its pitch, one sample to the
 ///     left or right, its first plane over the source's second or its second over the source's first, its chroma two
