@@ -78,9 +78,26 @@ void copyPlane(Plane<T> dst, std::type_identity_t<Plane<const T>> src) {
 
 inline int planeCount(const vtl_Image& image) { return layoutOf(image.format).planeCount(); }
 
+inline bool isEmpty(const vtl_Image& image) { return image.width <= 0 || image.height <= 0; }
+
 /// Whether none of the format's planes is null.
 inline bool hasPlanes(const vtl_Image& image) {
   return image.plane0 && (planeCount(image) < 2 || image.plane1) && (planeCount(image) < 3 || image.plane2);
+}
+
+/// Whether every image that has pixels has each plane that its format uses, for the images of one call, given as
+/// references or pointers. A null pointer stands for an image that the call may go without, such as an absent map.
+/// A null plane is BAD_ARGUMENT for every image argument of an operation, before anything is written.
+template <class... Images>
+bool havePlanes(const Images&... images) {
+  const auto has = [](const auto& image) {
+    if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(image)>>) {
+      return !image || isEmpty(*image) || hasPlanes(*image);
+    } else {
+      return isEmpty(image) || hasPlanes(image);
+    }
+  };
+  return (has(images) && ...);
 }
 
 /// The same, and whether each has a pitch that holds a row.
@@ -91,8 +108,6 @@ inline bool hasWholeRows(const vtl_Image& image) {
   }
   return true;
 }
-
-inline bool isEmpty(const vtl_Image& image) { return image.width <= 0 || image.height <= 0; }
 
 inline bool sameSize(const vtl_Image& a, const vtl_Image& b) { return a.width == b.width && a.height == b.height; }
 

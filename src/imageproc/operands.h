@@ -12,13 +12,6 @@ constexpr bool isLumaPair(vtl_ImageFormat dst, vtl_ImageFormat src) {
   return (src == VTL_FORMAT_UINT8 || isSemiplanar420(src)) && (dst == VTL_FORMAT_UINT8 || dst == src);
 }
 
-/// Whether every image with pixels has each plane that its format uses. A null plane is BAD_ARGUMENT for every image
-/// argument of an operation, before anything is written.
-template <class... Images>
-bool havePlanes(const Images&... images) {
-  return ((isEmpty(images) || hasPlanes(images)) && ...);
-}
-
 /// Whether `image`, read in the layout of `format`, has a pixel for each one of `extent`, and has the planes of its
 /// own.
 inline bool covers(const vtl_Image& image, vtl_ImageFormat format, const vtl_Image& extent) {

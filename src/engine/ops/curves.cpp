@@ -142,8 +142,7 @@ BlockRows<Byte> blockRows(const vtl_Image& image, int y, int below) {
 template <class Curves>
 vtl_Status applyCurves(vtl_ParallelExecutor* exec, const vtl_Image& dst, const vtl_Image& src, const Curves& curves) {
   if (!isSemiplanar420(src.format) || !isSemiplanar420(dst.format)) return VTL_STATUS_BAD_ARGUMENT;
-  if (!havePlanes({&dst, &src}) || !contains(src, 0, 0, dst.width, dst.height) ||
-      writesOverItsSource(dst, src, src.format))
+  if (!havePlanes(dst, src) || !contains(src, 0, 0, dst.width, dst.height) || writesOverItsSource(dst, src, src.format))
     return VTL_STATUS_BAD_ARGUMENT;
 
   const bool vFirst = src.format == VTL_FORMAT_YVU420_SEMIPLANAR;
@@ -171,7 +170,7 @@ vtl_Status vtl_ImageStab4ImageFunc_table(vtl_Pel* pel, vtl_Image* dst, const vtl
   // Plane 0 is mapped as bytes. A frame's other planes are not touched, but they too must be in place or apart.
   const vtl_ImageFormat planes =
       dst->format == src->format && hasLumaPlane(dst->format) ? dst->format : vtl_ImageFormat{VTL_FORMAT_UINT8};
-  if (!havePlanes({dst, src}) || !contains(*src, 0, 0, dst->width, dst->height) ||
+  if (!havePlanes(dst, src) || !contains(*src, 0, 0, dst->width, dst->height) ||
       writesOverItsSource(*dst, *src, planes))
     return VTL_STATUS_BAD_ARGUMENT;
   const auto out = plane<uint8_t>(*dst);

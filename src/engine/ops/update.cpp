@@ -56,7 +56,7 @@ using namespace vtl;
 vtl_Status vtl_ImageStab4ImageFunc_updateImage(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                                const vtl_Image* src, const vtl_Image* ratioMap,
                                                const vtl_Image* corrMap) {
-  if (!havePlanes({dst, src, ratioMap, corrMap}) || isEmpty(*ratioMap) || (corrMap && !sameSize(*corrMap, *ratioMap)) ||
+  if (!havePlanes(dst, src, ratioMap, corrMap) || isEmpty(*ratioMap) || (corrMap && !sameSize(*corrMap, *ratioMap)) ||
       src->format != dst->format || !sameSize(*src, *dst) || shareBytes(*dst, dst->format, *src, src->format) ||
       meetsWritten(ratioMap, *dst) || meetsWritten(corrMap, *dst))
     return VTL_STATUS_BAD_ARGUMENT;
