@@ -5,6 +5,7 @@
 #include "base/try.h"
 #include "engine/crop.h"
 #include "engine/frames.h"
+#include "engine/ops/image_arguments.h"
 #include "image/member_image.h"
 #include "vantil/image/view.h"
 #include "vantil/imageproc/size_fit.h"
@@ -134,6 +135,7 @@ vtl_Status vtl_ImageStab4_clean(vtl_ImageStab4* engine) {
 }
 
 vtl_Status vtl_ImageStab4_setOutput(vtl_ImageStab4* engine, vtl_Image* output) {
+  if (!havePlanes(output)) return VTL_STATUS_BAD_ARGUMENT;
   engine->output = output;
   if (!engine->params.output_as_target) return VTL_STATUS_OK;
   VTL_TRY(vtl_Image_initSubImage(&engine->targetImage, output, 0, 0, engine->cropWidth, engine->cropHeight));

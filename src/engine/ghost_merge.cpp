@@ -12,6 +12,7 @@
 #include "concurrent/bands.h"
 #include "engine/frames.h"
 #include "engine/ops/frame_blend.h"
+#include "engine/ops/image_arguments.h"
 #include "engine/ops/shrink_steps.h"
 #include "image/member_image.h"
 #include "image/scoped_image.h"
@@ -166,14 +167,26 @@ vtl_Status makeRatioMap(vtl_ImageStab4& engine, const Record& record) {
   });
 }
 
+/// Whether a later frame can be blended: the ratio map is read beside the difference map and the accumulator, so it
+/// has their size, and the target takes the blend. Both are known before the accumulator grows.
+vtl_Status checkBlendOfLaterFrame(const vtl_ImageStab4& engine, const Record& record) {
+  const vtl_Image* map = record.ratioMap;
+  if (!map || map->format != VTL_FORMAT_UINT8 || map->width != engine.analysisWidth ||
+      map->height != engine.analysisHeight)
+    return VTL_STATUS_BAD_ARGUMENT;
+  return record.target ? checkBlend(*record.target, *record.frame, *map) : VTL_STATUS_OK;
+}
+
 }  // namespace
 
 vtl_Status composeFrame(const Record& record, const vtl_Rect& baseArea) {
   vtl_ImageStab4& engine = *record.engine;
   const int slot = record.index;
+  if (!havePlanes(record.frame, record.ratioMap, record.target)) return VTL_STATUS_BAD_ARGUMENT;
   if (record.motion) {
     if (!isSlot(slot) || !fitsBurst(engine, record.frame)) return VTL_STATUS_BAD_ARGUMENT;
     if (!isTakenIn(engine, slot) || !engine.curImage.plane0 || !engine.accumulator.plane0) return VTL_STATUS_BAD_STATE;
+    if (engine.mergedCount > 0) VTL_TRY(checkBlendOfLaterFrame(engine, record));
   }
   ++engine.composeCount;
   if (!record.motion) return VTL_STATUS_OK;

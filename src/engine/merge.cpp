@@ -5,6 +5,7 @@
 #include "base/try.h"
 #include "engine/frames.h"
 #include "engine/ghost_merge.h"
+#include "engine/ops/image_arguments.h"
 #include "image/member_image.h"
 #include "vantil/engine/steps.h"
 #include "vantil/image/view.h"
@@ -57,6 +58,10 @@ vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const
   if (!std::all_of(listed.begin(), listed.end(), isSlot)) return VTL_STATUS_BAD_ARGUMENT;
   vtl_Image& base = inputs[order[0]];
   if (!fitsBurst(*engine, &base)) return VTL_STATUS_BAD_ARGUMENT;
+  // The base is written before a later frame is looked at, so every frame to be merged is checked first.
+  const auto merged = listed.first(count);
+  if (!std::all_of(merged.begin(), merged.end(), [&](int slot) { return havePlanes(inputs[slot]); }))
+    return VTL_STATUS_BAD_ARGUMENT;
 
   engine->mergeCount = count;
   VTL_TRY(allocateAnalysisImages(*engine, base.format));
@@ -68,7 +73,7 @@ vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const
 
   const bool zoomed = engine->params.auto_scaling && !engine->params.zoom_separate;
   int bestScore = 0;
-  for (const int slot : listed.first(count)) bestScore = std::max(bestScore, engine->score[slot]);
+  for (const int slot : merged) bestScore = std::max(bestScore, engine->score[slot]);
   for (int k = 0; k < count; ++k) {
     if (const double weight = frameWeight(*engine, order[k], bestScore); weight > 0) {
       trace(2250);
@@ -82,7 +87,7 @@ vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const
 
 vtl_Status vtl_ImageStab4_merge_s(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t*, int32_t count) {
   const int slot = engine->setCount;
-  if (!isSlot(slot)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!isSlot(slot) || !havePlanes(inputs[slot])) return VTL_STATUS_BAD_ARGUMENT;
 
   engine->mergeCount = count;
   if (slot == 0) {

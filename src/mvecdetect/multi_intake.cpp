@@ -6,6 +6,7 @@
 #include "base/fixed_point.h"
 #include "base/try.h"
 #include "concurrent/bands.h"
+#include "image/plane.h"
 #include "mvecdetect/multi_slots.h"
 
 namespace vtl {
@@ -109,7 +110,7 @@ using namespace vtl;
 
 vtl_Status vtl_MvecDetectMulti_addImage(vtl_MvecDetectMulti* mdm, const vtl_Image* image) {
   VTL_TRY(checkSlots(mdm));
-  if (!image) return VTL_STATUS_BAD_ARGUMENT;
+  if (!image || !(isEmpty(*image) || hasPlanes(*image))) return VTL_STATUS_BAD_ARGUMENT;
   mdm->failureCode = 0;
 
   const auto takeFrame = [&](int slot) { return vtl_FeatTracker_setBaseImage(mdm->trackers[slot], image); };

@@ -190,6 +190,48 @@ TEST_F(JointAlignment, CallsOutOfOrderOrRangeAreRefused) {
   EXPECT_OK(mdm.add(frameAt(0)));
 }
 
+// The aligner's record and those of its trackers, which a refused frame leaves as they were.
+std::vector<std::byte> stateOf(const vtl_MvecDetectMulti& mdm) {
+  const auto bytes = [](const auto& record) {
+    const auto* first = reinterpret_cast<const std::byte*>(&record);
+    return std::vector(first, first + sizeof(record));
+  };
+  std::vector<std::byte> state = bytes(mdm);
+  for (int slot = 0; slot < mdm.slotNum; ++slot) {
+    const std::vector<std::byte> tracker = bytes(mdm.trackerStore[slot]);
+    state.insert(state.end(), tracker.begin(), tracker.end());
+  }
+  return state;
+}
+
+TEST_F(JointAlignment, AFrameWithoutAPlaneIsRefusedAndChangesNothing) {
+  TestImage semiplanar(kWidth, kHeight, VTL_FORMAT_YUV420_SEMIPLANAR);
+  semiplanar.generate([](int x, int y) { return frameAt(1).at(x, y); }).generate([](int, int) { return 128; }, 1);
+  for (const bool first : {true, false}) {
+    for (const vtl_Image& whole : {vtl_Image(frameAt(1)), vtl_Image(semiplanar)}) {
+      for (int missing = -1; missing < planeCount(whole); ++missing) {
+        SCOPED_TRACE(testing::Message() << formatInfo(whole.format).name << (first ? " first" : " later")
+                                        << " without plane " << missing);
+        TestAligner mdm(env);
+        ASSERT_OK(mdm.init(3));
+        // Later, the new frame's slot holds another frame than the one that came last, so that tracking into it
+        // again would change what the last frame found.
+        for (const int time : first ? std::vector<int>{} : std::vector{0, 2}) {
+          ASSERT_OK(mdm.add(frameAt(time)));
+          ASSERT_OK(vtl_MvecDetectMulti_updateIntermediateImage(&mdm));
+        }
+        vtl_Image frame = whole;
+        if (missing >= 0) *std::array{&frame.plane0, &frame.plane1}[missing] = nullptr;
+        const std::vector<std::byte> before = stateOf(mdm);
+        const vtl_Status status = vtl_MvecDetectMulti_addImage(&mdm, &frame);
+        // A whole frame changes the state, so the state would show what a refusal changed.
+        EXPECT_EQ(status, missing < 0 ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(stateOf(mdm) == before, missing >= 0);
+      }
+    }
+  }
+}
+
 TEST_F(JointAlignment, AStarvedHeapLeaksNothing) {
   const auto run = [&] {
     TestAligner mdm(env);

@@ -93,7 +93,8 @@ VTL_API vtl_Status vtl_ImageStab4_init(vtl_ImageStab4* engine, int32_t width, in
 VTL_API vtl_Status vtl_ImageStab4_clean(vtl_ImageStab4* engine);
 
 /// Names the image that the finishing writes; its descriptor must stay alive until then. With `output_as_target` its
-/// top-left crop becomes the merge target, and a crop that does not fit is BAD_ARGUMENT.
+/// top-left crop becomes the merge target, and a crop that does not fit is BAD_ARGUMENT. An output of some pixels
+/// without a plane that its format has is BAD_ARGUMENT, and changes nothing.
 VTL_API vtl_Status vtl_ImageStab4_setOutput(vtl_ImageStab4* engine, vtl_Image* output);
 
 /// One line about the last merge: the counts, the order, and each frame's failure code, shift (Q15) and ghost area.

@@ -4,8 +4,9 @@
 //   frame by frame:  setImage_s, solve_s and merge_s for each frame, then setOutput, noiseReduction, autoscale
 //
 // Frames and the output are semiplanar 4:2:0 images of the burst's size and one chroma order. One of another size,
-// with a null plane or with too short a pitch is BAD_ARGUMENT, and so is a slot outside 0 to 31. A step that lacks
-// what an earlier one should have made is BAD_STATE. A frame that cannot be followed is no error: it is left out.
+// with a null plane or with too short a pitch is BAD_ARGUMENT, and so is a slot outside 0 to 31; a step refuses a
+// null plane before it changes anything. A step that lacks what an earlier one should have made is BAD_STATE. A frame
+// that cannot be followed is no error: it is left out.
 #pragma once
 
 #include "vantil/engine/engine.h"
@@ -13,7 +14,8 @@
 // ---- Intake
 
 /// Keeps a reduced copy of `frame` in `slot`, scores its sharpness and, if `track` is nonzero, tracks it against the
-/// first frame. The frame itself is not kept. After a failure the slot is empty.
+/// first frame. The frame itself is not kept. A refused frame or slot changes nothing; after any other failure the
+/// slot is empty.
 VTL_API vtl_Status vtl_ImageStab4_prepareFrame(vtl_ImageStab4* engine, const vtl_Image* frame, int32_t slot,
                                                int32_t track);
 
@@ -52,7 +54,7 @@ VTL_API vtl_Status vtl_ImageStab4_getMotion(vtl_ImageStab4* engine, const vtl_Mv
 typedef struct vtl_ImageStab4MergeRecord {
   vtl_ImageStab4* engine;
   vtl_Image* frame;             ///< at full size
-  vtl_Image* ratioMap;          ///< one of the engine's two, to be filled
+  vtl_Image* ratioMap;          ///< UINT8 of the analysis size, as the engine's two are; to be filled
   int32_t index;                ///< the frame's slot
   double weight;                ///< 1 for a whole frame
   const vtl_Mvec8Real* motion;  ///< null leaves the frame out
@@ -61,11 +63,16 @@ typedef struct vtl_ImageStab4MergeRecord {
 
 /// Merges the frames `inputs[order[0]]` to `inputs[order[count - 1]]`; the first is the base, and `count` is 1 to 32.
 /// `order` must list all frames that were handed in. Without `auto_scaling` the base frame's pixels are overwritten
-/// with the merge, and its descriptor must stay alive until the finishing.
+/// with the merge, and its descriptor must stay alive until the finishing. Every frame to be merged is looked at for
+/// its planes before the base is written.
 VTL_API vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t* order, int32_t count);
 
 /// The merge's step for one frame. The first frame's `cropRect` fills the target; a later frame is compared with it and
-/// either left out or blended in, with weights that fall where it differs.
+/// either left out or blended in, with weights that fall where it differs. An image of the record with a null plane is
+/// BAD_ARGUMENT. For a later frame with a motion, a ratio map that is missing or of another format or size is
+/// BAD_ARGUMENT, and a target that the blend does not take is what vtl_ImageStab4ImageFunc_renderAccum returns for
+/// it: UNSUPPORTED for another format than the frame's, BAD_ARGUMENT for fewer than 2 rows. Each is refused before
+/// anything changes.
 VTL_API vtl_Status vtl_ImageStab4_compose(const vtl_ImageStab4MergeRecord* record);
 
 /// Reduces `src` to the size of `dst` by box steps of 4:1 and 2:1 and a last bilinear resize. An image without a plane

@@ -237,16 +237,6 @@ class Blender {
 
 // ---- The operations
 
-/// The formats and sizes that a blend takes.
-vtl_Status checkBlend(const vtl_Image& target, const vtl_Image& frame, const vtl_Image& ratioMap) {
-  if (target.format != frame.format || !isSemiplanar420(target.format) || ratioMap.format != VTL_FORMAT_UINT8) {
-    return VTL_STATUS_UNSUPPORTED;
-  }
-  if (!havePlanes(target, frame, ratioMap) || isEmpty(ratioMap) || target.width < 1 || target.height < 2)
-    return VTL_STATUS_BAD_ARGUMENT;
-  return VTL_STATUS_OK;
-}
-
 vtl_Status accumulate(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const vtl_Image& frame, const double* motion,
                       const vtl_Image& ratioMap, Blender::LumaSampler sampleInside) {
   VTL_TRY(checkBlend(target, frame, ratioMap));
@@ -272,6 +262,15 @@ vtl_Status accumulateApart(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, 
 }
 
 }  // namespace
+
+vtl_Status checkBlend(const vtl_Image& target, const vtl_Image& frame, const vtl_Image& ratioMap) {
+  if (target.format != frame.format || !isSemiplanar420(target.format) || ratioMap.format != VTL_FORMAT_UINT8) {
+    return VTL_STATUS_UNSUPPORTED;
+  }
+  if (!havePlanes(target, frame, ratioMap) || isEmpty(ratioMap) || target.width < 1 || target.height < 2)
+    return VTL_STATUS_BAD_ARGUMENT;
+  return VTL_STATUS_OK;
+}
 
 vtl_Status blendWarpedFrame(vtl_Pel* pel, vtl_Env* env, const vtl_Image& target, const vtl_Image& frame,
                             const double* motion, const vtl_Image& ratioMap) {

@@ -1,0 +1,224 @@
+// What the steps of a burst refuse of the images they are handed: a frame, an output or an image of a merge record
+// that has pixels but lacks a plane of its format, and a record whose ratio map or target the merge cannot take. A
+// refusal leaves the engine, its images and the caller's as they were.
+#include <array>
+#include <cstring>
+#include <functional>
+#include <numeric>
+#include <optional>
+#include <vector>
+
+#include "engine/engine_fixture.h"
+
+namespace vtl::test {
+namespace {
+
+class Steps;
+
+/// One step: what runs before it on a new burst, the descriptors that it reads, in the order of its arguments, and the
+/// call.
+struct Step {
+  const char* name;
+  std::function<void(Steps&)> before;
+  std::function<std::vector<vtl_Image*>(Steps&)> images;
+  std::function<vtl_Status(Steps&)> call;
+};
+
+/// Everything that a step may change: the engine's record, the pixels of its images and those of the caller's.
+struct State {
+  std::vector<std::byte> record;
+  std::vector<std::vector<uint8_t>> pixels;
+  bool operator==(const State&) const = default;
+};
+
+std::vector<uint8_t> bytesOf(const vtl_Image& image) {
+  std::vector<uint8_t> bytes;
+  for (int i = 0; i < planeCount(image); ++i) {
+    const auto rows = plane<const uint8_t>(image, i);
+    if (!rows.data) continue;
+    for (int y = 0; y < rows.height; ++y) bytes.insert(bytes.end(), rows.row(y), rows.row(y) + rows.width);
+  }
+  return bytes;
+}
+
+class Steps : public EngineTest {
+ protected:
+  Steps() { recipe.format = VTL_FORMAT_YUV420_SEMIPLANAR; }
+
+  /// A new burst of three frames, and the steps before `step`.
+  void prepare(const Step& step) {
+    frames.clear();
+    begin();
+    std::iota(order, order + 3, 0);
+    output.emplace(recipe.blank()).randomize(7);
+    outputView = *output;
+    step.before(*this);
+  }
+
+  State state(std::initializer_list<const vtl_Image*> more = {}) const {
+    State now;
+    now.record.resize(sizeof(engine));
+    std::memcpy(now.record.data(), &engine, sizeof(engine));
+    for (const vtl_Image& image : engine.smallFrame) now.pixels.push_back(bytesOf(image));
+    for (const vtl_Image* image :
+         {&engine.ratioMap[0], &engine.ratioMap[1], &engine.refImage, &engine.curImage, &engine.warpImage,
+          &engine.accumulator, &engine.diffMap, &engine.fullNoiseMap, &engine.smallNoiseMap, &engine.targetImage}) {
+      now.pixels.push_back(bytesOf(*image));
+    }
+    for (const TestImage& frame : frames) now.pixels.push_back(bytesOf(frame));
+    if (output) now.pixels.push_back(bytesOf(*output));
+    for (const vtl_Image* image : more) now.pixels.push_back(bytesOf(*image));
+    return now;
+  }
+
+  /// A record for frame 1, after frame 0 has been merged as the base, with descriptors of its own for the target and
+  /// the ratio map.
+  void composeLater() {
+    takeIn();
+    std::iota(order, order + 3, 0);
+    ASSERT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, 1));
+    ratioMap = engine.ratioMap[1];
+    target = *engine.target;
+    record = {&engine, &inputs[1], &ratioMap, 1, 1, &engine.motion[1], &target};
+  }
+
+ public:
+  friend std::vector<Step> steps();
+
+  std::optional<TestImage> output;
+  vtl_Image outputView, ratioMap, target;
+  vtl_ImageStab4MergeRecord record;
+};
+
+std::vector<Step> steps() {
+  const auto nothing = [](Steps&) {};
+  // A slot that holds another frame's copy, which a refusal keeps.
+  const auto filled = [](int slot) {
+    return [=](Steps& s) { ASSERT_OK(vtl_ImageStab4_prepareFrame(&s.engine, &s.inputs[2], slot, 0)); };
+  };
+  const auto frame = [](int index) { return [=](Steps& s) { return std::vector{&s.inputs[index]}; }; };
+  const auto firstFrameByFrame = [](Steps& s) {
+    ASSERT_OK(vtl_ImageStab4_setImage_s(&s.engine, &s.inputs[0], 0));
+    ASSERT_OK(vtl_ImageStab4_solve_s(&s.engine, 0));
+  };
+  const auto mergeFrameByFrame = [](Steps& s) {
+    return vtl_ImageStab4_merge_s(&s.engine, s.inputs.data(), nullptr, 3);
+  };
+  return {
+      {"setOutput", nothing, [](Steps& s) { return std::vector{&s.outputView}; },
+       [](Steps& s) { return vtl_ImageStab4_setOutput(&s.engine, &s.outputView); }},
+      {"setOutputAsTarget", [](Steps& s) { s.engine.params.output_as_target = 1; },
+       [](Steps& s) { return std::vector{&s.outputView}; },
+       [](Steps& s) { return vtl_ImageStab4_setOutput(&s.engine, &s.outputView); }},
+      {"prepareFrame", filled(0), frame(0),
+       [](Steps& s) { return vtl_ImageStab4_prepareFrame(&s.engine, &s.inputs[0], 0, 1); }},
+      {"setImage", filled(0), frame(0), [](Steps& s) { return vtl_ImageStab4_setImage(&s.engine, &s.inputs[0], 0); }},
+      {"addImage", filled(0), frame(0), [](Steps& s) { return vtl_ImageStab4_addImage(&s.engine, &s.inputs[0]); }},
+      {"addImageLater",
+       [=](Steps& s) {
+         ASSERT_OK(vtl_ImageStab4_addImage(&s.engine, &s.inputs[0]));
+         filled(1)(s);
+       },
+       frame(1), [](Steps& s) { return vtl_ImageStab4_addImage(&s.engine, &s.inputs[1]); }},
+      {"setImage_s", filled(0), frame(0),
+       [](Steps& s) { return vtl_ImageStab4_setImage_s(&s.engine, &s.inputs[0], 0); }},
+      {"merge", [](Steps& s) { s.takeIn(); },
+       [](Steps& s) {
+         return std::vector{&s.inputs[0], &s.inputs[1], &s.inputs[2]};
+       },
+       [](Steps& s) { return vtl_ImageStab4_merge(&s.engine, s.inputs.data(), s.order, 3); }},
+      {"merge_s", firstFrameByFrame, frame(0), mergeFrameByFrame},
+      {"merge_sLater",
+       [=](Steps& s) {
+         firstFrameByFrame(s);
+         ASSERT_OK(mergeFrameByFrame(s));
+         ASSERT_OK(vtl_ImageStab4_setImage_s(&s.engine, &s.inputs[1], 1));
+         ASSERT_OK(vtl_ImageStab4_solve_s(&s.engine, 0));
+       },
+       frame(1), mergeFrameByFrame},
+      {"compose", [](Steps& s) { s.composeLater(); },
+       [](Steps& s) {
+         return std::vector{&s.inputs[1], &s.ratioMap, &s.target};
+       },
+       [](Steps& s) { return vtl_ImageStab4_compose(&s.record); }},
+  };
+}
+
+void PrintTo(const Step& step, std::ostream* out) { *out << step.name; }
+
+class StepArguments : public Steps, public testing::WithParamInterface<Step> {};
+
+TEST_P(StepArguments, WithoutAPlaneAreRefusedAndNothingChanges) {
+  const Step& step = GetParam();
+  prepare(step);
+  if (HasFatalFailure()) return;
+  // Whole images are taken, and the call changes what the state holds, so the refusals below are for the missing
+  // plane alone, and the state would show what they changed.
+  const State before = state();
+  ASSERT_OK(step.call(*this));
+  EXPECT_FALSE(state() == before);
+
+  const std::vector<vtl_Image*> images = step.images(*this);
+  for (size_t argument = 0; argument < images.size(); ++argument) {
+    for (int missing = 0; missing < planeCount(*images[argument]); ++missing) {
+      SCOPED_TRACE(testing::Message() << "image " << argument << " without plane " << missing);
+      prepare(step);
+      vtl_Image* image = step.images(*this)[argument];
+      *std::array{&image->plane0, &image->plane1}[missing] = nullptr;
+      const State unchanged = state();
+      EXPECT_EQ(step.call(*this), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_TRUE(state() == unchanged);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Burst, StepArguments, testing::ValuesIn(steps()),
+                         [](const testing::TestParamInfo<Step>& step) { return std::string(step.param.name); });
+
+// The ratio map is filled beside the difference map and the accumulator, and the target takes the blend of the frame.
+TEST_F(Steps, ComposeTakesARatioMapOfTheAnalysisSizeAndATargetThatTakesTheBlend) {
+  const struct {
+    const char* what;
+    int mapWidth, mapHeight;  // added to the analysis size
+    vtl_ImageFormat mapFormat;
+    int targetHeight;  // 0: the frames'
+    vtl_ImageFormat targetFormat;
+    vtl_Status status;
+  } cases[] = {
+      {"the analysis size", 0, 0, VTL_FORMAT_UINT8, 0, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_OK},
+      {"a map one column wider", 1, 0, VTL_FORMAT_UINT8, 0, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_BAD_ARGUMENT},
+      {"a map one row taller", 0, 1, VTL_FORMAT_UINT8, 0, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_BAD_ARGUMENT},
+      {"a map much larger", 40, 30, VTL_FORMAT_UINT8, 0, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_BAD_ARGUMENT},
+      {"a map four columns narrower", -4, 0, VTL_FORMAT_UINT8, 0, VTL_FORMAT_YUV420_SEMIPLANAR,
+       VTL_STATUS_BAD_ARGUMENT},
+      {"a map of pairs", 0, 0, VTL_FORMAT_UINT88, 0, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_BAD_ARGUMENT},
+      {"a target of one row", 0, 0, VTL_FORMAT_UINT8, 1, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_BAD_ARGUMENT},
+      {"a target of the other chroma order", 0, 0, VTL_FORMAT_UINT8, 0, VTL_FORMAT_YVU420_SEMIPLANAR,
+       VTL_STATUS_UNSUPPORTED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    frames.clear();
+    begin();
+    composeLater();
+    const int width = engine.analysisWidth, height = engine.analysisHeight;
+    TestImage map = randomImage(width + c.mapWidth, height + c.mapHeight, c.mapFormat, 3, 5);
+    TestImage blendedInto =
+        randomImage(recipe.width, c.targetHeight ? c.targetHeight : recipe.height, c.targetFormat, 3, 6);
+    record.ratioMap = &map;
+    record.target = &blendedInto;
+    const State before = state({&map, &blendedInto});
+    EXPECT_EQ(vtl_ImageStab4_compose(&record), c.status);
+    EXPECT_EQ(state({&map, &blendedInto}) == before, c.status != VTL_STATUS_OK);
+  }
+  frames.clear();
+  begin();
+  composeLater();
+  record.ratioMap = nullptr;
+  const State before = state();
+  EXPECT_EQ(vtl_ImageStab4_compose(&record), VTL_STATUS_BAD_ARGUMENT) << "without a map";
+  EXPECT_TRUE(state() == before);
+}
+
+}  // namespace
+}  // namespace vtl::test
