@@ -19,7 +19,7 @@ vtl_Status blur(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, vtl_Image*
 
   VTL_TRY(checkAlike(dst, src));
   VTL_TRY(checkAlike(tmp, src));
-  if (!colSum || wx < 0 || wy < 0) return VTL_STATUS_BAD_ARGUMENT;
+  if (!colSum || !havePlanes(colSum) || wx < 0 || wy < 0) return VTL_STATUS_BAD_ARGUMENT;
   // The bytes of a sum for each sample of a row, in the first row of `colSum` as its format lays it out.
   const int64_t sumBytes = int64_t{src->width} * channels * int64_t{sizeof(ColumnSum)};
   if (colSum->height < 1 || layoutOf(colSum->format).planes[0].rowBytes(colSum->width) < sumBytes)

@@ -791,12 +791,12 @@ Row coefficients(const char* name, Fit fit) {
   // Block sums where the grid is shrunk, which the lite form needs; the guide and its squares elsewhere.
   const bool blocks = fit == Fit::kTwoStepsLite || fit == Fit::kSquares;
   const vtl_ImageFormat sums = blocks ? U16 : U8, squares = blocks ? I32 : U16;
-  Arguments arguments = {{.name = "outB", .format = U8, .written = true, .refusesSharing = false}};
+  Arguments arguments = {{.name = "outB", .format = U8, .written = true}};
   if (writesSums) {
-    arguments.push_back({.name = "sumI", .format = sums, .written = true, .refusesSharing = false, .seed = 4});
+    arguments.push_back({.name = "sumI", .format = sums, .written = true, .seed = 4});
   }
-  arguments.push_back({.name = "sumI2", .format = squares, .written = writesSums, .refusesSharing = false, .seed = 5});
-  if (fit == Fit::kEpsilonMap) arguments.push_back({.name = "map", .format = U8, .refusesSharing = false, .seed = 6});
+  arguments.push_back({.name = "sumI2", .format = squares, .written = writesSums, .seed = 5});
+  if (fit == Fit::kEpsilonMap) arguments.push_back({.name = "map", .format = U8, .seed = 6});
   return {name, writesSums ? U8 : sums, U8,
           [fit, writesSums, blocks](R r, D d, S s) {
             vtl_GuidedFilterCoeff coeff;
@@ -838,8 +838,8 @@ Row coefficients(const char* name, Fit fit) {
             vtl_destruct_GuidedFilterCoeff(&coeff);
             return status;
           },
-          // Where the source is not read, any layout of the destination over it gives the same.
-          writesSums ? Rules{.sharing = Sharing::kAny} : kSeparate, 0, 0, arguments};
+          // Where the source only stands in, any layout of the destination over it gives the same.
+          writesSums ? Rules{.sharing = Sharing::kAny, .readsSource = false} : kDistinct, 0, 0, arguments};
 }
 
 std::vector<Row> coefficientRows() {
