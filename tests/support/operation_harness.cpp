@@ -773,6 +773,21 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       expectRefused(layout, std::nullopt, false);
     }
   }
+  for (size_t k = 0; k < arguments.size(); ++k) {
+    const TestImage& pixels = args.pixels[k];
+    const int index = firstPlaneOfWords(pixels);
+    for (const bool byPitch : {false, true}) {
+      if (index < 0) break;
+      Layout layout = apartFrom(width, height, false);
+      Place& place = layout.args[k].places[index];
+      // Its block ends at a page, so it grows by one byte more than the plane moves: the plane starts a byte earlier.
+      (byPitch ? place.pitch : place.offset) += 1;
+      layout.blocks[place.block] += byPitch ? planeLayout(pixels, index).rows(pixels.height) : 2;
+      layout.name = "the " + arguments[k].name + "'s plane " + std::to_string(index) +
+                    (byPitch ? " with a pitch" : " at an address") + " one byte off its sample";
+      expectRefused(layout, std::nullopt, false);
+    }
+  }
   return TestImage(result);
 }
 

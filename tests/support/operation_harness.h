@@ -128,7 +128,8 @@ class GuardedImage : public vtl_Image {
 ///     unless the argument lets it give the result of separate images;
 ///   - images that share no byte: the left and right halves of the same rows, the even and odd rows, upward planes,
 ///     adjacent buffers: the same result;
-///   - a plane of words at an address or with a pitch off its sample: refused with nothing written.
+///   - a plane of words of any of the images at an address or with a pitch off its sample: refused with nothing
+///     written.
 /// Whether a layout shares bytes is decided from the bytes where its planes lie, between the planes that must not meet
 /// (every plane, unless `rules` name some): a layout in which those share none is taken as images apart are. Where
 /// only some planes are written, only those of the destination may change and only they are compared; a temporary
