@@ -237,6 +237,11 @@ std::vector<Row> rows() {
        {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny, .refusesSharing = false}},
       {"pgaussBlur NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); },
        kWideBlur},
+      // The two orders of 4:2:0 are blurred plane by plane alike, and in place is the same planes.
+      {"pgaussBlur NV21 from NV12", NV12, NV21,
+       [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); }, kWideBlur},
+      {"pgaussBlur NV12 from NV21 sigma 1.2", NV21, NV12,
+       [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 1.2); }, kFilter},
       // imageproc: box filters
       {"boxBlur", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
       {"boxBlur FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
