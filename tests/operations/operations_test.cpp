@@ -329,6 +329,17 @@ std::vector<Row> rows() {
       {"resizeImage", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); }, kAnySize, 30, 20},
       {"resizeImage NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
        kAnySize, 50, 30},
+      // At one size a resize copies: in place, or apart.
+      {"resizeImage NV12 at one size", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
+       {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny}},
+      {"resizeImage UINT16 at one size", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
+       {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny}},
+      {"ImageProc2_resizeImage UINT16 at one size", U16, U16,
+       [](R r, D d, S s) {
+         vtl_ImageProc2 proc = {r.env, r.queue};
+         return vtl_ImageProc2_resizeImage(&proc, d, s);
+       },
+       {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny}},
       {"resizeImage INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
        kAnySize, 30, 20},
       {"resizeImage UINT88", U88, U88, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
