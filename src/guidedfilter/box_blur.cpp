@@ -19,11 +19,26 @@ vtl_Status blur(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, vtl_Image*
 
   VTL_TRY(checkAlike(dst, src));
   VTL_TRY(checkAlike(tmp, src));
-  if (!colSum || wx < 0 || wy < 0) return VTL_STATUS_BAD_ARGUMENT;
+  if (!colSum || !havePlanes(colSum) || wx < 0 || wy < 0) return VTL_STATUS_BAD_ARGUMENT;
+  // The bytes of a sum for each sample of a row, in the first row of `colSum` as its format lays it out.
+  const int64_t sumBytes = int64_t{src->width} * channels * int64_t{sizeof(ColumnSum)};
+  if (colSum->height < 1 || layoutOf(colSum->format).planes[0].rowBytes(colSum->width) < sumBytes)
+    return VTL_STATUS_BAD_ARGUMENT;
   for (const vtl_Image* image : {static_cast<const vtl_Image*>(dst), src, static_cast<const vtl_Image*>(tmp)}) {
     if (!startsOnSamplesOf<T>(*image)) return VTL_STATUS_BAD_ARGUMENT;
   }
   if (!startsOnSamplesOf<ColumnSum>(*colSum)) return VTL_STATUS_BAD_ARGUMENT;
+  // The working images are written while the others are read or written: they may share no byte with any of them.
+  const int64_t samples = int64_t{src->width} * channels;
+  const auto rowsOf = [&](const vtl_Image& image, int64_t sampleBytes, int64_t rows) {
+    return ByteRows(image.plane0, samples * sampleBytes, rows, image.pitch0);
+  };
+  const ByteRows tmpBytes = rowsOf(*tmp, sizeof(T), tmp->height), sumRow = rowsOf(*colSum, sizeof(ColumnSum), 1);
+  for (const vtl_Image* image : {static_cast<const vtl_Image*>(dst), src}) {
+    const ByteRows bytes = rowsOf(*image, sizeof(T), image->height);
+    if (shareBytes(tmpBytes, bytes) || shareBytes(sumRow, bytes)) return VTL_STATUS_BAD_ARGUMENT;
+  }
+  if (shareBytes(tmpBytes, sumRow)) return VTL_STATUS_BAD_ARGUMENT;
   if (src->width < 1) return VTL_STATUS_OK;
 
   const Plane<T> rowMeans = rawPlane<T>(*tmp, channels);

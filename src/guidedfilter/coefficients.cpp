@@ -71,10 +71,23 @@ class Procedure {
     if (sums_->format != VTL_FORMAT_UINT8 && sums_->format != VTL_FORMAT_UINT16) return VTL_STATUS_UNSUPPORTED;
     if (squares_->format != VTL_FORMAT_UINT16 && squares_->format != VTL_FORMAT_INT32) return VTL_STATUS_UNSUPPORTED;
     if (outA_->format != VTL_FORMAT_UINT8 || outB_->format != VTL_FORMAT_UINT8) return VTL_STATUS_UNSUPPORTED;
-    for (const vtl_Image* image : std::array<const vtl_Image*, 4>{outA_, outB_, sums_, squares_}) {
-      if (!fillsView(*coeff_, *image)) return VTL_STATUS_BAD_ARGUMENT;
+    const std::array<const vtl_Image*, 4> images = {outA_, outB_, sums_, squares_};
+    for (const vtl_Image* image : images) {
+      if (!fillsView(*coeff_, *image) || !hasPlanes(*image) || !startsOnSamples(*image)) return VTL_STATUS_BAD_ARGUMENT;
+    }
+    // The coefficients are written while the sums are read, and some procedures smooth the sums in place too.
+    for (size_t i = 0; i < images.size(); ++i) {
+      for (size_t j = i + 1; j < images.size(); ++j) {
+        if (shareBytes(*images[i], images[i]->format, *images[j], images[j]->format)) return VTL_STATUS_BAD_ARGUMENT;
+      }
     }
     return window_ < 0 ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
+  }
+
+  /// Whether an epsilon map fits the rectangle and lies apart from the coefficients that are written.
+  bool takesMap(const vtl_Image& map) const {
+    return fillsView(*coeff_, map) && hasPlanes(map) && !shareBytes(map, map.format, *outA_, outA_->format) &&
+           !shareBytes(map, map.format, *outB_, outB_->format);
   }
 
   vtl_Status fitLines(float epsilon, const vtl_Image* map = nullptr) const {
@@ -243,7 +256,7 @@ vtl_Status vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(vtl_GuidedFilterCoef
   if (!map) return VTL_STATUS_BAD_ARGUMENT;
   const Procedure procedure(coeff, outA, outB, sumI, sumI2, window);
   VTL_TRY(procedure.begin());
-  if (!fillsView(*coeff, *map)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!procedure.takesMap(*map)) return VTL_STATUS_BAD_ARGUMENT;
   return procedure.fitLines(eps, map);
 }
 

@@ -59,7 +59,7 @@ struct Call {
   int window;
 
   vtl_Status check() const {
-    if (!gf || !src || window > VTL_GUIDED_FILTER_MAX_WINDOW) return VTL_STATUS_BAD_ARGUMENT;
+    if (!gf || !src || !havePlanes(dst, src) || window > VTL_GUIDED_FILTER_MAX_WINDOW) return VTL_STATUS_BAD_ARGUMENT;
     if (dst && writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
     return isEmpty(gf->rect) ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
   }

@@ -7,9 +7,9 @@
 
 namespace vtl::guided {
 
-/// Both images must be there, with rows and of one size.
+/// Both images must be there, with rows, their planes and of one size.
 inline vtl_Status checkAlike(const vtl_Image* a, const vtl_Image* b) {
-  return a && b && a->height > 0 && sameSize(*a, *b) ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+  return a && b && a->height > 0 && sameSize(*a, *b) && havePlanes(a, b) ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
 }
 
 /// The format whose samples are a T.

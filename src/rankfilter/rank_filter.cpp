@@ -111,7 +111,7 @@ vtl_Status filterImage(const vtl_ImageProc* self, vtl_Image* dst, const vtl_Imag
   const bool inPlace = dst->plane0 == src->plane0;
   const std::optional<Variant> variant = variantFor(src->format);
   if (!variant || dst->format != (inPlace ? src->format : variant->separateFormat)) return VTL_STATUS_UNSUPPORTED;
-  if (!dst->plane0 || !src->plane0) return VTL_STATUS_BAD_ARGUMENT;
+  if (!hasPlanes(*dst) || !hasPlanes(*src)) return VTL_STATUS_BAD_ARGUMENT;
   // In place the source is read with the destination's pitch.
   if (!startsOnSamples(*dst) || (!inPlace && !startsOnSamples(*src))) return VTL_STATUS_BAD_ARGUMENT;
   if (!inPlace && shareBytes(bytesOf(*dst), bytesOf(*src))) return VTL_STATUS_BAD_ARGUMENT;

@@ -68,5 +68,23 @@ TEST_F(Coefficients, Refusals) {
   EXPECT_EQ(coeff.numShrink, 1u);
 }
 
+TEST_F(Coefficients, RefuseSquaresWhoseRowsStartBetweenWords) {
+  squares.generate<uint16_t>([&](int x, int y) { return guide.at(x, y) * guide.at(x, y); });
+  const TestImage map = randomImage(40, 12, VTL_FORMAT_UINT8);
+  for (const auto& [addressSkew, pitchSkew] : {std::pair{1, 0}, {0, 1}, {3, 1}}) {
+    std::vector<uint8_t> storage;
+    const vtl_Image skewed = skewedCopy(squares, addressSkew, pitchSkew, storage);
+    const TestImage aBefore(a), bBefore(b);
+    EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff(&coeff, &a, &b, &guide, &skewed, 11, 100), VTL_STATUS_BAD_ARGUMENT)
+        << addressSkew << ", " << pitchSkew;
+    EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(&coeff, &a, &b, &guide, &skewed, &map, 11, 100),
+              VTL_STATUS_BAD_ARGUMENT)
+        << addressSkew << ", " << pitchSkew;
+    EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff_square(&coeff, &a, &b, &guide, &skewed, 3, 100), VTL_STATUS_BAD_ARGUMENT)
+        << addressSkew << ", " << pitchSkew;
+    EXPECT_TRUE(samePixels(a, aBefore) && samePixels(b, bBefore)) << "a refusal wrote";
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -1,6 +1,7 @@
 // Every operation from a source into a destination, one row each, through every layout of their buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -74,6 +75,16 @@ constexpr vtl_ImageFormat U8 = VTL_FORMAT_UINT8, U16 = VTL_FORMAT_UINT16, I32 = 
                           YUYV = VTL_FORMAT_YUV422_YUYV, YUV444 = VTL_FORMAT_YUV444_YUV,
                           I444 = VTL_FORMAT_YUV444_PLANAR;
 
+/// The same rules for an operation that writes only plane 0, while shared bytes count in every plane.
+constexpr Rules lumaOnly(Rules rules) {
+  rules.writtenPlanes = 1;
+  return rules;
+}
+/// The same rules for an operation that reads and writes only plane 0 of each image, so only those must not meet.
+constexpr Rules firstPlanes(Rules rules) {
+  rules.writtenPlanes = rules.readPlanes = 1;
+  return rules;
+}
 // What the headers allow. Where a header does not say that shared bytes are refused, a call on them may also be
 // taken if it gives the bytes of separate images.
 const Rules kSeparate = {.refusesSharing = false};      // one size
@@ -82,27 +93,27 @@ const Rules kInPlace = {.sharing = Sharing::kInPlace};  // one size, or in place
 const Rules kSameImage = {.sharing = Sharing::kInPlace, .refusesSharing = false};
 const Rules kFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller};  // a source that covers dst
 const Rules kCovered = {.sizes = Sizes::kSmaller};
-const Rules kPointwise = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
-const Rules kCoveredPointwise = {.sizes = Sizes::kSmaller, .refusesSharing = false};
-const Rules kRank = {.sharing = Sharing::kPlane0, .onlyFirstPlanes = true};  // in place by plane 0, lumas only
+const Rules kPointwise = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller};
+const Rules kCoveredPointwise = {.sizes = Sizes::kSmaller};
+const Rules kCoveredSeparate = {.sizes = Sizes::kSmaller, .refusesSharing = false};
+const Rules kRank = firstPlanes({.sharing = Sharing::kPlane0});  // in place by plane 0, lumas only
 // The wide Gaussian passes read a plane whole before they write it: a plane may share bytes with its counterpart.
 const Rules kWideBlur = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .refusesSharing = false};
 // In place, or into the rectangle of a destination that holds it.
 const Rules kGuided = {.sharing = Sharing::kInPlace, .sizes = Sizes::kEither};
-const Rules kLumaFilter = {.sharing = Sharing::kInPlace, .sizes = Sizes::kSmaller, .onlyFirstPlanes = true};
+const Rules kLumaFilter = firstPlanes(kFilter);
+// The source of a square sum is all read into its temporary before anything is written.
+const Rules kSquareSum = {.sharing = Sharing::kAny};
 const Rules kAnySize = {.sizes = Sizes::kAny, .refusesSharing = false};       // any destination size
 const Rules kConverter = {.sizes = Sizes::kEither, .refusesSharing = false};  // walks what its name says
 
-/// The same rules for an operation that writes only plane 0 of a frame.
-constexpr Rules lumaOnly(Rules rules) {
-  rules.writesPlane0Only = true;
-  return rules;
-}
 /// The same rules for an operation whose result depends on the destination's pixels.
 constexpr Rules readingDst(Rules rules) {
   rules.readsDestination = true;
   return rules;
 }
+
+constexpr int kWidth = 40, kHeight = 24;
 
 /// An operation with its images: the source's format and size, the destination's, and what its header allows.
 struct Row {
@@ -113,25 +124,28 @@ struct Row {
   Rules rules = {};
   int dstWidth = 0, dstHeight = 0;  // 0: the source's
   Arguments arguments = {};         // the call's other images, `Runtime::arg(i)` in the operation
+  int srcWidth = kWidth, srcHeight = kHeight;
 };
-constexpr int kWidth = 40, kHeight = 24;
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 
-/// The other images of a call, each ending at an unreadable page. They live to the end of the program.
-const vtl_Image* mapOf(int width, int height, uint32_t seed = 3) {
-  static std::vector<std::unique_ptr<GuardedImage>> maps;
-  return maps.emplace_back(std::make_unique<GuardedImage>(randomImage(width, height, U8, 0, seed))).get();
+/// Another image of a call: of the destination's size unless given, refused where it shares bytes with the
+/// destination's written planes unless `sharing` takes them as separate images would.
+Argument image(const char* name, vtl_ImageFormat format, bool refusesSharing = true, int width = 0, int height = 0) {
+  return {.name = name, .format = format, .width = width, .height = height, .refusesSharing = refusesSharing};
 }
-const vtl_Image* kMap = mapOf(kWidth, kHeight);
-const vtl_Image* kRatio = mapOf(kWidth / 4, kHeight / 4);
-const vtl_Image* kGuide = mapOf(kWidth / 2, kHeight / 2);
-/// One for each format, made on the first call.
-const vtl_Image* secondOf(vtl_ImageFormat format) {
-  static std::map<vtl_ImageFormat, std::unique_ptr<GuardedImage>> images;
-  std::unique_ptr<GuardedImage>& image = images[format];
-  if (!image) image = std::make_unique<GuardedImage>(randomImage(kWidth, kHeight, format, 0, 5));
-  return image.get();
+Argument second(vtl_ImageFormat format) { return image("second source", format); }
+/// A UINT8 map that is stretched over the image, of any size.
+Argument stretched(const char* name, bool refusesSharing = true) {
+  Argument map = image(name, U8, refusesSharing, kWidth / 4, kHeight / 4);
+  map.takesSmaller = true;
+  return map;
+}
+/// A working image that the call writes.
+Argument temporary(const char* name, vtl_ImageFormat format, bool refusesSharing, int width = 0, int height = 0) {
+  Argument tmp = image(name, format, refusesSharing, width, height);
+  tmp.written = true;
+  return tmp;
 }
 
 constexpr double kNearIdentity[9] = {1, 0, 0.5, 0, 1, 0.25, 0, 0, 1};
@@ -150,7 +164,7 @@ vtl_Status guided(R r, D d, S s, int kind) {
     status = kind == 0   ? vtl_GuidedFilter_execute(&filter, d, src, 9, 100)
              : kind == 1 ? vtl_GuidedFilter_execute_square(&filter, d, src, 9, 100)
              : kind == 2 ? vtl_GuidedFilter_execute_two_step(&filter, d, src, 9, 50, 100)
-             : kind == 3 ? vtl_GuidedFilter_execute_with_epsilon_map(&filter, d, src, kRatio, 9, 100)
+             : kind == 3 ? vtl_GuidedFilter_execute_with_epsilon_map(&filter, d, src, r.arg(0), 9, 100)
              : kind == 4 ? vtl_GuidedFilter_execute_two_step_lite(&filter, d, src, 9, 50, 100)
                          : vtl_GuidedFilter_execute_first_step(&filter, d, src, 9, 50);
   }
@@ -158,15 +172,6 @@ vtl_Status guided(R r, D d, S s, int kind) {
   if (kind == 5 && status == VTL_STATUS_OK) status = vtl_GuidedFilter_execute_second_step(&filter, d, src, 9, 100);
   vtl_destruct_GuidedFilter(&filter);
   return status;
-}
-
-/// The window sums and box blurs with their working images.
-template <class Sum>
-Operation withTemporary(Sum sum, vtl_ImageFormat format) {
-  return [sum, format](R r, D d, S s) {
-    TestImage tmp(d->width, d->height, format);
-    return sum(d, s, &tmp, r.queue);
-  };
 }
 
 std::vector<Row> converterRows();
@@ -232,6 +237,11 @@ std::vector<Row> rows() {
        {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny, .refusesSharing = false}},
       {"pgaussBlur NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); },
        kWideBlur},
+      // The two orders of 4:2:0 are blurred plane by plane alike, and in place is the same planes.
+      {"pgaussBlur NV21 from NV12", NV12, NV21,
+       [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); }, kWideBlur},
+      {"pgaussBlur NV12 from NV21 sigma 1.2", NV21, NV12,
+       [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 1.2); }, kFilter},
       // imageproc: box filters
       {"boxBlur", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
       {"boxBlur FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, 5); }, kSameImage},
@@ -260,22 +270,29 @@ std::vector<Row> rows() {
       {"abs UINT8 into INT32", U8, I32, [](R r, D d, S s) { return vtl_ImageProc_abs(r.proc, d, s); }, kCoveredPointwise},
       {"abs FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_abs(r.proc, d, s); }, kPointwise},
       {"add", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
-       {{.name = "second source", .format = U8, .refusesSharing = false}}},
-      {"add NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, secondOf(NV12)); },
-       lumaOnly(kPointwise)},
-      {"sub UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_sub(r.proc, d, s, secondOf(U16)); }, kPointwise},
-      {"abssub UINT8 from NV12", NV12, U8,
-       [](R r, D d, S s) { return vtl_ImageProc_abssub(r.proc, d, s, secondOf(NV12)); }, kCoveredPointwise},
-      {"mul UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_mul(r.proc, d, s, secondOf(U16)); }, kPointwise},
-      {"mla FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_mla(r.proc, d, s, secondOf(F32)); },
-       readingDst(kPointwise)},
-      {"div INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_div(r.proc, d, s, secondOf(I32)); }, kPointwise},
-      {"max FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_max(r.proc, d, s, secondOf(F32)); }, kPointwise},
-      {"min UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_min(r.proc, d, s, secondOf(U16)); }, kPointwise},
+       {second(U8)}},
+      {"add NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_add(r.proc, d, s, r.arg(0)); },
+       firstPlanes(kPointwise), 0, 0, {{.name = "second source", .format = NV12, .readPlanes = 1}}},
+      {"sub UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_sub(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {second(U16)}},
+      {"abssub UINT8 from NV12", NV12, U8, [](R r, D d, S s) { return vtl_ImageProc_abssub(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {second(NV12)}},
+      {"mul UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_mul(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {second(U16)}},
+      {"mla FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_mla(r.proc, d, s, r.arg(0)); }, readingDst(kPointwise), 0, 0,
+       {second(F32)}},
+      {"div INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_div(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {second(I32)}},
+      {"max FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_max(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {second(F32)}},
+      {"min UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_min(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
+       {second(U16)}},
       {"blend RGB888", RGB, RGB,
-       [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, secondOf(RGB), secondOf(RGB)); }, kPointwise},
+       [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, r.arg(0), r.arg(1)); }, kPointwise, 0, 0,
+       {second(RGB), image("weights", U8)}},
       {"blend NV12", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, secondOf(NV12), kMap); }, kPointwise},
+       [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, r.arg(0), r.arg(1)); }, kPointwise, 0, 0,
+       {second(NV12), image("weights", U8)}},
       {"n_sub UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_n_sub(r.proc, d, s, 9.5f); }, kPointwise},
       {"n_subr FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_n_subr(r.proc, d, s, 9.5f); }, kPointwise},
       {"n_add UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_n_add(r.proc, d, s, 9.5f); }, kPointwise},
@@ -284,11 +301,11 @@ std::vector<Row> rows() {
       {"n_max INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_n_max(r.proc, d, s, 9); }, kPointwise},
       {"n_min FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_n_min(r.proc, d, s, 9); }, kPointwise},
       {"n_shift UINT16 from NV12", NV12, U16, [](R r, D d, S s) { return vtl_ImageProc_n_shift(r.proc, d, s, -3); },
-       kCoveredPointwise},
+       firstPlanes(kCoveredPointwise)},
       {"ImageInt32_toUint8", I32, U8, [](R r, D d, S s) { return vtl_ImageProc_ImageInt32_toUint8(r.proc, d, s, 0, 0); },
-       kCoveredPointwise},
+       kCoveredSeparate},
       {"ImageFloat_toUint8", F32, U8,
-       [](R r, D d, S s) { return vtl_ImageProc_ImageFloat_toUint8(r.proc, d, s, -100, 100); }, kCoveredPointwise},
+       [](R r, D d, S s) { return vtl_ImageProc_ImageFloat_toUint8(r.proc, d, s, -100, 100); }, kCoveredSeparate},
       {"table", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_table(r.proc, d, s, kLut, 256); }, kFilter},
       // imageproc: rank filters of its own
       {"filterRankMax3x3", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_filterRankMax3x3(r.proc, d, s); },
@@ -312,6 +329,17 @@ std::vector<Row> rows() {
       {"resizeImage", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); }, kAnySize, 30, 20},
       {"resizeImage NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
        kAnySize, 50, 30},
+      // At one size a resize copies: in place, or apart.
+      {"resizeImage NV12 at one size", NV12, NV12, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
+       {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny}},
+      {"resizeImage UINT16 at one size", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
+       {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny}},
+      {"ImageProc2_resizeImage UINT16 at one size", U16, U16,
+       [](R r, D d, S s) {
+         vtl_ImageProc2 proc = {r.env, r.queue};
+         return vtl_ImageProc2_resizeImage(&proc, d, s);
+       },
+       {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny}},
       {"resizeImage INT32", I32, I32, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
        kAnySize, 30, 20},
       {"resizeImage UINT88", U88, U88, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
@@ -363,13 +391,13 @@ std::vector<Row> rows() {
          const vtl_ImageProcEnhanceParam param = {100, 100, 100, 120, 1 << 15, 30000, 36000, 2, 98};
          return vtl_ImageProc_enhanceImage_process(r.proc, d, s, &param);
        },
-       kSeparate},
+       kInPlace},
       {"enhanceImage_process YUYV", YUYV, YUYV,
        [](R r, D d, S s) {
          const vtl_ImageProcEnhanceParam param = {100, 100, 100, 120, 1 << 15, 30000, 36000, 2, 98};
          return vtl_ImageProc_enhanceImage_process(r.proc, d, s, &param);
        },
-       kSeparate},
+       kInPlace},
       {"enhaceImage_Yuv420SP", NV12, NV12,
        [](R, D d, S s) {
          const vtl_Rect rect = {0, 0, d->width, d->height};
@@ -377,7 +405,7 @@ std::vector<Row> rows() {
          for (int i = 1; i < 256; ++i) recip[i] = (1u << 28) / i;
          return vtl_enhaceImage_Yuv420SP(d, s, kLut, kLut, kLut, recip, &rect, VTL_ENHANCE_FOLLOW_LUMA);
        },
-       kConverter},
+       kFilter},
       // rank filters
       {"filterMax3x3", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_filterMax3x3(r.proc, d, s); }, kRank},
       {"filterMin3x3 UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_filterMin3x3(r.proc, d, s); }, kRank},
@@ -395,38 +423,34 @@ std::vector<Row> rows() {
       // The guided filter writes only its rectangle, the source's size here: a larger destination holds it, and a
       // smaller one is refused.
       {"GuidedFilter_execute", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 0); }, kGuided},
-      {"GuidedFilter_execute NV12", NV12, NV12, [](R r, D d, S s) { return guided(r, d, s, 0); },
-       {.sharing = Sharing::kInPlace, .sizes = Sizes::kEither, .onlyFirstPlanes = true}},
+      {"GuidedFilter_execute NV12", NV12, NV12, [](R r, D d, S s) { return guided(r, d, s, 0); }, firstPlanes(kGuided)},
       {"GuidedFilter_execute_square", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 1); }, kGuided},
       {"GuidedFilter_execute_two_step", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 2); }, kGuided},
-      {"GuidedFilter_execute_with_epsilon_map", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 3); }, kGuided},
+      {"GuidedFilter_execute_with_epsilon_map", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 3); }, kGuided, 0,
+       0, {stretched("epsilon map", false)}},
       {"GuidedFilter_execute_two_step_lite", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 4); }, kGuided},
-      {"box_blur_u8", U8, U8, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
-         TestImage sums(d->width, 1, U16);
-         return box_blur_u8(d, s, t, &sums, 5, 3, pel);
-       }, U8), kSameImage},
-      {"box_blur_u88", U88, U88, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
-         TestImage sums(d->width * 2, 1, U16);
-         return box_blur_u88(d, s, t, &sums, 5, 3, pel);
-       }, U88), kSameImage},
-      {"box_blur_u16", U16, U16, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
-         TestImage sums(d->width, 1, I32);
-         return box_blur_u16(d, s, t, &sums, 5, 3, pel);
-       }, U16), kSameImage},
-      {"sum_hori UINT16 from UINT8", U8, U16, [](R r, D d, S s) { return sum_hori(d, s, 2, r.queue); }, kSeparate},
-      {"sum_hori_u16_to_u32", U16, I32, [](R r, D d, S s) { return sum_hori_u16_to_u32(d, s, 2, r.queue); }, kSeparate},
-      {"sum_vert_u8_to_u16", U8, U16, [](R r, D d, S s) { return sum_vert_u8_to_u16(d, s, 2, r.queue); }, kSeparate},
-      {"sum_vert_u32_to_u32", I32, I32, [](R r, D d, S s) { return sum_vert_u32_to_u32(d, s, 2, r.queue); }, kSeparate},
-      {"sum_sqre_u8_to_u32", U8, I32, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
-         return sum_sqre_u8_to_u32(d, s, t, 2, pel);
-       }, I32), kSeparate},
-      {"sum_sqre_u16_to_u16", U16, U16, withTemporary([](D d, S s, D t, vtl_Pel* pel) {
-         return sum_sqre_u16_to_u16(d, s, t, 2, pel);
-       }, U16), kSeparate},
-      {"sum_diag_u8_to_u16", U8, U16, [](R, D d, S s) { return sum_diag_u8_to_u16(d, s, 2); }, kSeparate},
-      {"sum_diag_u16_to_u32", U16, I32, [](R, D d, S s) { return sum_diag_u16_to_u32(d, s, 2); }, kSeparate},
-      {"sum_anti UINT16", U16, U16, [](R, D d, S s) { return sum_anti(d, s, 2); }, kSeparate},
-      {"sum_anti_u32_to_u32", I32, I32, [](R, D d, S s) { return sum_anti_u32_to_u32(d, s, 2); }, kSeparate},
+      {"box_blur_u8", U8, U8,
+       [](R r, D d, S s) { return box_blur_u8(d, s, r.arg(0), r.arg(1), 5, 3, r.queue); }, kSameImage, 0, 0,
+       {temporary("tmp", U8, true), temporary("colSum", U16, true, 0, 1)}},
+      {"box_blur_u88", U88, U88,
+       [](R r, D d, S s) { return box_blur_u88(d, s, r.arg(0), r.arg(1), 5, 3, r.queue); }, kSameImage, 0, 0,
+       {temporary("tmp", U88, true), temporary("colSum", U16, true, 2 * kWidth, 1)}},
+      {"box_blur_u16", U16, U16,
+       [](R r, D d, S s) { return box_blur_u16(d, s, r.arg(0), r.arg(1), 5, 3, r.queue); }, kSameImage, 0, 0,
+       {temporary("tmp", U16, true), temporary("colSum", I32, true, 0, 1)}},
+      {"sum_hori UINT16 from UINT8", U8, U16, [](R r, D d, S s) { return sum_hori(d, s, 2, r.queue); }, kDistinct},
+      {"sum_hori_u16_to_u32", U16, I32, [](R r, D d, S s) { return sum_hori_u16_to_u32(d, s, 2, r.queue); }, kDistinct},
+      {"sum_vert_u8_to_u16", U8, U16, [](R r, D d, S s) { return sum_vert_u8_to_u16(d, s, 2, r.queue); }, kDistinct},
+      {"sum_vert_u32_to_u32", I32, I32, [](R r, D d, S s) { return sum_vert_u32_to_u32(d, s, 2, r.queue); }, kDistinct},
+      {"sum_sqre_u8_to_u32", U8, I32, [](R r, D d, S s) { return sum_sqre_u8_to_u32(d, s, r.arg(0), 2, r.queue); },
+       kSquareSum, 0, 0, {temporary("tmp", I32, true)}},
+      {"sum_sqre_u16_to_u16", U16, U16,
+       [](R r, D d, S s) { return sum_sqre_u16_to_u16(d, s, r.arg(0), 2, r.queue); }, kSquareSum, 0, 0,
+       {temporary("tmp", U16, true)}},
+      {"sum_diag_u8_to_u16", U8, U16, [](R, D d, S s) { return sum_diag_u8_to_u16(d, s, 2); }, kDistinct},
+      {"sum_diag_u16_to_u32", U16, I32, [](R, D d, S s) { return sum_diag_u16_to_u32(d, s, 2); }, kDistinct},
+      {"sum_anti UINT16", U16, U16, [](R, D d, S s) { return sum_anti(d, s, 2); }, kDistinct},
+      {"sum_anti_u32_to_u32", I32, I32, [](R, D d, S s) { return sum_anti_u32_to_u32(d, s, 2); }, kDistinct},
       // engine ops and denoisers
       {"ImageFunc_blur_uint8", U8, U8, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_blur_uint8(r.pool, r.env, d, s, 1.0); },
        kInPlace},
@@ -437,20 +461,22 @@ std::vector<Row> rows() {
        kInPlace},
       {"ImageFunc_adaSharp5x5_uint8_withmap", U8, U8,
        [](R r, D d, S s) {
-         return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(r.pool, r.env, d, s, kMap, 1, 2, 300, 2);
+         return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(r.pool, r.env, d, s, r.arg(0), 1, 2, 300, 2);
        },
-       kInPlace},
+       kInPlace, 0, 0, {image("map", U8)}},
       {"ImageFunc_adaSharp7x7_uint8", U8, U8,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8(r.pool, r.env, d, s, 1, 2, 300); },
        kInPlace},
       {"ImageFunc_adaSharp7x7_uint8_withmap", U8, U8,
        [](R r, D d, S s) {
-         return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8_withmap(r.pool, r.env, d, s, kMap, 1, 2, 300, 2);
+         return vtl_ImageStab4ImageFunc_adaSharp7x7_uint8_withmap(r.pool, r.env, d, s, r.arg(0), 1, 2, 300, 2);
        },
-       kInPlace},
+       kInPlace, 0, 0, {image("map", U8)}},
       {"ImageFunc_deconv_withmap", U8, U8,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_deconv_withmap(r.queue, r.env, d, s, kMap, 1, 2, 300, 2); },
-       kInPlace},
+       [](R r, D d, S s) {
+         return vtl_ImageStab4ImageFunc_deconv_withmap(r.queue, r.env, d, s, r.arg(0), 1, 2, 300, 2);
+       },
+       kInPlace, 0, 0, {image("map", U8)}},
       // The table reads and writes plane 0 alone.
       {"ImageFunc_table NV12", NV12, NV12, [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_table(r.queue, d, s, kLut); },
        lumaOnly(kFilter)},
@@ -484,11 +510,12 @@ std::vector<Row> rows() {
        },
        kAnySize, 14, 8},
       {"ImageFunc_updateImage UINT8", U8, U8,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, kRatio); },
-       readingDst(kSeparate)},
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, r.arg(0), r.arg(1)); },
+       readingDst(kSeparate), 0, 0,
+       {stretched("ratio map"), image("correction map", U8, true, kWidth / 4, kHeight / 4)}},
       {"ImageFunc_updateImage NV12", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, kRatio, nullptr); },
-       readingDst(kSeparate)},
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_updateImage(r.pool, r.env, d, s, r.arg(0), nullptr); },
+       readingDst(kSeparate), 0, 0, {stretched("ratio map")}},
       {"ImageFunc_render NV12", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_render(r.queue, r.env, d, s, kNearIdentity); }, kAnySize},
       {"ImageFunc_render UINT8 from NV12", NV12, U8,
@@ -500,33 +527,38 @@ std::vector<Row> rows() {
        },
        kAnySize},
       {"ImageFunc_renderAccum", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum(r.queue, r.env, d, s, kNearIdentity, kRatio); },
-       readingDst(kAnySize)},
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum(r.queue, r.env, d, s, kNearIdentity, r.arg(0)); },
+       readingDst(kAnySize), 0, 0, {stretched("ratio map")}},
       {"ImageFunc_renderAccum2", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum2(r.queue, r.env, d, s, kNearIdentity, kRatio); },
-       readingDst(kAnySize)},
+       [](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum2(r.queue, r.env, d, s, kNearIdentity, r.arg(0)); },
+       readingDst(kAnySize), 0, 0, {stretched("ratio map")}},
       {"denoiseYPEL", U8, U8,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 2, 4, 40); }, kCovered},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, r.arg(0), 2, 4, 40); }, kCovered, 0,
+       0, {image("map", U8)}},
       {"denoiseYPEL NV12", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 0, 4, 40); },
-       {.sizes = Sizes::kSmaller, .onlyFirstPlanes = true}},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, r.arg(0), 0, 4, 40); },
+       firstPlanes(kCovered), 0, 0, {image("map", U8)}},
       {"denoiseYPEL YUV420_PLANAR", I420, I420,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, kMap, 0, 4, 40); },
-       {.sizes = Sizes::kSmaller, .onlyFirstPlanes = true}},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, r.arg(0), 0, 4, 40); },
+       firstPlanes(kCovered), 0, 0, {image("map", U8)}},
       {"removeSpikePEL", U8, U8,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kFilter},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, r.arg(0), 30); }, kFilter, 0, 0,
+       {image("map", U8)}},
       {"removeSpikePEL YUV422_PLANAR", I422, I422,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, kMap, 30); }, kLumaFilter},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, r.arg(0), 30); }, kLumaFilter,
+       0, 0, {image("map", U8)}},
       // Only the chroma planes are read and written, and only they must not meet: either luma may lie over the other
       // image's chroma, and the lumas over each other.
       {"denoiseUVPEL", NV12, NV12,
-       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseUVPEL(r.queue, d, s, kGuide, kMap, 40, 40); },
-       {.sizes = Sizes::kSmaller, .writtenPlanes = 0b10, .readPlanes = 0b10}},
+       [](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseUVPEL(r.queue, d, s, r.arg(0), r.arg(1), 40, 40); },
+       {.sizes = Sizes::kSmaller, .writtenPlanes = 0b10, .readPlanes = 0b10}, 0, 0,
+       {{.name = "guide", .format = U8, .width = kWidth / 2, .height = kHeight / 2, .takesSmaller = true},
+        image("map", U8)}},
       // image: copies
-      {"Image_copy", U8, U8, [](R, D d, S s) { return vtl_Image_copy(d, s); },
-       {.sharing = Sharing::kPlane0, .refusesSharing = false}},
+      // A shared plane 0 is left alone, and other shared bytes are refused.
+      {"Image_copy", U8, U8, [](R, D d, S s) { return vtl_Image_copy(d, s); }, {.sharing = Sharing::kLeftAlone}},
       {"Image_copy NV12", NV12, NV12, [](R, D d, S s) { return vtl_Image_copy(d, s); },
-       {.sharing = Sharing::kPlane0, .refusesSharing = false}},
+       {.sharing = Sharing::kLeftAlone}},
       {"Image_partialCopy FLOAT", F32, F32,
        [](R, D d, S s) {
          const vtl_Rect rect = {2, 2, 30, 20};
@@ -775,12 +807,12 @@ Row coefficients(const char* name, Fit fit) {
   // Block sums where the grid is shrunk, which the lite form needs; the guide and its squares elsewhere.
   const bool blocks = fit == Fit::kTwoStepsLite || fit == Fit::kSquares;
   const vtl_ImageFormat sums = blocks ? U16 : U8, squares = blocks ? I32 : U16;
-  Arguments arguments = {{.name = "outB", .format = U8, .written = true, .refusesSharing = false}};
+  Arguments arguments = {{.name = "outB", .format = U8, .written = true}};
   if (writesSums) {
-    arguments.push_back({.name = "sumI", .format = sums, .written = true, .refusesSharing = false, .seed = 4});
+    arguments.push_back({.name = "sumI", .format = sums, .written = true, .seed = 4});
   }
-  arguments.push_back({.name = "sumI2", .format = squares, .written = writesSums, .refusesSharing = false, .seed = 5});
-  if (fit == Fit::kEpsilonMap) arguments.push_back({.name = "map", .format = U8, .refusesSharing = false, .seed = 6});
+  arguments.push_back({.name = "sumI2", .format = squares, .written = writesSums, .seed = 5});
+  if (fit == Fit::kEpsilonMap) arguments.push_back({.name = "map", .format = U8, .seed = 6});
   return {name, writesSums ? U8 : sums, U8,
           [fit, writesSums, blocks](R r, D d, S s) {
             vtl_GuidedFilterCoeff coeff;
@@ -822,8 +854,8 @@ Row coefficients(const char* name, Fit fit) {
             vtl_destruct_GuidedFilterCoeff(&coeff);
             return status;
           },
-          // Where the source is not read, any layout of the destination over it gives the same.
-          writesSums ? Rules{.sharing = Sharing::kAny} : kSeparate, 0, 0, arguments};
+          // Where the source only stands in, any layout of the destination over it gives the same.
+          writesSums ? Rules{.sharing = Sharing::kAny, .readsSource = false} : kDistinct, 0, 0, arguments};
 }
 
 std::vector<Row> coefficientRows() {
@@ -857,7 +889,7 @@ Row reader(const char* name, vtl_ImageFormat from, Reading read) {
             }
             return status;
           },
-          {.sharing = Sharing::kAny, .sizes = Sizes::kAny},
+          {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .writesDestination = false},
           8,
           4};
 }
@@ -879,16 +911,16 @@ std::vector<Row> otherImageRows() {
                NV12,
                U8,
                [function, channel](R r, D d, S s) {
-                 D channels[3] = {r.arg(0), r.arg(1), r.arg(1)};
-                 channels[channel] = d;
+                 D channels[3] = {};
+                 for (int i = 0, other = 0; i < 3; ++i) channels[i] = i == channel ? d : r.arg(other++);
                  return function(r.proc, channels[0], channels[1], channels[2], s);
                },
                // At least as large as the source.
                {.sizes = Sizes::kEither, .refusesSharing = false},
                0,
                0,
-               {{.name = "the other colour", .format = U8, .written = true, .refusesSharing = false},
-                {.name = "the third colour", .format = U8, .written = true, .refusesSharing = false, .seed = 4}}};
+               {{.name = "other colour", .format = U8, .written = true},
+                {.name = "third colour", .format = U8, .written = true, .seed = 4}}};
   };
   const auto enhance = [](const char* name, auto function, vtl_ImageFormat format) {
     return Row{name, format, format,
@@ -902,7 +934,8 @@ std::vector<Row> otherImageRows() {
   };
   const auto fill = [](const char* name, vtl_ImageFormat format, Operation operation) {
     // The source stands in for the image that a fill lacks: it is not read.
-    return Row{name, U8, format, std::move(operation), {.sharing = Sharing::kAny, .sizes = Sizes::kAny}};
+    return Row{
+        name, U8, format, std::move(operation), {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .readsSource = false}};
   };
   return {
       split("ImageProc_split2rgb888 red", vtl_ImageProc_split2rgb888, 0),
@@ -978,7 +1011,7 @@ std::vector<Row> otherImageRows() {
          engine.executor = r.pool;
          return vtl_ImageStab4_deconv(&engine, d, 1.0, 0.6);
        },
-       {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .readsDestination = true}},
+       {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .readsDestination = true, .readsSource = false}},
       // The two halves of execute_two_step, one after the other.
       {"GuidedFilter_execute_first_step", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 5); }, kGuided},
       reader("ImageFunc_evalBlur", U8,
@@ -1125,9 +1158,76 @@ class Operations : public testing::TestWithParam<Row> {};
 
 TEST_P(Operations, TakeEveryLayoutTheirHeadersAllow) {
   const Row& row = GetParam();
-  const TestImage src = randomImage(kWidth, kHeight, row.srcFormat, 0, 7);
-  const TestImage dst(row.dstWidth ? row.dstWidth : kWidth, row.dstHeight ? row.dstHeight : kHeight, row.dstFormat);
+  const TestImage src = randomImage(row.srcWidth, row.srcHeight, row.srcFormat, 0, 7);
+  const TestImage dst(row.dstWidth ? row.dstWidth : row.srcWidth, row.dstHeight ? row.dstHeight : row.srcHeight,
+                      row.dstFormat);
   expectEveryLayout(row.operation, dst, src, row.rules, row.arguments);
+}
+
+// Rows of every kind whose sizes follow the source's, again at odd sides: 4:2:0 chroma then rounds up, and a last
+// column or row stands alone. Not interleaved 4:2:2 in place, whose last pair holds a luma byte past the width that
+// an operation may leave as it was.
+const std::vector<std::string> kAtOddSides = {
+    "filterGaussianBlur7x7_uint8 NV12",
+    "filterSharpen NV12",
+    "gaussBlur2 NV12",
+    "gaussBlur2 NV21 sigma 3",
+    "pgaussBlur NV12",
+    "boxBlur2 NV12",
+    "add NV12",
+    "abssub UINT8 from NV12",
+    "blend NV12",
+    "n_shift UINT16 from NV12",
+    "filterRankMax5x5 UINT8 from NV12",
+    "cvt copy of NV12",
+    "cvtImageYuv420",
+    "cvtImageRgb888",
+    "enhanceImage_process NV12",
+    "enhaceImage_Yuv420SP",
+    "filterMedian3x3 RGB888",
+    "GuidedFilter_execute NV12",
+    "box_blur_u8",
+    "sum_sqre_u8_to_u32",
+    "sum_anti UINT16",
+    "ImageFunc_blur_uint8",
+    "ImageFunc_adaSharp5x5_uint8_withmap",
+    "ImageFunc_gamma",
+    "ImageFunc_updateImage NV12",
+    "ImageFunc_renderAccum",
+    "denoiseYPEL NV12",
+    "removeSpikePEL YUV422_PLANAR",
+    "denoiseUVPEL",
+    "Image_copy NV12",
+    "ImageUint8_calcLocalY",
+    "ImageYuv420Semiplanar_toRgb888",
+    "ImageRgb888_toYuv420Semiplanar",
+    "ImageYuv422Interleaved_toRgb888",
+};
+constexpr int kOddWidth = 41, kOddHeight = 23;
+
+/// The table, and the rows named above again at odd sides.
+std::vector<Row> withOddSides(std::vector<Row> table) {
+  const size_t count = table.size();
+  for (size_t i = 0; i < count; ++i) {
+    if (std::find(kAtOddSides.begin(), kAtOddSides.end(), table[i].name) == kAtOddSides.end()) continue;
+    Row row = table[i];
+    row.name += " at " + std::to_string(kOddWidth) + "x" + std::to_string(kOddHeight);
+    row.srcWidth = kOddWidth, row.srcHeight = kOddHeight;
+    table.push_back(std::move(row));
+  }
+  return table;
+}
+
+TEST(OddSides, NameRowsWhoseSizesFollowTheSource) {
+  const std::vector<Row> table = rows();
+  for (const std::string& name : kAtOddSides) {
+    const auto row = std::find_if(table.begin(), table.end(), [&](const Row& r) { return r.name == name; });
+    ASSERT_NE(row, table.end()) << name;
+    EXPECT_TRUE(row->dstWidth == 0 && row->dstHeight == 0) << name;
+    for (const Argument& argument : row->arguments) {
+      EXPECT_TRUE(argument.width == 0 || argument.takesSmaller) << name << ", " << argument.name;
+    }
+  }
 }
 
 // ---- The table's reach
@@ -1344,7 +1444,7 @@ std::string nameOf(const testing::TestParamInfo<AnyRow>& info) {
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Operations, testing::ValuesIn(rows()), nameOf<Row>);
+INSTANTIATE_TEST_SUITE_P(Table, Operations, testing::ValuesIn(withOddSides(rows())), nameOf<Row>);
 INSTANTIATE_TEST_SUITE_P(Table, OwnedDestinations, testing::ValuesIn(ownedRows()), nameOf<OwnedRow>);
 
 }  // namespace

@@ -249,7 +249,11 @@ TEST_F(RankFilter, AcceptsOnlyTheListedPairs) {
                      .format = format,
                      .external = 1,
                      .plane0 = bytes[index].data() + kGuard,
-                     .pitch0 = kPitch};
+                     .plane1 = bytes[index].data() + kGuard,  // chroma, which is not read, on the same bytes
+                     .plane2 = bytes[index].data() + kGuard,
+                     .pitch0 = kPitch,
+                     .pitch1 = kPitch,
+                     .pitch2 = kPitch};
   };
   const auto untouched = [&] { return bytes[0] == pattern && bytes[1] == pattern; };
   for (const Filter& filter : kFilters) {

@@ -24,12 +24,14 @@ struct Rig {
   TestPool pool{heap.env(), 3};
   TestQueue queue{heap.env(), 3};
 
-  vtl_Status run(const Operation& operation, bool withWorkers, vtl_Image& dst, vtl_Image& src) {
+  vtl_Status run(const Operation& operation, bool withWorkers, vtl_Image& dst, vtl_Image& src,
+                 std::span<vtl_Image* const> args = {}) {
     vtl_ImageProc proc = {heap.env(), withWorkers ? pool.get() : nullptr};
     dst.env = src.env = heap.env();
+    for (vtl_Image* arg : args) arg->env = heap.env();
     const uint32_t used = heap.used();
     const vtl_Status status =
-        operation({proc.heap, proc.executor, withWorkers ? queue.get() : nullptr, &proc}, &dst, &src);
+        operation({proc.heap, proc.executor, withWorkers ? queue.get() : nullptr, &proc, args}, &dst, &src);
     EXPECT_EQ(heap.used(), used) << "bytes leaked";
     return status;
   }
@@ -94,7 +96,8 @@ void expectRefusal(vtl_Status status, const Operation& operation, const TestImag
 
 namespace {
 
-/// Where a plane lies: in which block, from which byte, with which pitch.
+/// Where a plane lies: in which block, from which byte, with which pitch. A block of `kNull` is a null plane.
+constexpr int kNull = -1;
 struct Place {
   int block = 0;
   int64_t offset = 0;
@@ -139,17 +142,28 @@ namespace {
 /// A bit for each plane of `image`, plane 0 the lowest.
 unsigned everyPlane(const vtl_Image& image) { return (1u << planeCount(image)) - 1; }
 
-/// How many bytes of `block` differ from `before` outside the pixels of the planes of `written` whose bits are set in
-/// `planes`.
-int64_t changedOutside(const GuardedBlock& block, const std::vector<uint8_t>& before, const vtl_Image& written,
-                       unsigned planes) {
+const uint8_t* planePointer(const vtl_Image& image, int index) {
+  return std::array<const uint8_t*, 3>{image.plane0, image.plane1, image.plane2}[index];
+}
+
+/// The planes of an image that a call may write, a bit for each.
+struct Writable {
+  const vtl_Image* image;
+  unsigned planes;
+};
+
+/// How many bytes of `block` differ from `before` outside the pixels of the planes that `writable` names.
+int64_t changedOutside(const GuardedBlock& block, const std::vector<uint8_t>& before,
+                       const std::vector<Writable>& writable) {
   std::vector<bool> pixels(block.span(), false);
-  for (int i = 0; i < planeCount(written); ++i) {
-    if ((planes >> i & 1) == 0) continue;
-    const auto bytes = plane<const uint8_t>(written, i);
-    for (int y = 0; y < bytes.height; ++y) {
-      const int64_t first = bytes.row(y) - block.open();
-      if (first >= 0 && first < block.span()) std::fill_n(pixels.begin() + first, bytes.width, true);
+  for (const Writable& written : writable) {
+    for (int i = 0; i < planeCount(*written.image); ++i) {
+      if ((written.planes >> i & 1) == 0 || !planePointer(*written.image, i)) continue;
+      const auto bytes = plane<const uint8_t>(*written.image, i);
+      for (int y = 0; y < bytes.height; ++y) {
+        const int64_t first = bytes.row(y) - block.open();
+        if (first >= 0 && first < block.span()) std::fill_n(pixels.begin() + first, bytes.width, true);
+      }
     }
   }
   int64_t changed = 0;
@@ -157,13 +171,20 @@ int64_t changedOutside(const GuardedBlock& block, const std::vector<uint8_t>& be
   return changed;
 }
 
-/// The two images of one call, placed in blocks.
+/// Where one of the other images of a call lies, and its size.
+struct ArgumentPlaces {
+  Places places;
+  int width = 0, height = 0;
+};
+
+/// The images of one call, placed in blocks.
 struct Layout {
   std::string name;
   std::vector<int64_t> blocks;
   Places src, dst;
   int dstWidth = 0, dstHeight = 0;
   bool atEnd = true;
+  std::vector<ArgumentPlaces> args = {};
 };
 
 struct Attempt {
@@ -171,14 +192,37 @@ struct Attempt {
   std::optional<TestImage> result;  // the destination's pixels after a success
 };
 
+/// The other images of a call as a row names them, with their pixels at the sizes it gives.
+struct CallArguments {
+  const Arguments& arguments;
+  std::vector<TestImage> pixels;
+
+  CallArguments(const Arguments& named, int dstWidth, int dstHeight) : arguments(named) {
+    for (const Argument& argument : named)
+      pixels.push_back(randomImage(argument.width ? argument.width : dstWidth,
+                                   argument.height ? argument.height : dstHeight, argument.format, 0, argument.seed));
+  }
+  /// The shape of argument `index` at another size, for placing it.
+  vtl_Image shape(size_t index, int width, int height) const { return {width, height, arguments[index].format}; }
+};
+
 const PlaneLayout& planeLayout(const vtl_Image& image, int index) { return layoutOf(image.format).planes[index]; }
+
+bool hasNullPlane(const vtl_Image& image) {
+  for (int i = 0; i < planeCount(image); ++i) {
+    if (!planePointer(image, i)) return true;
+  }
+  return false;
+}
 
 vtl_Image placed(const vtl_Image& like, int width, int height, const Places& places,
                  const std::vector<std::unique_ptr<GuardedBlock>>& blocks) {
   vtl_Image view = {width, height, like.format, 1};
   for (int i = 0; i < planeCount(like); ++i) {
-    *std::array{&view.plane0, &view.plane1, &view.plane2}[i] = blocks[places[i].block]->data() + places[i].offset;
-    *std::array{&view.pitch0, &view.pitch1, &view.pitch2}[i] = static_cast<int32_t>(places[i].pitch);
+    const Place& place = places[i];
+    *std::array{&view.plane0, &view.plane1, &view.plane2}[i] =
+        place.block == kNull ? nullptr : blocks[place.block]->data() + place.offset;
+    *std::array{&view.pitch0, &view.pitch1, &view.pitch2}[i] = static_cast<int32_t>(place.pitch);
   }
   return view;
 }
@@ -186,6 +230,7 @@ vtl_Image placed(const vtl_Image& like, int width, int height, const Places& pla
 /// Copies what both images hold of each plane, from the top left.
 void copyCorner(const vtl_Image& dst, const vtl_Image& src) {
   for (int i = 0; i < planeCount(dst); ++i) {
+    if (!planePointer(dst, i) || !planePointer(src, i)) continue;
     const auto to = plane<uint8_t>(dst, i);
     const auto from = plane<const uint8_t>(src, i);
     for (int y = 0; y < std::min(to.height, from.height); ++y)
@@ -197,44 +242,59 @@ std::string describe(const Layout& layout, bool withWorkers) {
   return layout.name + (withWorkers ? ", with workers" : "");
 }
 
-/// The blocks of `layout`, with the destination's pixels first set from `dst` and then the source's from `src`.
+/// The blocks of `layout`, with the destination's pixels first set from `dst`, then the source's from `src` and then
+/// those of the other images from `args`.
 struct Filled {
-  Filled(const Layout& layout, const vtl_Image& dst, const vtl_Image& src) {
+  Filled(const Layout& layout, const vtl_Image& dst, const vtl_Image& src, const CallArguments& args) {
     for (const int64_t bytes : layout.blocks) blocks.push_back(std::make_unique<GuardedBlock>(bytes, layout.atEnd));
     target = placed(dst, layout.dstWidth, layout.dstHeight, layout.dst, blocks);
     source = placed(src, src.width, src.height, layout.src, blocks);
     copyCorner(target, dst);
     copyCorner(source, src);
+    for (size_t k = 0; k < layout.args.size(); ++k) {
+      const ArgumentPlaces& at = layout.args[k];
+      others.push_back(placed(args.shape(k, at.width, at.height), at.width, at.height, at.places, blocks));
+      copyCorner(others.back(), args.pixels[k]);
+    }
   }
   std::vector<std::unique_ptr<GuardedBlock>> blocks;
   vtl_Image target, source;
+  std::vector<vtl_Image> others;
 };
 
-/// Runs the call in `layout`, filled from `dst` and `src`, and expects every byte outside the pixels of the
-/// destination's `planes` to stay, and all of them after a refusal.
+/// Runs the call in `layout`, filled from `dst`, `src` and `args`, and expects every byte outside the pixels of the
+/// destination's `planes` and of the temporaries to stay, and all of them after a refusal.
 Attempt runIn(const Layout& layout, const Operation& operation, bool withWorkers, const TestImage& dst,
-              const vtl_Image& src, unsigned planes) {
-  Filled filled(layout, dst, src);
+              const vtl_Image& src, unsigned planes, const CallArguments& args) {
+  Filled filled(layout, dst, src, args);
   const auto& blocks = filled.blocks;
   vtl_Image &target = filled.target, &source = filled.source;
+  std::vector<vtl_Image*> others;
+  for (vtl_Image& other : filled.others) others.push_back(&other);
 
   std::vector<std::vector<uint8_t>> before;
   for (const auto& block : blocks) before.emplace_back(block->open(), block->open() + block->span());
   if (getenv("VTL_TRACE_LAYOUTS")) fprintf(stderr, "%s\n", describe(layout, withWorkers).c_str());
   const vtl_Image placedTarget = target;
-  const vtl_Status status = rig().run(operation, withWorkers, target, source);
+  const vtl_Status status = rig().run(operation, withWorkers, target, source, others);
   if (target.plane0 != placedTarget.plane0 || target.pitch0 != placedTarget.pitch0) {
     ADD_FAILURE() << "the destination's descriptor was replaced, " << describe(layout, withWorkers);
     return {status, std::nullopt};
   }
 
+  std::vector<Writable> writable;
+  if (status == VTL_STATUS_OK) {
+    writable.push_back({&target, planes});
+    for (size_t k = 0; k < filled.others.size(); ++k) {
+      if (args.arguments[k].written) writable.push_back({&filled.others[k], everyPlane(filled.others[k])});
+    }
+  }
   int64_t changed = 0;
-  for (size_t b = 0; b < blocks.size(); ++b)
-    changed += changedOutside(*blocks[b], before[b], target, status == VTL_STATUS_OK ? planes : 0);
+  for (size_t b = 0; b < blocks.size(); ++b) changed += changedOutside(*blocks[b], before[b], writable);
   EXPECT_EQ(changed, 0) << "bytes outside the destination's pixels changed, " << describe(layout, withWorkers)
                         << ", status " << status;
   Attempt outcome = {status, std::nullopt};
-  if (status == VTL_STATUS_OK) outcome.result.emplace(target, 0);
+  if (status == VTL_STATUS_OK && !hasNullPlane(target)) outcome.result.emplace(target, 0);
   return outcome;
 }
 
@@ -270,9 +330,29 @@ bool meet(const Filled& filled, unsigned dstPlanes, unsigned srcPlanes) {
   return false;
 }
 
+/// Whether a plane of the destination in `dstPlanes` shares a byte with one of the other image `index` in
+/// `planes`, 0 for every plane.
+bool meetsArgument(const Filled& filled, unsigned dstPlanes, size_t index, unsigned planes) {
+  const vtl_Image& other = filled.others[index];
+  if (planes == 0) planes = everyPlane(other);
+  for (int i = 0; i < planeCount(filled.target); ++i) {
+    for (int j = 0; j < planeCount(other); ++j) {
+      if ((dstPlanes >> i & planes >> j & 1) != 0 &&
+          shareBytes(plane<const uint8_t>(filled.target, i), plane<const uint8_t>(other, j)))
+        return true;
+    }
+  }
+  return false;
+}
+
 bool runsUpward(const Layout& layout) {
   for (const Places* places : {&layout.src, &layout.dst}) {
     for (const Place& place : *places) {
+      if (place.pitch < 0) return true;
+    }
+  }
+  for (const ArgumentPlaces& arg : layout.args) {
+    for (const Place& place : arg.places) {
       if (place.pitch < 0) return true;
     }
   }
@@ -307,35 +387,18 @@ GuardedImage::~GuardedImage() {
 
 TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules,
                             const Arguments& arguments) {
-  if (!arguments.empty()) {
-    // Made anew for each call, so that a temporary that one call writes is not what the next one reads.
-    const Operation withArguments = [&](const Runtime& on, vtl_Image* to, const vtl_Image* from) {
-      std::vector<std::unique_ptr<GuardedImage>> images;
-      std::vector<vtl_Image*> pointers;
-      for (const Argument& argument : arguments) {
-        const TestImage pixels =
-            randomImage(argument.width ? argument.width : dst.width, argument.height ? argument.height : dst.height,
-                        argument.format, 0, argument.seed);
-        pointers.push_back(images.emplace_back(std::make_unique<GuardedImage>(pixels)).get());
-        pointers.back()->env = on.env;
-      }
-      Runtime with = on;
-      with.args = pointers;
-      return operation(with, to, from);
-    };
-    return expectEveryLayout(withArguments, dst, src, rules);
-  }
   const int width = dst.width, height = dst.height;
-  // The planes that may change and are compared, and those whose bytes must not meet.
-  const unsigned firstOnly = rules.onlyFirstPlanes ? 1 : 0;
-  const unsigned judged = rules.writtenPlanes ? rules.writtenPlanes : firstOnly ? firstOnly : everyPlane(dst);
-  const unsigned read = rules.readPlanes ? rules.readPlanes : firstOnly ? firstOnly : everyPlane(src);
-  const unsigned planes = rules.writtenPlanes ? rules.writtenPlanes : rules.writesPlane0Only ? 1 : judged;
+  const CallArguments args(arguments, width, height);
+  // The planes that may change and are compared; those whose bytes must not meet, every plane of both unless the
+  // rules name the planes that are read.
+  const unsigned judged = rules.writtenPlanes ? rules.writtenPlanes : everyPlane(dst);
+  const unsigned meeting = rules.readPlanes ? judged : everyPlane(dst);
+  const unsigned read = rules.readPlanes ? rules.readPlanes : everyPlane(src);
   const auto run = [&](const Layout& layout, bool withWorkers, const TestImage& target, const vtl_Image& source) {
-    return runIn(layout, operation, withWorkers, target, source, planes);
+    return runIn(layout, operation, withWorkers, target, source, judged, args);
   };
-  // Each plane in blocks of its own: tight and ending at a page, or padded and starting at one.
-  const auto separate = [&](int dstWidth, int dstHeight, bool padded) {
+  // Each plane in blocks of its own: tight and ending at a page, or padded and starting at one; the other images too.
+  const auto separate = [&](int dstWidth, int dstHeight, bool padded, const vtl_Image& from) {
     Layout layout = {padded ? "separate padded buffers" : "separate buffers", {}, {}, {}, dstWidth, dstHeight, !padded};
     const auto place = [&](const vtl_Image& image, int w, int h, Places& places) {
       for (int i = 0; i < planeCount(image); ++i) {
@@ -346,23 +409,30 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       }
     };
     place(dst, dstWidth, dstHeight, layout.dst);
-    place(src, src.width, src.height, layout.src);
+    place(from, from.width, from.height, layout.src);
+    for (const TestImage& pixels : args.pixels) {
+      ArgumentPlaces& at = layout.args.emplace_back(ArgumentPlaces{{}, pixels.width, pixels.height});
+      place(pixels, pixels.width, pixels.height, at.places);
+    }
     return layout;
   };
+  const auto apartFrom = [&](int dstWidth, int dstHeight, bool padded) {
+    return separate(dstWidth, dstHeight, padded, src);
+  };
 
-  Attempt first = run(separate(width, height, false), false, dst, src);
+  Attempt first = run(apartFrom(width, height, false), false, dst, src);
   EXPECT_OK(first.status) << "separate buffers";
   if (!first.result) return TestImage(dst);
   const TestImage& result = *first.result;
   // What the destination holds right before the call: its own pixels, but where the operation reads them, those of
-  // the source where the two share bytes.
+  // the source or another image where they share bytes.
   const auto heldBefore = [&](const Layout& layout) {
-    return rules.readsDestination ? TestImage(Filled(layout, dst, src).target, 0) : TestImage(dst);
+    return rules.readsDestination ? TestImage(Filled(layout, dst, src, args).target, 0) : TestImage(dst);
   };
   // The result of separate images for that destination.
   const auto resultIn = [&](const Layout& layout) {
     if (!rules.readsDestination) return TestImage(result);
-    Layout apart = separate(layout.dstWidth, layout.dstHeight, false);
+    Layout apart = apartFrom(layout.dstWidth, layout.dstHeight, false);
     const Attempt outcome = run(apart, false, heldBefore(layout), src);
     return outcome.result ? TestImage(*outcome.result) : TestImage(result);
   };
@@ -372,17 +442,18 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       const Attempt outcome = run(layout, withWorkers, dst, source);
       EXPECT_OK(outcome.status) << describe(layout, withWorkers);
       if (!outcome.result) continue;
-      testing::AssertionResult same = samePlanes(*outcome.result, *wanted[0], planes);
-      for (size_t i = 1; i < wanted.size() && !same; ++i) same = samePlanes(*outcome.result, *wanted[i], planes);
+      testing::AssertionResult same = samePlanes(*outcome.result, *wanted[0], judged);
+      for (size_t i = 1; i < wanted.size() && !same; ++i) same = samePlanes(*outcome.result, *wanted[i], judged);
       EXPECT_TRUE(same) << describe(layout, withWorkers);
     }
   };
-  const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status, bool mayBeTaken = true) {
+  // A refusal with `status` (or any but OK), or, where `mayBeTaken`, the result of separate images.
+  const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status, bool mayBeTaken) {
     for (const bool withWorkers : {false, true}) {
       const Attempt outcome = run(layout, withWorkers, dst, src);
       const vtl_Status actual = outcome.status;
-      if (status && mayBeTaken && !rules.refusesSharing && outcome.result) {
-        EXPECT_TRUE(samePlanes(*outcome.result, resultIn(layout), planes))
+      if (mayBeTaken && outcome.result) {
+        EXPECT_TRUE(samePlanes(*outcome.result, resultIn(layout), judged))
             << describe(layout, withWorkers) << ", taken";
         continue;
       }
@@ -393,22 +464,27 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       }
     }
   };
-  expectSame(separate(width, height, false), {&result}, src);
-  expectSame(separate(width, height, true), {&result}, src);
+  const auto expectSharingRefused = [&](const Layout& layout) {
+    expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, !rules.refusesSharing);
+  };
+  const auto expectUpwardRefused = [&](const Layout& layout) { expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, false); };
+  expectSame(apartFrom(width, height, false), {&result}, src);
+  expectSame(apartFrom(width, height, true), {&result}, src);
   // A smaller destination may get the top left corner of the result, or the result for that corner of the source,
   // scaled as the source is to the destination.
   const auto cornerResult = [&](int w, int h) {
-    TestImage corner(windowOf(src, 0, 0, w * src.width / width, h * src.height / height), 0);
+    const TestImage corner(windowOf(src, 0, 0, w * src.width / width, h * src.height / height), 0);
     TestImage target(w, h, dst.format);
     copyCorner(target, dst);
-    EXPECT_OK(rig().run(operation, false, target, corner));
-    return target;
+    const Attempt attempt = run(separate(w, h, false, corner), false, target, corner);
+    EXPECT_OK(attempt.status) << "a destination of " << w << "x" << h << " from that corner of the source";
+    return attempt.result ? TestImage(*attempt.result) : target;
   };
 
   // Other sizes of the destination.
   const bool inPlace = rules.sharing != Rules::Sharing::kNone;
   for (const auto& [dx, dy] : {std::pair{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {6, 4}, {-6, -4}}) {
-    Layout layout = separate(width + dx, height + dy, false);
+    Layout layout = apartFrom(width + dx, height + dy, false);
     layout.name = "a destination " + std::to_string(dx) + " by " + std::to_string(dy) + " pixels larger";
     const bool smaller = dx <= 0 && dy <= 0;
     if (rules.sizes == Rules::Sizes::kAny || rules.sizes == Rules::Sizes::kEither) {
@@ -423,43 +499,100 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       const TestImage ofCorner = cornerResult(width + dx, height + dy);
       expectSame(layout, {&corner, &ofCorner}, src);
     } else {
-      expectRefused(layout, std::nullopt);
+      expectRefused(layout, std::nullopt, false);
     }
   }
 
-  // One block for both, on rows of one pitch.
-  int64_t widest = 0;
-  for (const vtl_Image* image : {static_cast<const vtl_Image*>(&dst), static_cast<const vtl_Image*>(&src)}) {
-    for (int i = 0; i < planeCount(*image); ++i)
-      widest = std::max(widest, planeLayout(*image, i).rowBytes(image->width));
+  // Null planes, of every image.
+  {
+    const auto nulled = [&](std::string name, Places& places, int index) {
+      places[index].block = kNull;
+      return name + " with a null plane " + std::to_string(index);
+    };
+    for (int i = 0; i < (rules.writesDestination ? planeCount(dst) : 0); ++i) {
+      Layout layout = apartFrom(width, height, false);
+      layout.name = nulled("the destination", layout.dst, i);
+      expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, false);
+    }
+    for (int i = 0; i < (rules.readsSource ? planeCount(src) : 0); ++i) {
+      Layout layout = apartFrom(width, height, false);
+      layout.name = nulled("the source", layout.src, i);
+      expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, false);
+    }
+    for (size_t k = 0; k < arguments.size(); ++k) {
+      for (int i = 0; i < planeCount(args.pixels[k]); ++i) {
+        Layout layout = apartFrom(width, height, false);
+        layout.name = nulled("the " + arguments[k].name, layout.args[k].places, i);
+        expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, false);
+      }
+    }
   }
+
+  // Smaller other images.
+  for (size_t k = 0; k < arguments.size(); ++k) {
+    if (arguments[k].takesSmaller) continue;
+    const TestImage& pixels = args.pixels[k];
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {0, -1}, {-6, -4}}) {
+      const int w = std::max(1, pixels.width + dx), h = std::max(1, pixels.height + dy);
+      if (w == pixels.width && h == pixels.height) continue;
+      // The other image in blocks of its own at its new size, tight and ending at a page.
+      Layout layout = apartFrom(width, height, false);
+      ArgumentPlaces& smaller = layout.args[k];
+      smaller = {{}, w, h};
+      const vtl_Image shape = args.shape(k, w, h);
+      for (int i = 0; i < planeCount(shape); ++i) {
+        const PlaneLayout& planeBytes = planeLayout(shape, i);
+        smaller.places[i] = {static_cast<int>(layout.blocks.size()), 0, planeBytes.rowBytes(w)};
+        layout.blocks.push_back(planeBytes.rows(h) * planeBytes.rowBytes(w));
+      }
+      layout.name = "the " + arguments[k].name + " of " + std::to_string(w) + "x" + std::to_string(h);
+      expectRefused(layout, std::nullopt, false);
+    }
+  }
+
+  // One block for the destination and the source, or for the destination and another image, on rows of one pitch.
+  int64_t widest = 0;
+  int argRows = 0;
+  const auto widen = [&](const vtl_Image& image) {
+    for (int i = 0; i < planeCount(image); ++i) widest = std::max(widest, planeLayout(image, i).rowBytes(image.width));
+  };
+  widen(dst), widen(src);
+  for (const TestImage& pixels : args.pixels)
+    widen(pixels), argRows = std::max(argRows, stackRows(pixels, pixels.height));
   const int64_t pitch = roundUp(2 * widest + 160, 16), column = 32, beside = column + roundUp(widest, 16) + 16;
   const int srcRows = stackRows(src, src.height), dstRows = stackRows(dst, height), top = 4;
-  const int64_t blockBytes = (top + 2 * (srcRows + dstRows) + 8) * pitch;
+  const int64_t blockBytes = (top + 2 * (srcRows + dstRows + argRows) + 8) * pitch;
   const auto shared = [&](std::string name, const Places& srcPlaces, const Places& dstPlaces) {
-    return Layout{std::move(name), {blockBytes}, srcPlaces, dstPlaces, width, height};
+    Layout layout = apartFrom(width, height, false);
+    layout.name = std::move(name);
+    layout.blocks.push_back(blockBytes);
+    layout.src = srcPlaces, layout.dst = dstPlaces;
+    for (Places* places : {&layout.src, &layout.dst}) {
+      for (Place& place : *places) place.block = static_cast<int>(layout.blocks.size() - 1);
+    }
+    return layout;
   };
   const Places source = stacked(src, src.height, pitch, top, column);
   const auto destination = [&](int row, int64_t at, int step = 1, bool upward = false) {
     return stacked(dst, height, pitch, row, at, step, upward);
   };
-  const auto shifted = [&](Places places, int direction) {
-    for (int i = 0; i < planeCount(dst); ++i)
-      places[i].offset += direction * planeLayout(dst, i).rowBytes(layoutOf(dst.format).alignX());
+  const auto shifted = [&](const vtl_Image& image, Places places, int direction) {
+    for (int i = 0; i < planeCount(image); ++i)
+      places[i].offset += direction * planeLayout(image, i).rowBytes(layoutOf(image.format).alignX());
     return places;
   };
 
   // Shared bytes.
+  const int below = top + srcRows + 2;
   std::vector<Layout> overlaps = {
       shared("the destination two rows below the source", source, destination(top + 2, column)),
       shared("the destination two rows above the source", source, destination(top - 2, column)),
       shared("the destination at the source's first byte with twice the pitch", source, destination(top, column, 2)),
-      shared("the destination one sample to the right", source, shifted(destination(top, column), 1)),
-      shared("the destination one sample to the left", source, shifted(destination(top, column), -1)),
+      shared("the destination one sample to the right", source, shifted(dst, destination(top, column), 1)),
+      shared("the destination one sample to the left", source, shifted(dst, destination(top, column), -1)),
       shared("an upward source over the destination", stacked(src, src.height, pitch, top, column, 1, true),
              destination(top, column)),
   };
-  const int below = top + srcRows + 2;
   if (planeCount(src) > 1) {
     Places places = destination(below, column);
     places[0] = source[1];
@@ -470,10 +603,17 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     places[1] = source[0];
     overlaps.push_back(shared("the destination's second plane over the source's first", source, places));
   }
-  const auto expectUpwardRefused = [&](const Layout& layout) { expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, false); };
+  if (planeCount(src) > 1 && planeCount(dst) > 1) {
+    // The lumas apart, each chroma plane of the destination two rows below the source's.
+    Places places = destination(below + dstRows, column);
+    for (int i = 1; i < std::min(planeCount(src), planeCount(dst)); ++i)
+      places[i] = {0, source[i].offset + 2 * pitch, source[i].pitch};
+    overlaps.push_back(
+        shared("the lumas apart and the destination's chroma two rows below the source's", source, places));
+  }
   std::vector<Layout> meetNowhere;  // overlaps in which no written plane meets a read one
   for (const Layout& layout : overlaps) {
-    if (!meet(Filled(layout, dst, src), judged, read)) {
+    if (!meet(Filled(layout, dst, src, args), meeting, read)) {
       meetNowhere.push_back(layout);
       continue;
     }
@@ -489,44 +629,91 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       continue;
     }
     if (rules.sharing == Rules::Sharing::kLeftAlone && samePlane0) {
-      const TestImage held(Filled(layout, dst, src).target, 0);
+      const TestImage held(Filled(layout, dst, src, args).target, 0);
       expectSame(layout, {&held}, src);
       continue;
     }
     if (rules.sharing == Rules::Sharing::kPlane0 && samePlane0) {
       if (dst.format != src.format) {
-        expectRefused(layout, std::nullopt);
+        expectRefused(layout, std::nullopt, false);
         continue;
       }
-      const Filled filled(layout, dst, src);
+      const Filled filled(layout, dst, src, args);
       const TestImage asRead(placed(src, src.width, src.height, layout.dst, filled.blocks), 0);
-      const Attempt wanted = run(separate(width, height, false), false, heldBefore(layout), asRead);
+      const Attempt wanted = run(separate(width, height, false, asRead), false, heldBefore(layout), asRead);
       if (wanted.result) expectSame(layout, {&*wanted.result}, src);
       continue;
     }
-    expectRefused(layout, VTL_STATUS_BAD_ARGUMENT);
+    expectSharingRefused(layout);
   }
   Layout same = shared("in place", source, destination(top, column));
   if (inPlace && dst.format != src.format && rules.sharing == Rules::Sharing::kPlane0) {
-    expectRefused(same, std::nullopt);
+    expectRefused(same, std::nullopt, false);
   } else if (rules.sharing == Rules::Sharing::kLeftAlone) {
-    const TestImage held(Filled(same, dst, src).target, 0);
+    const TestImage held(Filled(same, dst, src, args).target, 0);
     expectSame(same, {&held}, src);
   } else if (inPlace) {
     const TestImage wanted = resultIn(same);
     expectSame(same, {&wanted}, src);
   } else {
-    expectRefused(same, VTL_STATUS_BAD_ARGUMENT);
+    expectSharingRefused(same);
   }
   if (inPlace && rules.sizes == Rules::Sizes::kSmaller && rules.sharing != Rules::Sharing::kLeftAlone) {
     same.name = "in place on the source's top left corner";
     same.dstWidth = width - 6, same.dstHeight = height - 4;
     same.dst = stacked(dst, height - 4, pitch, top, column);
-    for (int i = 0; i < planeCount(dst); ++i) same.dst[i] = source[i];
+    for (int i = 0; i < planeCount(dst); ++i) same.dst[i] = same.src[i];
     const TestImage corner =
         rules.readsDestination ? resultIn(same) : TestImage(windowOf(result, 0, 0, width - 6, height - 4), 0);
     const TestImage ofCorner = cornerResult(width - 6, height - 4);
     expectSame(same, {&corner, &ofCorner}, src);
+  }
+
+  // The other images over the destination, which lies apart from the source.
+  for (size_t k = 0; k < arguments.size(); ++k) {
+    const Argument& argument = arguments[k];
+    const TestImage& pixels = args.pixels[k];
+    const auto over = [&](std::string name, const Places& dstPlaces, const Places& argPlaces) {
+      Layout layout = apartFrom(width, height, false);
+      layout.name = "the " + argument.name + " " + std::move(name);
+      layout.blocks.push_back(blockBytes);
+      layout.dst = dstPlaces, layout.args[k].places = argPlaces;
+      for (Places* places : {&layout.dst, &layout.args[k].places}) {
+        for (Place& place : *places) place.block = static_cast<int>(layout.blocks.size() - 1);
+      }
+      return layout;
+    };
+    const auto at = [&](int row, int step = 1, bool upward = false) {
+      return stacked(pixels, pixels.height, pitch, row, column, step, upward);
+    };
+    const Places onTop = destination(top, column);
+    std::vector<Layout> layouts = {
+        over("two rows below the destination", onTop, at(top + 2)),
+        over("two rows above the destination", onTop, at(top - 2)),
+        over("one sample to the right of the destination", onTop, shifted(pixels, at(top), 1)),
+        over("one sample to the left of the destination", onTop, shifted(pixels, at(top), -1)),
+        over("upward over the destination", onTop, at(top, 1, true)),
+    };
+    const int free = top + dstRows + 2;
+    if (planeCount(dst) > 1) {
+      Places places = at(free);
+      places[0] = onTop[1];
+      layouts.push_back(over("over the destination's second plane", onTop, places));
+    }
+    if (planeCount(pixels) > 1) {
+      Places places = at(free);
+      places[1] = onTop[0];
+      layouts.push_back(over("with its second plane over the destination's first", onTop, places));
+    }
+    for (const Layout& layout : layouts) {
+      if (!meetsArgument(Filled(layout, dst, src, args), meeting, k, argument.readPlanes)) {
+        expectSame(layout, {&result}, src);
+      } else if (!rules.takesUpwardRows && runsUpward(layout)) {
+        expectUpwardRefused(layout);
+      } else {
+        expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, !argument.refusesSharing);
+      }
+    }
   }
 
   // No shared byte.
@@ -542,7 +729,7 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
   };
   apart.insert(apart.end(), meetNowhere.begin(), meetNowhere.end());
   for (const bool dstFirst : {true, false}) {
-    Layout adjacent = separate(width, height, false);
+    Layout adjacent = apartFrom(width, height, false);
     adjacent.name = dstFirst ? "the destination right before the source" : "the source right before the destination";
     const std::vector<int64_t> sizes = adjacent.blocks;
     int64_t end = 0;
@@ -558,7 +745,11 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       pack(dst, adjacent.dst), pack(src, adjacent.src);
     else
       pack(src, adjacent.src), pack(dst, adjacent.dst);
-    adjacent.blocks = {roundUp(end, int64_t{16})};
+    // The other images keep blocks of their own, after the one of both.
+    adjacent.blocks.insert(adjacent.blocks.begin(), roundUp(end, int64_t{16}));
+    for (ArgumentPlaces& arg : adjacent.args) {
+      for (Place& place : arg.places) ++place.block;
+    }
     apart.push_back(adjacent);
   }
   for (const Layout& layout : apart) {
@@ -579,7 +770,22 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
                     (byPitch ? " with a pitch" : " at an address") + " one byte off its sample";
       Place& place = (ofSource ? layout.src : layout.dst)[index];
       (byPitch ? place.pitch : place.offset) += 1;
-      expectRefused(layout, std::nullopt);
+      expectRefused(layout, std::nullopt, false);
+    }
+  }
+  for (size_t k = 0; k < arguments.size(); ++k) {
+    const TestImage& pixels = args.pixels[k];
+    const int index = firstPlaneOfWords(pixels);
+    for (const bool byPitch : {false, true}) {
+      if (index < 0) break;
+      Layout layout = apartFrom(width, height, false);
+      Place& place = layout.args[k].places[index];
+      // Its block ends at a page, so it grows by one byte more than the plane moves: the plane starts a byte earlier.
+      (byPitch ? place.pitch : place.offset) += 1;
+      layout.blocks[place.block] += byPitch ? planeLayout(pixels, index).rows(pixels.height) : 2;
+      layout.name = "the " + arguments[k].name + "'s plane " + std::to_string(index) +
+                    (byPitch ? " with a pitch" : " at an address") + " one byte off its sample";
+      expectRefused(layout, std::nullopt, false);
     }
   }
   return TestImage(result);
@@ -741,11 +947,11 @@ void expectOnSheet(Outcome outcome, const Operation& operation, Sheet& sheet, co
     const vtl_Status status = rig().run(operation, withWorkers, to, source);
     if (outcome == Outcome::kRefused) {
       EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT);
-      EXPECT_EQ(changedOutside(block, before, to, 0), 0) << "a refusal wrote";
+      EXPECT_EQ(changedOutside(block, before, {}), 0) << "a refusal wrote";
     } else {
       EXPECT_OK(status);
       EXPECT_TRUE(samePixels(to, apart));
-      EXPECT_EQ(changedOutside(block, before, to, everyPlane(to)), 0)
+      EXPECT_EQ(changedOutside(block, before, {{&to, everyPlane(to)}}), 0)
           << "bytes outside the destination's pixels changed";
     }
   }

@@ -28,15 +28,18 @@ struct Runtime {
 
 /// Another image of a call, beside its destination and its source: a second source, a map, a guide, a weight, a
 /// temporary, a correction map or a response. The harness makes it, from random bytes, and hands it to the operation
-/// through `Runtime::args`.
+/// through `Runtime::args`, in every layout of the destination and the source in blocks of its own that end at a page.
+/// It also puts it over the destination, gives it a null plane and, unless `takesSmaller`, makes it smaller.
 struct Argument {
   std::string name;  // what the header calls it, for the messages
   vtl_ImageFormat format;
   int width = 0, height = 0;   // 0: the destination's
   bool written = false;        // a temporary that the call may write: its pixels are not compared
   bool takesSmaller = false;   // a smaller one is taken too, else it is refused with nothing written
-  bool refusesSharing = true;  // bytes shared with the destination are BAD_ARGUMENT; else the call may take them if it
-                               // gives the result of separate images
+  bool refusesSharing = true;  // bytes shared with the destination are BAD_ARGUMENT; else the call may take them if
+                               // it gives the result of separate images
+  unsigned readPlanes = 0;     // the planes that are read, a bit for each, 0 for every plane: only they count for
+                               // sharing, against the destination's planes that count for the source's
   uint32_t seed = 3;
 };
 using Arguments = std::vector<Argument>;
@@ -82,14 +85,14 @@ struct Rules {
   };
   Sharing sharing = Sharing::kNone;
   Sizes sizes = Sizes::kOne;
-  bool onlyFirstPlanes = false;   // only plane 0 of each image is read and written, so only those two must not meet
-  bool writesPlane0Only = false;  // the destination's other planes keep their bytes, but shared bytes count in all
   bool readsDestination = false;  // the result depends on what the destination held, which may be source bytes
+  bool readsSource = true;        // else the source only stands in for an image that the call lacks
+  bool writesDestination = true;  // else the destination only stands in for a result that is no image
   bool refusesSharing = true;     // shared bytes are BAD_ARGUMENT; else they may give the result of separate images
   // The planes of the destination that are written and those of the source that are read, a bit for each, plane 0
-  // the lowest; 0 for every plane (plane 0 alone under `onlyFirstPlanes`). Where they are given, only the written
-  // planes may change and only their bytes must not meet those of the read planes: a layout in which they share none
-  // is as good as separate images, whatever the other planes share.
+  // the lowest; 0 for every plane. Only the written planes may change and are compared. Where the read planes are
+  // named, only the written planes must not meet them or the other images: a layout in which they share none is as
+  // good as separate images, whatever the other planes share. Else every plane of each image counts.
   unsigned writtenPlanes = 0;
   unsigned readPlanes = 0;
   bool takesUpwardRows = true;  // else a layout with a plane whose rows run upward is BAD_ARGUMENT
@@ -113,20 +116,26 @@ class GuardedImage : public vtl_Image {
 ///   - separate buffers, tight or padded, the same result (the one returned);
 ///   - a destination larger or smaller by one pixel and by several: refused (any status but OK) with nothing written,
 ///     unless `rules` take it;
+///   - the destination, the source or another image with a null plane: BAD_ARGUMENT with nothing written, unless
+///     `rules` say that the destination or the source only stands in;
+///   - another image smaller by one pixel and by several: refused with nothing written, unless it `takesSmaller`;
 ///   - the destination two rows above or below the source, at its first byte with twice its pitch, one sample to the
-///     left or right, its first plane over the source's second or its second over the source's first, and over an
-///     upward source: BAD_ARGUMENT with nothing written, unless `rules` take it as in place or let it give the result
-///     of separate images;
+///     left or right, its first plane over the source's second or its second over the source's first, its chroma two
+///     rows below the source's with the lumas apart, and over an upward source: BAD_ARGUMENT with nothing written,
+///     unless `rules` take it as in place or let it give the result of separate images;
+///   - another image two rows above or below the destination, one sample to the left or right, upward over it, over
+///     its second plane or with its own second plane over the destination's first: BAD_ARGUMENT with nothing written,
+///     unless the argument lets it give the result of separate images;
 ///   - images that share no byte: the left and right halves of the same rows, the even and odd rows, upward planes,
 ///     adjacent buffers: the same result;
-///   - a plane of words at an address or with a pitch off its sample: refused with nothing written.
+///   - a plane of words of any of the images at an address or with a pitch off its sample: refused with nothing
+///     written.
 /// Whether a layout shares bytes is decided from the bytes where its planes lie, between the planes that must not meet
 /// (every plane, unless `rules` name some): a layout in which those share none is taken as images apart are. Where
-/// only some planes are written, only those of the destination may change and only they are compared. Where the
-/// destination is read, a layout's result is that of separate images from what the destination held in that layout.
-/// Where upward rows are not taken, every layout with one is BAD_ARGUMENT with nothing written.
-/// The operation's other images are made as `arguments` say, each ending at an unreadable page, and handed to every
-/// call.
+/// only some planes are written, only those of the destination may change and only they are compared; a temporary
+/// may change too, but only its own pixels. Where the destination is read, a layout's result is that of separate
+/// images from what the destination held in that layout. Where upward rows are not taken, every layout with one is
+/// BAD_ARGUMENT with nothing written.
 TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, const TestImage& src, Rules rules = {},
                             const Arguments& arguments = {});
 

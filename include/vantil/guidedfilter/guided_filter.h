@@ -72,8 +72,9 @@ VTL_API vtl_Status vtl_GuidedFilter_setRect(vtl_GuidedFilter* gf, const vtl_Rect
 /// go upward (a negative pitch) are taken.
 ///
 /// A window up to 1, or an epsilon within +-1e-12, only copies. UNSUPPORTED for an image without a luma plane and for
-/// a `numShrink` above 2. BAD_ARGUMENT for a window above the maximum, and for a rectangle that is empty, leaves an
-/// image, is lower than a line or, with shrinking, is narrower than a grid block or lower than one and two rows.
+/// a `numShrink` above 2. BAD_ARGUMENT for an image without a plane that its format has, a window above the maximum,
+/// and a rectangle that is empty, leaves an image, is lower than a line or, with shrinking, is narrower than a grid
+/// block or lower than one and two rows.
 VTL_API vtl_Status vtl_GuidedFilter_execute(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src, int32_t window,
                                             float eps);
 

@@ -19,7 +19,8 @@ VTL_API vtl_Status vtl_ImageProc_add(vtl_ImageProc* self, vtl_Image* dst, const 
 VTL_API vtl_Status vtl_ImageProc_sub(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* a, const vtl_Image* b);
 
 /// |a - b|, also within UINT16 or frames. From frames into UINT8 it is a colour difference instead: the largest of
-/// those in red, green and blue, with an odd last column repeating the one before it.
+/// those in red, green and blue, with an odd last column repeating the one before it. That destination may also be
+/// the luma of a frame, at the same first byte and pitch.
 VTL_API vtl_Status vtl_ImageProc_abssub(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* a, const vtl_Image* b);
 
 /// a * b, wrapping in UINT8. Also within UINT16, where it saturates.

@@ -26,7 +26,8 @@ VTL_API vtl_Status vtl_ImageProc_cvtImageYvu420(vtl_ImageProc* self, vtl_Image* 
 VTL_API vtl_Status vtl_ImageProc_cvtImageRgb888(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
 
 /// The red, green and blue of a YUV420_SEMIPLANAR image, with coarse weights, into three 8-bit images that are at
-/// least as large. Any other source is UNSUPPORTED; the second form takes its format on trust.
+/// least as large. Any other source is UNSUPPORTED; the second form takes its format on trust. Outputs that share a
+/// byte with the source, or of the source's size with one another, are BAD_ARGUMENT, and nothing is written.
 VTL_API vtl_Status vtl_ImageProc_split2rgb888(vtl_ImageProc* self, vtl_Image* r, vtl_Image* g, vtl_Image* b,
                                               const vtl_Image* src);
 VTL_API vtl_Status vtl_ImageProc_split2rgb888_yuv420semiplanar(vtl_ImageProc* self, vtl_Image* r, vtl_Image* g,

@@ -12,8 +12,8 @@
 ///
 /// `dst` is UINT8, UINT16, UINT88, INT32, FLOAT, RGB888 or semiplanar 4:2:0, and the source is read in that format.
 /// UNSUPPORTED for another format, a source that lacks the bytes for it, or a source or `dst` whose rows do not start
-/// on whole samples of it; FAILURE if a plane of either image is empty, as the chroma is with a side of 1, decided
-/// before any plane is written. Images of different sizes that share a byte are BAD_ARGUMENT.
+/// on whole samples of it, at one size too; FAILURE if a plane of either image is empty, as the chroma is with a side
+/// of 1, decided before any plane is written. Images of different sizes that share a byte are BAD_ARGUMENT.
 VTL_API vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
 
 /// Describes one band of a resize.

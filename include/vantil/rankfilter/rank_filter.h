@@ -12,10 +12,11 @@
 // Chroma and the padding of rows stay as they are. FLOAT orders -0 below +0, and a NaN in the neighbourhood gives the
 // default quiet NaN, but see the median. From 256 rows on, the work is split over the context's pool.
 //
-// BAD_ARGUMENT for a null argument or plane, and for a plane of words whose rows do not start on whole samples: that
-// of the destination, and that of the source unless the call is in place. UNSUPPORTED for empty images, unequal sizes
-// and any other pair of formats. Work in place takes four rows of the context's heap for each band, and OUT_OF_MEMORY
-// then leaves the image unchanged. A pool also takes a task record for each thread that it wakes.
+// BAD_ARGUMENT for a null argument or plane, a chroma plane that is not read included, and for a plane of words whose
+// rows do not start on whole samples: that of the destination, and that of the source unless the call is in place.
+// UNSUPPORTED for empty images, unequal sizes and any other pair of formats. Work in place takes four rows of the
+// context's heap for each band, and OUT_OF_MEMORY then leaves the image unchanged. A pool also takes a task record for
+// each thread that it wakes.
 #pragma once
 
 #include "vantil/imageproc/context.h"

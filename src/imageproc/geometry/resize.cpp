@@ -43,6 +43,7 @@ vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const 
   if (!havePlanes(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   if (sameSize(*dst, *src)) {
     if (dst->format != src->format) return vtl_ImageProc_cvt(self, dst, src);
+    if (!startsOnSamples(*dst) || !startsOnSamples(*src)) return VTL_STATUS_UNSUPPORTED;
     // The copy leaves alone a plane 0 at the source's first byte, which only in place holds the source's pixels.
     if (writesOverItsSource(*dst, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
     return vtl_Image_copy(dst, src);

@@ -175,6 +175,13 @@ vtl_Status vtl_ImageProc_split2rgb888_yuv420semiplanar(vtl_ImageProc* self, vtl_
   if (!fits(r) || !fits(g) || !fits(b) || !isReadableAs(*src, VTL_FORMAT_YUV420_SEMIPLANAR)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
+  // The three are written row by row together: none may hold a byte that another writes.
+  const auto written = [&](const vtl_Image* out) {
+    return ByteRows(out->plane0, src->width, src->height, out->pitch0);
+  };
+  if (shareBytes(written(r), written(g)) || shareBytes(written(r), written(b)) || shareBytes(written(g), written(b))) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
   const auto red = plane<uint8_t>(*r), green = plane<uint8_t>(*g), blue = plane<uint8_t>(*b);
   const auto luma = plane<const uint8_t>(*src), chroma = plane<const uint8_t>(*src, 1);
   return forEachRow(self->executor, src->height, [&](int y) {
