@@ -27,12 +27,13 @@ VTL_API vtl_Status vtl_FeatTrackerUtil_shrinkImage(vtl_Image* dst, const vtl_Ima
 /// Maps the mean of a UINT8 image to 128 and its deviation, taken as at least `minDeviation`, to 64 levels. Unless it
 /// is `src`, `dst` becomes an owned image, and one that owns a block that holds a byte of `src` is BAD_ARGUMENT. `mean`
 /// and `deviation` may be null; they receive the values used, and if both are given and one is above 0, they replace
-/// the measurement. `executor` is not used.
+/// the measurement. `executor` is not used. A `src` with pixels but no plane is BAD_ARGUMENT, with nothing written.
 VTL_API vtl_Status vtl_FeatTrackerUtil_normalizeImage(vtl_Image* dst, const vtl_Image* src, int32_t* mean,
                                                       int32_t* deviation, int32_t minDeviation,
                                                       vtl_ParallelExecutor* executor);
 
 /// Makes `dst`, which is not `src` and owns no block that holds a byte of it, the next level of a UINT8 pyramid: an
-/// owned image with sides of (side - 2) / 2, each pixel smoothed from a block of 4 x 4.
+/// owned image with sides of (side - 2) / 2, each pixel smoothed from a block of 4 x 4. A `src` with pixels but no
+/// plane is BAD_ARGUMENT, with `dst` as it was.
 VTL_API vtl_Status vtl_FeatTrackerUtil_shrink2ForMvecDetect(vtl_Image* dst, const vtl_Image* src,
                                                             vtl_ParallelExecutor* executor);
