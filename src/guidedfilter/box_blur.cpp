@@ -21,9 +21,9 @@ vtl_Status blur(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, vtl_Image*
   VTL_TRY(checkAlike(tmp, src));
   if (!colSum || wx < 0 || wy < 0) return VTL_STATUS_BAD_ARGUMENT;
   for (const vtl_Image* image : {static_cast<const vtl_Image*>(dst), src, static_cast<const vtl_Image*>(tmp)}) {
-    if (!startsOnSamplesOf<T>(*image)) return VTL_STATUS_BAD_ARGUMENT;
+    if (!hasSamplesOf<T>(*image)) return VTL_STATUS_BAD_ARGUMENT;
   }
-  if (!startsOnSamplesOf<ColumnSum>(*colSum)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!hasSamplesOf<ColumnSum>(*colSum)) return VTL_STATUS_BAD_ARGUMENT;
   if (src->width < 1) return VTL_STATUS_OK;
 
   const Plane<T> rowMeans = rawPlane<T>(*tmp, channels);

@@ -7,6 +7,7 @@
 #include "guidedfilter/image_bytes.h"
 #include "guidedfilter/stages.h"
 #include "image/member_image.h"
+#include "image/plane.h"
 #include "image/rect.h"
 #include "imageproc/filter/running_sum.h"
 #include "vantil/guidedfilter/box_blur.h"
@@ -35,8 +36,10 @@ constexpr WorkingImage kGridImages[] = {
     {&vtl_GuidedFilterCoeff::squareTmp, VTL_FORMAT_INT32},
 };
 
-bool fillsView(const vtl_GuidedFilterCoeff& coeff, const vtl_Image& image) {
-  return image.width == widthOf(coeff.viewRect) && image.height == heightOf(coeff.viewRect) && !isEmpty(image);
+/// Whether an image has the size of the part in use, and all of its pixels when it is read in the layout of `format`.
+bool fillsView(const vtl_GuidedFilterCoeff& coeff, const vtl_Image& image, vtl_ImageFormat format) {
+  return image.width == widthOf(coeff.viewRect) && image.height == heightOf(coeff.viewRect) && !isEmpty(image) &&
+         isReadableAs(image, format);
 }
 
 /// The part of a working image that is in use.
@@ -72,7 +75,7 @@ class Procedure {
     if (squares_->format != VTL_FORMAT_UINT16 && squares_->format != VTL_FORMAT_INT32) return VTL_STATUS_UNSUPPORTED;
     if (outA_->format != VTL_FORMAT_UINT8 || outB_->format != VTL_FORMAT_UINT8) return VTL_STATUS_UNSUPPORTED;
     for (const vtl_Image* image : std::array<const vtl_Image*, 4>{outA_, outB_, sums_, squares_}) {
-      if (!fillsView(*coeff_, *image)) return VTL_STATUS_BAD_ARGUMENT;
+      if (!fillsView(*coeff_, *image, image->format)) return VTL_STATUS_BAD_ARGUMENT;
     }
     return window_ < 0 ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
   }
@@ -243,7 +246,7 @@ vtl_Status vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(vtl_GuidedFilterCoef
   if (!map) return VTL_STATUS_BAD_ARGUMENT;
   const Procedure procedure(coeff, outA, outB, sumI, sumI2, window);
   VTL_TRY(procedure.begin());
-  if (!fillsView(*coeff, *map)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!fillsView(*coeff, *map, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
   return procedure.fitLines(eps, map);
 }
 
