@@ -148,7 +148,9 @@ TEST(WindowSums, AnImageWithPixelsAndANullPlaneIsRefusedAndNothingIsWritten) {
        {sum_hori_u32_to_u32, sum_vert_u32_to_u32, sum_sqre_u32_to_u32, sum_diag_u32_to_u32, sum_anti_u32_to_u32}},
   };
   using Sum = std::function<vtl_Status(vtl_Image * dst, const vtl_Image* src, vtl_Image* tmp)>;
-  for (const auto& [sumFormat, format, family] : pairs) {
+  for (const auto& pair : pairs) {
+    const Family& family = pair.family;
+    const vtl_ImageFormat sumFormat = pair.sum, format = pair.in;
     const std::pair<const char*, Sum> sums[] = {
         {"hori", family.hori
                      ? Sum([&](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.hori(d, s, 2, nullptr); })
