@@ -19,15 +19,15 @@ vtl_Status blur(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, vtl_Image*
 
   VTL_TRY(checkAlike(dst, src));
   VTL_TRY(checkAlike(tmp, src));
-  if (!colSum || !havePlanes(colSum) || wx < 0 || wy < 0) return VTL_STATUS_BAD_ARGUMENT;
+  if (!colSum || wx < 0 || wy < 0) return VTL_STATUS_BAD_ARGUMENT;
   // The bytes of a sum for each sample of a row, in the first row of `colSum` as its format lays it out.
   const int64_t sumBytes = int64_t{src->width} * channels * int64_t{sizeof(ColumnSum)};
   if (colSum->height < 1 || layoutOf(colSum->format).planes[0].rowBytes(colSum->width) < sumBytes)
     return VTL_STATUS_BAD_ARGUMENT;
   for (const vtl_Image* image : {static_cast<const vtl_Image*>(dst), src, static_cast<const vtl_Image*>(tmp)}) {
-    if (!startsOnSamplesOf<T>(*image)) return VTL_STATUS_BAD_ARGUMENT;
+    if (!hasSamplesOf<T>(*image)) return VTL_STATUS_BAD_ARGUMENT;
   }
-  if (!startsOnSamplesOf<ColumnSum>(*colSum)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!hasSamplesOf<ColumnSum>(*colSum)) return VTL_STATUS_BAD_ARGUMENT;
   // The working images are written while the others are read or written: they may share no byte with any of them.
   const int64_t samples = int64_t{src->width} * channels;
   const auto rowsOf = [&](const vtl_Image& image, int64_t sampleBytes, int64_t rows) {

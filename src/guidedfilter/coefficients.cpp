@@ -7,6 +7,7 @@
 #include "guidedfilter/image_bytes.h"
 #include "guidedfilter/stages.h"
 #include "image/member_image.h"
+#include "image/plane.h"
 #include "image/rect.h"
 #include "imageproc/filter/running_sum.h"
 #include "vantil/guidedfilter/box_blur.h"
@@ -35,8 +36,10 @@ constexpr WorkingImage kGridImages[] = {
     {&vtl_GuidedFilterCoeff::squareTmp, VTL_FORMAT_INT32},
 };
 
-bool fillsView(const vtl_GuidedFilterCoeff& coeff, const vtl_Image& image) {
-  return image.width == widthOf(coeff.viewRect) && image.height == heightOf(coeff.viewRect) && !isEmpty(image);
+/// Whether an image has the size of the part in use, and all of its pixels when it is read in the layout of `format`.
+bool fillsView(const vtl_GuidedFilterCoeff& coeff, const vtl_Image& image, vtl_ImageFormat format) {
+  return image.width == widthOf(coeff.viewRect) && image.height == heightOf(coeff.viewRect) && !isEmpty(image) &&
+         isReadableAs(image, format);
 }
 
 /// The part of a working image that is in use.
@@ -73,7 +76,7 @@ class Procedure {
     if (outA_->format != VTL_FORMAT_UINT8 || outB_->format != VTL_FORMAT_UINT8) return VTL_STATUS_UNSUPPORTED;
     const std::array<const vtl_Image*, 4> images = {outA_, outB_, sums_, squares_};
     for (const vtl_Image* image : images) {
-      if (!fillsView(*coeff_, *image) || !hasPlanes(*image) || !startsOnSamples(*image)) return VTL_STATUS_BAD_ARGUMENT;
+      if (!fillsView(*coeff_, *image, image->format)) return VTL_STATUS_BAD_ARGUMENT;
     }
     // The coefficients are written while the sums are read, and some procedures smooth the sums in place too.
     for (size_t i = 0; i < images.size(); ++i) {
@@ -86,7 +89,7 @@ class Procedure {
 
   /// Whether an epsilon map fits the rectangle and lies apart from the coefficients that are written.
   bool takesMap(const vtl_Image& map) const {
-    return fillsView(*coeff_, map) && hasPlanes(map) && !shareBytes(map, map.format, *outA_, outA_->format) &&
+    return fillsView(*coeff_, map, VTL_FORMAT_UINT8) && !shareBytes(map, map.format, *outA_, outA_->format) &&
            !shareBytes(map, map.format, *outB_, outB_->format);
   }
 

@@ -19,10 +19,11 @@ constexpr vtl_ImageFormat formatOf() {
   return sizeof(T) == 1 ? VTL_FORMAT_UINT8 : sizeof(T) == 2 ? VTL_FORMAT_UINT16 : VTL_FORMAT_INT32;
 }
 
-/// Whether plane 0, read as T whatever the format says, starts each row on a whole T.
+/// Whether plane 0, read as T whatever the format says, is there if the image has pixels, and starts each row on a
+/// whole T.
 template <class T>
-bool startsOnSamplesOf(const vtl_Image& image) {
-  return startsOnSamples(image, formatOf<T>());
+bool hasSamplesOf(const vtl_Image& image) {
+  return hasPlanesFor(image, formatOf<T>()) && startsOnSamples(image, formatOf<T>());
 }
 
 }  // namespace vtl::guided

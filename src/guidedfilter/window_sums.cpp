@@ -15,7 +15,7 @@ struct Sums {
   /// must start its rows on them.
   static vtl_Status checkPass(const vtl_Image* dst, const vtl_Image* src) {
     VTL_TRY(checkAlike(dst, src));
-    if (!startsOnSamplesOf<Sum>(*dst) || !startsOnSamplesOf<In>(*src)) return VTL_STATUS_BAD_ARGUMENT;
+    if (!hasSamplesOf<Sum>(*dst) || !hasSamplesOf<In>(*src)) return VTL_STATUS_BAD_ARGUMENT;
     return shareBytes(*dst, formatOf<Sum>(), *src, formatOf<In>()) ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
   }
 

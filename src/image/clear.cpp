@@ -17,15 +17,20 @@ vtl_Status fill(Plane<uint8_t> plane, const Unit& unit) {
   return VTL_STATUS_OK;
 }
 
+/// Whether there is an image, and one with pixels has every plane that `format` lays out.
+bool canFill(const vtl_Image* img, vtl_ImageFormat format) { return img && hasPlanesFor(*img, format); }
+
 /// Fills plane 0 with one `Pixel` a pixel.
 template <class Pixel>
-vtl_Status fillPixels(const vtl_Image& img, const Pixel& pixel) {
-  return fill({img.plane0, img.width * static_cast<int>(sizeof pixel), img.height, img.pitch0}, pixel);
+vtl_Status fillPixels(const vtl_Image* img, const Pixel& pixel) {
+  if (!canFill(img, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
+  return fill({img->plane0, img->width * static_cast<int>(sizeof pixel), img->height, img->pitch0}, pixel);
 }
 
-vtl_Status fillYuv(const vtl_Image& image, vtl_ImageFormat format, uint8_t y, uint8_t u, uint8_t v) {
-  const vtl_Image img = withFormat(image, format);
-  fillPixels(img, y);
+vtl_Status fillYuv(const vtl_Image* image, vtl_ImageFormat format, uint8_t y, uint8_t u, uint8_t v) {
+  if (!canFill(image, format)) return VTL_STATUS_BAD_ARGUMENT;
+  const vtl_Image img = withFormat(*image, format);
+  fillPixels(&img, y);
   if (isSemiplanar(format)) return fill(plane<uint8_t>(img, 1), std::array{u, v});
   return fill(plane<uint8_t>(img, 1), u) | fill(plane<uint8_t>(img, 2), v);
 }
@@ -35,39 +40,42 @@ vtl_Status fillYuv(const vtl_Image& image, vtl_ImageFormat format, uint8_t y, ui
 
 using namespace vtl;
 
-vtl_Status vtl_ImageUint8_clear(vtl_Image* img, uint8_t value) { return fillPixels(*img, value); }
+vtl_Status vtl_ImageUint8_clear(vtl_Image* img, uint8_t value) { return fillPixels(img, value); }
 
-vtl_Status vtl_ImageUint16_clear(vtl_Image* img, uint16_t value) { return fillPixels(*img, value); }
+vtl_Status vtl_ImageUint16_clear(vtl_Image* img, uint16_t value) { return fillPixels(img, value); }
 
-vtl_Status vtl_ImageInt16_clear(vtl_Image* img, int16_t value) { return fillPixels(*img, value); }
+vtl_Status vtl_ImageInt16_clear(vtl_Image* img, int16_t value) { return fillPixels(img, value); }
 
-vtl_Status vtl_ImageInt32_clear(vtl_Image* img, int32_t value) { return fillPixels(*img, value); }
+vtl_Status vtl_ImageInt32_clear(vtl_Image* img, int32_t value) { return fillPixels(img, value); }
 
-vtl_Status vtl_ImageFloat_clear(vtl_Image* img, float value) { return fillPixels(*img, value); }
+vtl_Status vtl_ImageFloat_clear(vtl_Image* img, float value) { return fillPixels(img, value); }
 
-vtl_Status vtl_ImageRgb565_clear(vtl_Image* img, uint16_t value) { return fillPixels(*img, value); }
+vtl_Status vtl_ImageRgb565_clear(vtl_Image* img, uint16_t value) { return fillPixels(img, value); }
 
-vtl_Status vtl_ImageBayerUnpacked_clear(vtl_Image* img, uint16_t value) { return fillPixels(*img, value); }
+vtl_Status vtl_ImageBayerUnpacked_clear(vtl_Image* img, uint16_t value) { return fillPixels(img, value); }
 
-vtl_Status vtl_ImageUint88_clear(vtl_Image* img, uint8_t a, uint8_t b) { return fillPixels(*img, std::array{a, b}); }
+vtl_Status vtl_ImageUint88_clear(vtl_Image* img, uint8_t a, uint8_t b) { return fillPixels(img, std::array{a, b}); }
 
 vtl_Status vtl_ImageRgb161616_clear(vtl_Image* img, uint16_t a, uint16_t b, uint16_t c) {
-  return fillPixels(*img, std::array{a, b, c});
+  return fillPixels(img, std::array{a, b, c});
 }
 
 vtl_Status vtl_ImageYuv444Interleaved_clear_sub(vtl_Image* img, uint8_t a, uint8_t b, uint8_t c) {
-  return fillPixels(*img, std::array{a, b, c});
+  return fillPixels(img, std::array{a, b, c});
 }
 
 vtl_Status vtl_ImageYuv422Interleaved_clear_sub(vtl_Image* img, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+  if (!canFill(img, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
   return fill({img->plane0, (img->width + 1) / 2 * 4, img->height, img->pitch0}, std::array{a, b, c, d});
 }
 
 vtl_Status vtl_ImageRgb888_clear(vtl_Image* img, uint8_t r, uint8_t g, uint8_t b) {
-  return fillPixels(*img, img->format == VTL_FORMAT_BGR888 ? std::array{b, g, r} : std::array{r, g, b});
+  if (!img) return VTL_STATUS_BAD_ARGUMENT;
+  return fillPixels(img, img->format == VTL_FORMAT_BGR888 ? std::array{b, g, r} : std::array{r, g, b});
 }
 
 vtl_Status vtl_ImageUint8888_clear(vtl_Image* img, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+  if (!img) return VTL_STATUS_BAD_ARGUMENT;
   int32_t atB = 0, atG = 1, atR = 2, atA = 3;
   vtl_ImageUint8888_getUint8888Index(&atB, &atG, &atR, &atA, img->format);
   std::array<uint8_t, 4> pixel = {};
@@ -75,25 +83,25 @@ vtl_Status vtl_ImageUint8888_clear(vtl_Image* img, uint8_t b, uint8_t g, uint8_t
   pixel[atG] = g;
   pixel[atR] = r;
   pixel[atA] = a;
-  return fillPixels(*img, pixel);
+  return fillPixels(img, pixel);
 }
 
 vtl_Status vtl_ImageYuv420Planar_clear(vtl_Image* img, uint8_t y, uint8_t u, uint8_t v) {
-  return fillYuv(*img, VTL_FORMAT_YUV420_PLANAR, y, u, v);
+  return fillYuv(img, VTL_FORMAT_YUV420_PLANAR, y, u, v);
 }
 
 vtl_Status vtl_ImageYuv420Semiplanar_clear(vtl_Image* img, uint8_t y, uint8_t u, uint8_t v) {
-  return fillYuv(*img, VTL_FORMAT_YUV420_SEMIPLANAR, y, u, v);
+  return fillYuv(img, VTL_FORMAT_YUV420_SEMIPLANAR, y, u, v);
 }
 
 vtl_Status vtl_ImageYuv422Planar_clear(vtl_Image* img, uint8_t y, uint8_t u, uint8_t v) {
-  return fillYuv(*img, VTL_FORMAT_YUV422_PLANAR, y, u, v);
+  return fillYuv(img, VTL_FORMAT_YUV422_PLANAR, y, u, v);
 }
 
 vtl_Status vtl_ImageYuv422Semiplanar_clear(vtl_Image* img, uint8_t y, uint8_t u, uint8_t v) {
-  return fillYuv(*img, VTL_FORMAT_YUV422_SEMIPLANAR, y, u, v);
+  return fillYuv(img, VTL_FORMAT_YUV422_SEMIPLANAR, y, u, v);
 }
 
 vtl_Status vtl_ImageYuv444Planar_clear(vtl_Image* img, uint8_t y, uint8_t u, uint8_t v) {
-  return fillYuv(*img, VTL_FORMAT_YUV444_PLANAR, y, u, v);
+  return fillYuv(img, VTL_FORMAT_YUV444_PLANAR, y, u, v);
 }

@@ -130,6 +130,11 @@ inline vtl_Image withFormat(vtl_Image image, vtl_ImageFormat format) {
   return image;
 }
 
+/// Whether an image that has pixels has every plane that `format` lays out. One without pixels needs none.
+inline bool hasPlanesFor(const vtl_Image& image, vtl_ImageFormat format) {
+  return isEmpty(image) || hasPlanes(withFormat(image, format));
+}
+
 /// Whether the rectangle at (x, y) lies inside the image. It may be empty.
 inline bool contains(const vtl_Image& image, int64_t x, int64_t y, int64_t width, int64_t height) {
   return x >= 0 && y >= 0 && width >= 0 && height >= 0 && x + width <= image.width && y + height <= image.height;
@@ -160,6 +165,12 @@ inline bool canAccess(const vtl_Image& image, vtl_ImageFormat format, int64_t x,
     if (!bytes.data || needed.rowBytes(x + width) > bytes.width || needed.rows(y + height) > bytes.height) return false;
   }
   return startsOnSamples(image, format);
+}
+
+/// Whether all of the image is there when it is read in the layout of `format`, and it has the planes of its own. An
+/// image without pixels always is.
+inline bool isReadableAs(const vtl_Image& image, vtl_ImageFormat format) {
+  return havePlanes(image) && canAccess(image, format, 0, 0, image.width, image.height);
 }
 
 /// Rows of bytes, however long a row of a plane may be.

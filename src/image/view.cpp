@@ -17,6 +17,12 @@ bool canView(const vtl_Image* view, const vtl_Image* parent, Window window) {
          parent->pitch0 > 0;
 }
 
+/// Whether two images with one first byte are one image, which a copy leaves as it is. One with pixels but no planes
+/// is none.
+bool areOneImage(const vtl_Image& dst, const vtl_Image& src) {
+  return dst.plane0 == src.plane0 && (src.plane0 || isEmpty(src));
+}
+
 /// Where the window starts in one of the parent's planes.
 uint8_t* firstByte(const vtl_Image& parent, int index, Window window) {
   const PlaneLayout& layout = layoutOf(parent.format).planes[index];
@@ -86,7 +92,7 @@ vtl_Status vtl_Image_initSubImageUV(vtl_Image* view, const vtl_Image* parent, in
 
 vtl_Status vtl_Image_copy(vtl_Image* dst, const vtl_Image* src) {
   if (!dst || !src) return VTL_STATUS_BAD_ARGUMENT;
-  if (dst->plane0 == src->plane0) return VTL_STATUS_OK;
+  if (areOneImage(*dst, *src)) return VTL_STATUS_OK;
   if (isEmpty(*src) || !hasPixelFormat(*src) || !hasPlanes(*src)) return VTL_STATUS_BAD_ARGUMENT;
 
   if (!dst->external) {
@@ -107,7 +113,7 @@ vtl_Status vtl_Image_partialCopy(vtl_Image* dst, const vtl_Image* src, int32_t d
                                  const vtl_Rect* srcRect) {
   if (!dst || !src || !srcRect) return VTL_STATUS_BAD_ARGUMENT;
   const auto [left, top, right, bottom] = *srcRect;
-  if (dst->plane0 == src->plane0 || isEmpty(*srcRect)) return VTL_STATUS_OK;
+  if (areOneImage(*dst, *src) || isEmpty(*srcRect)) return VTL_STATUS_OK;
   const FormatLayout& layout = layoutOf(dst->format);
   if ((dstX | left) % layout.alignX() != 0 || (dstY | top) % layout.alignY() != 0) return VTL_STATUS_BAD_ARGUMENT;
   if (left < 0 || top < 0) return VTL_STATUS_BAD_ARGUMENT;  // so the sides cannot overflow

@@ -18,9 +18,6 @@ inline bool covers(const vtl_Image& image, vtl_ImageFormat format, const vtl_Ima
   return havePlanes(image) && canAccess(image, format, 0, 0, extent.width, extent.height);
 }
 
-/// Whether all of the image is there when it is read in the layout of `format`.
-inline bool isReadableAs(const vtl_Image& image, vtl_ImageFormat format) { return covers(image, format, image); }
-
 /// Whether both images have the pixels of `dst`, read in the layout of `format`.
 inline bool canFilter(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
   return isReadableAs(dst, format) && covers(src, format, dst);

@@ -3,6 +3,7 @@
 #include "base/try.h"
 #include "image/look_up.h"
 #include "image/member_image.h"
+#include "image/plane.h"
 #include "tracking/brightness.h"
 #include "vantil/base/integer_math.h"
 #include "vantil/tracking/pyramid.h"
@@ -28,7 +29,9 @@ int meanOfRows(Plane<const uint8_t> image, Term term) {
 using namespace vtl;
 
 vtl_Status vtl_ImageUint8_normForMvecDetect(vtl_Image* dst, const vtl_Image* src) {
-  if (!dst || !src || src->format != VTL_FORMAT_UINT8) return VTL_STATUS_BAD_ARGUMENT;
+  if (!dst || !src || src->format != VTL_FORMAT_UINT8 || !isReadableAs(*src, VTL_FORMAT_UINT8)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
   if (dst != src && ownsBytesOf(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
   if (dst != src) VTL_TRY(allocateImage(*dst, src->width, src->height, VTL_FORMAT_UINT8));
   const auto in = plane<const uint8_t>(*src);

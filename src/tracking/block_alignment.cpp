@@ -115,6 +115,7 @@ std::optional<Pair> settle(const Matcher& matcher, const vtl_Image& image, const
 using namespace vtl;
 
 vtl_Status vtl_FeatTrackerBlockICIA7x7_init(void* block, const vtl_Image* baseImage, int32_t x, int32_t y, int32_t) {
+  if (!isMatchable(*baseImage)) return VTL_STATUS_BAD_ARGUMENT;
   if (!hasMargin(*baseImage, x, y, kWindowRadius + 1)) return VTL_STATUS_FAILURE;
   Matcher& matcher = *static_cast<Matcher*>(block) = {};
   const auto image = plane<const uint8_t>(*baseImage);
@@ -137,6 +138,7 @@ vtl_Status vtl_FeatTrackerBlockICIA7x7_init(void* block, const vtl_Image* baseIm
 vtl_Status vtl_FeatTrackerBlockICIA7x7_alignment(const void* block, const vtl_Image* image, int32_t* x, int32_t* y,
                                                  const int32_t* radii, int32_t*) {
   constexpr int kToQ15 = 15 - kStepBits;
+  if (!isMatchable(*image)) return VTL_STATUS_BAD_ARGUMENT;
   const auto found = settle(*static_cast<const Matcher*>(block), *image, {*x >> kToQ15, *y >> kToQ15}, radii[0]);
   *x = found ? (*found)[0] << kToQ15 : VTL_TRACK_LOST;
   *y = found ? (*found)[1] << kToQ15 : VTL_TRACK_LOST;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/try.h"
+#include "tracking/block_window.h"
 
 namespace vtl {
 namespace {
@@ -45,6 +46,7 @@ vtl_Status choose(Hybrid& hybrid, uint32_t subType) {
 }
 
 vtl_Status initAs(uint32_t subType, void* block, const vtl_Image* baseImage, int x, int y, int strength) {
+  if (!isMatchable(*baseImage)) return VTL_STATUS_BAD_ARGUMENT;
   Hybrid& hybrid = *static_cast<Hybrid*>(block);
   VTL_TRY(choose(hybrid, subType));
   return hybrid.subFuncs.init(&hybrid.subBlock, baseImage, x, y, strength);

@@ -47,6 +47,7 @@ VTL_INLINE int costOf(const Window& wanted, int wantedMean, const Window& candid
 
 /// `lead`, if any, receives how much worse the second best candidate is.
 vtl_Status search(const Matcher& matcher, const vtl_Image& image, int32_t& x, int32_t& y, int radius, int32_t* lead) {
+  if (!isMatchable(image)) return VTL_STATUS_BAD_ARGUMENT;
   const int startX = x >> 15, startY = y >> 15;
   if (!hasMargin(image, startX, startY, int64_t{std::max(radius, 0)} + kWindowRadius)) return VTL_STATUS_OK;
 
@@ -74,6 +75,7 @@ vtl_Status search(const Matcher& matcher, const vtl_Image& image, int32_t& x, in
 using namespace vtl;
 
 vtl_Status vtl_FeatTrackerBlockBM7x7_init(void* block, const vtl_Image* baseImage, int32_t x, int32_t y, int32_t) {
+  if (!isMatchable(*baseImage)) return VTL_STATUS_BAD_ARGUMENT;
   if (!hasMargin(*baseImage, x, y, kWindowRadius)) return VTL_STATUS_FAILURE;
   Matcher& matcher = *static_cast<Matcher*>(block) = {};
   copyPlane(tightPlane(matcher.templatePixels, kWindowSide, kWindowSide),

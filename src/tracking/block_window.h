@@ -16,6 +16,9 @@ constexpr int kWindowArea = kWindowSide * kWindowSide;
 using WindowRow = simd::Vec<int16_t, 8>;
 using Window = std::array<WindowRow, kWindowSide>;
 
+/// Whether a matcher can read the image: one of some size must have its plane of bytes.
+inline bool isMatchable(const vtl_Image& image) { return isReadableAs(image, VTL_FORMAT_UINT8); }
+
 /// Whether the image has `margin` pixels on every side of (x, y).
 inline bool hasMargin(const vtl_Image& image, int64_t x, int64_t y, int64_t margin) {
   return contains(image, x - margin, y - margin, 2 * margin + 1, 2 * margin + 1);

@@ -47,7 +47,9 @@ using namespace vtl;
 
 vtl_Status vtl_FeatTrackerUtil_normalizeImage(vtl_Image* dst, const vtl_Image* src, int32_t* mean, int32_t* deviation,
                                               int32_t minDeviation, vtl_ParallelExecutor*) {
-  if (!dst || !src || src->format != VTL_FORMAT_UINT8) return VTL_STATUS_BAD_ARGUMENT;
+  if (!dst || !src || src->format != VTL_FORMAT_UINT8 || !isReadableAs(*src, VTL_FORMAT_UINT8)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
   if (dst != src && ownsBytesOf(*dst, *src, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
   if (dst != src) VTL_TRY(allocateImage(*dst, src->width, src->height, VTL_FORMAT_UINT8));
 

@@ -54,7 +54,7 @@ Rows computedSamples(int side, int step, int border) {
 vtl_Status cornerResponse(vtl_Image& out, const vtl_Image& src, int step, int border, int window,
                           vtl_ParallelExecutor* executor) {
   if (window != kWindow || replacesItsSource(out, src, VTL_FORMAT_UINT8) || src.format != VTL_FORMAT_UINT8 ||
-      step < 1 || border < 2) {
+      !isReadableAs(src, VTL_FORMAT_UINT8) || step < 1 || border < 2) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   VTL_TRY(allocateImage(out, (src.width - 1) / step + 1, (src.height - 1) / step + 1, VTL_FORMAT_INT32));

@@ -5,6 +5,7 @@
 
 #include "base/scratch.h"
 #include "image/plane.h"
+#include "image/rect.h"
 #include "vantil/base/integer_math.h"
 
 static_assert(sizeof(vtl_FeatPnt) == 44);
@@ -30,6 +31,19 @@ Peak findPeak(Plane<const int32_t> response, const vtl_Rect& samples) {
     }
   }
   return peak;
+}
+
+/// The samples of a response with `step` pixels between them that lie in a rectangle of pixels.
+vtl_Rect samplesOf(const vtl_Rect& pixels, int step) {
+  return {pixels.left / step, pixels.top / step, pixels.right / step, pixels.bottom / step};
+}
+
+/// Whether the INT32 response has all of those samples, with a plane wherever it has any.
+bool hasResponses(const vtl_Image& response, const vtl_Rect& samples) {
+  const int64_t columns = int64_t{samples.right} - samples.left, rows = int64_t{samples.bottom} - samples.top;
+  return isReadableAs(response, VTL_FORMAT_INT32) &&
+         canAccess(response, VTL_FORMAT_INT32, samples.left, samples.top, std::max<int64_t>(columns, 0),
+                   std::max<int64_t>(rows, 0));
 }
 
 /// 0 for the strongest.
@@ -69,11 +83,8 @@ vtl_Status vtl_FeatPntList_add(vtl_FeatPntList* list, const vtl_FeatPnt* record)
 vtl_Status vtl_FeatPntList_addFeatPnt(vtl_FeatPntList* list, const vtl_Rect* cell, const vtl_Image* response,
                                       int32_t step, int32_t rejectWeak, int32_t scale) {
   if (!list || !cell || !response || step < 1 || response->format != VTL_FORMAT_INT32) return VTL_STATUS_BAD_ARGUMENT;
-  const vtl_Rect samples = {cell->left / step, cell->top / step, cell->right / step, cell->bottom / step};
-  const int64_t columns = int64_t{samples.right} - samples.left, rows = int64_t{samples.bottom} - samples.top;
-  if (columns < 1 || rows < 1 || !canAccess(*response, VTL_FORMAT_INT32, samples.left, samples.top, columns, rows)) {
-    return VTL_STATUS_BAD_ARGUMENT;
-  }
+  const vtl_Rect samples = samplesOf(*cell, step);
+  if (isEmpty(samples) || !hasResponses(*response, samples)) return VTL_STATUS_BAD_ARGUMENT;
 
   const Peak peak = findPeak(plane<const int32_t>(*response), samples);
   const int64_t strength = int64_t{vtl_isqrt(vtl_isqrt(peak.response))} * scale >> 15;
@@ -103,12 +114,13 @@ vtl_Status vtl_FeatPntList_strip(vtl_FeatPntList* list, int32_t max) {
 
 vtl_Status vtl_FeatPntList_div(vtl_FeatPntList* list, int32_t index, const vtl_Image* response, int32_t step,
                                int32_t scale) {
-  if (!list || !response || response->format != VTL_FORMAT_INT32 || !startsOnSamples(*response) || index < 0 ||
-      index >= list->count || step < 1) {
+  if (!list || !response || response->format != VTL_FORMAT_INT32 || index < 0 || index >= list->count || step < 1) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   vtl_FeatPnt& point = list->points[index];
   const int left = point.cellLeft, top = point.cellTop, right = point.cellRight, bottom = point.cellBottom;
+  // Each quadrant's samples lie among the cell's.
+  if (!hasResponses(*response, samplesOf({left, top, right, bottom}, step))) return VTL_STATUS_BAD_ARGUMENT;
   if (std::min(int64_t{right} - left, int64_t{bottom} - top) / 2 < step) return VTL_STATUS_BAD_STATE;
 
   const int x = std::midpoint(left, right), y = std::midpoint(top, bottom);

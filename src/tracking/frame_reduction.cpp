@@ -108,7 +108,8 @@ using namespace vtl;
 vtl_Status vtl_FeatTrackerUtil_shrinkImage(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* roi, int32_t ratio,
                                            vtl_ParallelExecutor* executor) {
   if (!dst || !src || !roi || ratio < 1) return VTL_STATUS_BAD_ARGUMENT;
-  if (dst->format != VTL_FORMAT_UINT8 || !dst->plane0 || !src->plane0) return VTL_STATUS_BAD_ARGUMENT;
+  if (dst->format != VTL_FORMAT_UINT8 || !dst->plane0 || !src->plane0 || !havePlanes(*src))
+    return VTL_STATUS_BAD_ARGUMENT;
   return ratio % kOneQ15 == 0 ? reduceByFactor(*dst, *src, roi->left, roi->top, ratio / kOneQ15, executor)
                               : reduceByFraction(plane<uint8_t>(*dst), *src, roi->left, roi->top, ratio);
 }

@@ -2,6 +2,7 @@
 
 #include "base/fixed_point.h"
 #include "base/try.h"
+#include "image/plane.h"
 #include "image/scoped_image.h"
 #include "tracking/corner_response.h"
 #include "vantil/base/integer_math.h"
@@ -29,6 +30,7 @@ vtl_Status divideCells(vtl_FeatPntList& list, const vtl_Image& response, int ste
 
 vtl_Status detectGridFeatures(vtl_FeatPntList& list, const vtl_Image& image, const GridSettings& settings,
                               vtl_ParallelExecutor* executor) {
+  if (!isReadableAs(image, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
   list.count = 0;
   if (settings.maxPoints == 0 || std::min(image.width, image.height) < kMinImageSide) return VTL_STATUS_OK;
 

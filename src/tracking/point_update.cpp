@@ -61,7 +61,7 @@ using namespace vtl;
 vtl_Status vtl_FeatTrackerFPList_updatePos(vtl_FeatTrackerFPList* list, const vtl_Image* image,
                                            const vtl_Mvec8Real* motion, const int32_t* radii,
                                            vtl_ParallelExecutor* executor) {
-  if (!list || !image || !motion || !radii) return VTL_STATUS_BAD_ARGUMENT;
+  if (!list || !image || !motion || !radii || !isMatchable(*image)) return VTL_STATUS_BAD_ARGUMENT;
   const int64_t side = 2 * int64_t{std::min(searchRadius(*list, radii), 1 << 15)} + 1;
   executor = poolFor(executor, int64_t{list->count} * side * side * (list->lensParam ? 2 : 1), kLeastSharedCandidates);
   const auto align = alignIn(*list, *image, radii);
@@ -80,7 +80,7 @@ vtl_Status vtl_FeatTrackerFPList_updatePos(vtl_FeatTrackerFPList* list, const vt
 vtl_Status vtl_FeatTrackerFPList_updatePos2(vtl_FeatTrackerFPList* list, const vtl_Image* image,
                                             const vtl_Mvec8Real* motion, const int32_t* radii, int32_t, int32_t,
                                             const int32_t* table) {
-  if (!list || !image || !motion || !radii || !table) return VTL_STATUS_BAD_ARGUMENT;
+  if (!list || !image || !motion || !radii || !table || !isMatchable(*image)) return VTL_STATUS_BAD_ARGUMENT;
   const int side = saturate<int32_t>(2 * int64_t{searchRadius(*list, radii)} + kWindowSide);
   const ScopedImage patch(list->env, side, side, VTL_FORMAT_UINT8);
   if (!patch) return VTL_STATUS_OUT_OF_MEMORY;

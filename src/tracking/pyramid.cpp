@@ -39,8 +39,10 @@ void nextLevelRow(uint8_t* out, Plane<const uint8_t> level, int y, int width) {
 }  // namespace
 
 vtl_Status pyramidStep(vtl_Image& next, const vtl_Image& level, vtl_ParallelExecutor* executor) {
-  if (replacesItsSource(next, level, VTL_FORMAT_UINT8) || level.format != VTL_FORMAT_UINT8)
+  if (replacesItsSource(next, level, VTL_FORMAT_UINT8) || level.format != VTL_FORMAT_UINT8 ||
+      !isReadableAs(level, VTL_FORMAT_UINT8)) {
     return VTL_STATUS_BAD_ARGUMENT;
+  }
   VTL_TRY(allocateImage(next, nextLevelSide(level.width), nextLevelSide(level.height), VTL_FORMAT_UINT8));
 
   const auto out = plane<uint8_t>(next);

@@ -68,7 +68,7 @@ vtl_Status vtl_destruct_FeatTrackerFPList(vtl_FeatTrackerFPList* list) { return 
 
 vtl_Status vtl_FeatTrackerFPList_set(vtl_FeatTrackerFPList* list, const vtl_FeatPntList* features,
                                      const vtl_Image* baseImage, vtl_FeatTrackerBlockType kind) {
-  if (!list || !features || !baseImage) return VTL_STATUS_BAD_ARGUMENT;
+  if (!list || !features || !baseImage || !isMatchable(*baseImage)) return VTL_STATUS_BAD_ARGUMENT;
   VTL_TRY(restart(*list, kind));
   if (features->count == 0) return VTL_STATUS_OK;
   VTL_TRY(reserve(*list, features->count));

@@ -65,5 +65,27 @@ TEST(QueueBoxBlur, PlanesOfWordsOffTheirSamplesAreRefused) {
   }
 }
 
+TEST(QueueBoxBlur, AnImageWithPixelsAndANullPlaneIsRefusedAndNothingIsWritten) {
+  const struct {
+    decltype(&box_blur_u8) blur;
+    vtl_ImageFormat format, sumFormat;
+  } blurs[] = {{box_blur_u8, VTL_FORMAT_UINT8, VTL_FORMAT_UINT16},
+               {box_blur_u88, VTL_FORMAT_UINT88, VTL_FORMAT_INT32},
+               {box_blur_u16, VTL_FORMAT_UINT16, VTL_FORMAT_INT32}};
+  for (const auto& [blur, format, sumFormat] : blurs) {
+    for (int role = 0; role < 4; ++role) {  // dst, src, tmp, colSum
+      SCOPED_TRACE(testing::Message() << formatInfo(format).name << ", image " << role);
+      TestImage dst(10, 6, format), tmp(dst), colSum(10, 1, sumFormat);
+      const TestImage src = randomImage(10, 6, format), dstBefore = dst, tmpBefore = tmp, colSumBefore = colSum;
+      std::array<vtl_Image, 4> images = {dst, src, tmp, colSum};
+      images[role].plane0 = nullptr;
+      EXPECT_EQ(blur(&images[0], &images[1], &images[2], &images[3], 3, 3, nullptr), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_TRUE(samePixels(dst, dstBefore));
+      EXPECT_TRUE(samePixels(tmp, tmpBefore));
+      EXPECT_TRUE(samePixels(colSum, colSumBefore));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -1,5 +1,8 @@
 #include "vantil/guidedfilter/coefficients.h"
 
+#include <functional>
+#include <vector>
+
 #include "support/test_heap.h"
 #include "support/test_image.h"
 
@@ -68,21 +71,70 @@ TEST_F(Coefficients, Refusals) {
   EXPECT_EQ(coeff.numShrink, 1u);
 }
 
-TEST_F(Coefficients, RefuseSquaresWhoseRowsStartBetweenWords) {
-  squares.generate<uint16_t>([&](int x, int y) { return guide.at(x, y) * guide.at(x, y); });
-  const TestImage map = randomImage(40, 12, VTL_FORMAT_UINT8);
-  for (const auto& [addressSkew, pitchSkew] : {std::pair{1, 0}, {0, 1}, {3, 1}}) {
-    std::vector<uint8_t> storage;
-    const vtl_Image skewed = skewedCopy(squares, addressSkew, pitchSkew, storage);
-    const TestImage aBefore(a), bBefore(b);
-    EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff(&coeff, &a, &b, &guide, &skewed, 11, 100), VTL_STATUS_BAD_ARGUMENT)
-        << addressSkew << ", " << pitchSkew;
-    EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(&coeff, &a, &b, &guide, &skewed, &map, 11, 100),
-              VTL_STATUS_BAD_ARGUMENT)
-        << addressSkew << ", " << pitchSkew;
-    EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff_square(&coeff, &a, &b, &guide, &skewed, 3, 100), VTL_STATUS_BAD_ARGUMENT)
-        << addressSkew << ", " << pitchSkew;
-    EXPECT_TRUE(samePixels(a, aBefore) && samePixels(b, bBefore)) << "a refusal wrote";
+TEST_F(Coefficients, EveryImageNeedsTheRectanglesSizeItsPlaneAndWholeSamplesOrNothingIsWritten) {
+  using Images = std::array<vtl_Image*, 5>;  // a, b, the sums, the squares and the map
+  struct Form {
+    const char* name;
+    bool ofBlocks;  // the block sums of a shrunk grid, UINT16 and INT32
+    std::function<vtl_Status(const Images&)> run;
+  };
+  const Form forms[] = {
+      {"calcCoeff", false,
+       [&](const Images& i) { return vtl_GuidedFilterCoeff_calcCoeff(&coeff, i[0], i[1], i[2], i[3], 11, 100); }},
+      {"with_epsilon_map", false,
+       [&](const Images& i) {
+         return vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(&coeff, i[0], i[1], i[2], i[3], i[4], 11, 100);
+       }},
+      {"square", false,
+       [&](const Images& i) { return vtl_GuidedFilterCoeff_calcCoeff_square(&coeff, i[0], i[1], i[2], i[3], 5, 100); }},
+      {"first_step", false,
+       [&](const Images& i) {
+         return vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, i[0], i[1], i[2], i[3], 11, 100);
+       }},
+      {"second_step", false,
+       [&](const Images& i) {
+         return vtl_GuidedFilterCoeff_calcCoeff_second_step(&coeff, i[0], i[1], i[2], i[3], 11, 100);
+       }},
+      {"two_step", false,
+       [&](const Images& i) {
+         return vtl_GuidedFilterCoeff_calcCoeff_two_step(&coeff, i[0], i[1], i[2], i[3], 11, 100, 50);
+       }},
+      {"two_step_lite", true,
+       [&](const Images& i) {
+         return vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(&coeff, i[0], i[1], i[2], i[3], 11, 100, 50);
+       }},
+  };
+  enum Flaw { kNoPlane, kNarrower, kOffItsSamples, kPitchOffItsSamples };
+  for (const Form& form : forms) {
+    ASSERT_OK(vtl_GuidedFilterCoeff_setNumShrink(&coeff, form.ofBlocks ? 1 : 0));
+    TestImage sums = randomImage(40, 12, form.ofBlocks ? VTL_FORMAT_UINT16 : VTL_FORMAT_UINT8, 0, 2);
+    TestImage squareSums = randomImage(40, 12, form.ofBlocks ? VTL_FORMAT_INT32 : VTL_FORMAT_UINT16, 0, 3);
+    TestImage map = randomImage(40, 12, VTL_FORMAT_UINT8, 0, 4);
+    std::array<TestImage*, 5> images = {&a, &b, &sums, &squareSums, &map};
+    const auto all = [&](int flawed, vtl_Image* flawedImage) {
+      Images each;
+      for (int i = 0; i < 5; ++i) each[i] = i == flawed ? flawedImage : images[i];
+      return each;
+    };
+    ASSERT_OK(form.run(all(-1, nullptr))) << form.name;
+    for (int index = 0; index < (&form == &forms[1] ? 5 : 4); ++index) {
+      for (const Flaw flaw : {kNoPlane, kNarrower, kOffItsSamples, kPitchOffItsSamples}) {
+        const bool ofWords = sampleBytes(images[index]->format) > 1;
+        if (!ofWords && flaw >= kOffItsSamples) continue;
+        SCOPED_TRACE(testing::Message() << form.name << ", image " << index << ", flaw " << flaw);
+        std::vector<uint8_t> storage;
+        vtl_Image flawed = *images[index];
+        if (flaw == kNoPlane) flawed.plane0 = nullptr;
+        if (flaw == kNarrower) flawed.width -= 1;
+        if (flaw >= kOffItsSamples) flawed = skewedCopy(*images[index], flaw == kOffItsSamples, 1, storage);
+        const std::vector<uint8_t> flawedBytes = storage;
+        std::vector<TestImage> before;
+        for (const TestImage* image : images) before.emplace_back(*image);
+        EXPECT_EQ(form.run(all(index, &flawed)), VTL_STATUS_BAD_ARGUMENT);
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(samePixels(*images[i], before[i])) << "image " << i;
+        EXPECT_EQ(storage, flawedBytes);
+      }
+    }
   }
 }
 

@@ -125,5 +125,60 @@ TEST(WindowSums, TheTemporaryOfASquareSumIsAnImageOfItsOwn) {
   }
 }
 
+TEST(WindowSums, AnImageWithPixelsAndANullPlaneIsRefusedAndNothingIsWritten) {
+  const struct {
+    vtl_ImageFormat sum, in;
+    Family family;
+  } pairs[] = {
+      {VTL_FORMAT_UINT16, VTL_FORMAT_UINT8, kByFormat},
+      {VTL_FORMAT_UINT16,
+       VTL_FORMAT_UINT8,
+       {sum_hori_u8_to_u16, sum_vert_u8_to_u16, sum_sqre_u8_to_u16, sum_diag_u8_to_u16, sum_anti_u8_to_u16}},
+      {VTL_FORMAT_UINT16,
+       VTL_FORMAT_UINT16,
+       {sum_hori_u16_to_u16, sum_vert_u16_to_u16, sum_sqre_u16_to_u16, sum_diag_u16_to_u16, sum_anti_u16_to_u16}},
+      {VTL_FORMAT_INT32,
+       VTL_FORMAT_UINT8,
+       {nullptr, nullptr, sum_sqre_u8_to_u32, sum_diag_u8_to_u32, sum_anti_u8_to_u32}},
+      {VTL_FORMAT_INT32,
+       VTL_FORMAT_UINT16,
+       {sum_hori_u16_to_u32, sum_vert_u16_to_u32, sum_sqre_u16_to_u32, sum_diag_u16_to_u32, sum_anti_u16_to_u32}},
+      {VTL_FORMAT_INT32,
+       VTL_FORMAT_INT32,
+       {sum_hori_u32_to_u32, sum_vert_u32_to_u32, sum_sqre_u32_to_u32, sum_diag_u32_to_u32, sum_anti_u32_to_u32}},
+  };
+  using Sum = std::function<vtl_Status(vtl_Image * dst, const vtl_Image* src, vtl_Image* tmp)>;
+  for (const auto& pair : pairs) {
+    const Family& family = pair.family;
+    const vtl_ImageFormat sumFormat = pair.sum, format = pair.in;
+    const std::pair<const char*, Sum> sums[] = {
+        {"hori", family.hori
+                     ? Sum([&](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.hori(d, s, 2, nullptr); })
+                     : nullptr},
+        {"vert", family.vert
+                     ? Sum([&](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.vert(d, s, 2, nullptr); })
+                     : nullptr},
+        {"sqre", [&](vtl_Image* d, const vtl_Image* s, vtl_Image* t) { return family.sqre(d, s, t, 2, nullptr); }},
+        {"diag", [&](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.diag(d, s, 2); }},
+        {"anti", [&](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.anti(d, s, 2); }},
+    };
+    for (const auto& [name, sum] : sums) {
+      for (int role = 0; role < 3 && sum; ++role) {  // dst, src, tmp
+        SCOPED_TRACE(testing::Message() << name << " into " << formatInfo(sumFormat).name << " from "
+                                        << formatInfo(format).name << ", image " << role);
+        TestImage dst(9, 6, sumFormat), tmp(dst);
+        const TestImage src = randomImage(9, 6, format), dstBefore = dst, tmpBefore = tmp;
+        std::array<vtl_Image, 3> images = {dst, src, tmp};
+        images[role].plane0 = nullptr;
+        EXPECT_EQ(sum(&images[0], &images[1], &images[2]),
+                  role < 2 || name[0] == 's' ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK);
+        if (role == 2 && name[0] != 's') continue;  // only the square sums take a temporary
+        EXPECT_TRUE(samePixels(dst, dstBefore));
+        EXPECT_TRUE(samePixels(tmp, tmpBefore));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -137,6 +137,23 @@ TEST_F(Bayer, Refusals) {
   EXPECT_EQ(vtl_ImageBayer8_toRgb888(&mosaic, &bytes), VTL_STATUS_OUT_OF_MEMORY);
 }
 
+TEST_F(Bayer, AnImageWithPixelsAndANullPlaneIsRefusedAndNothingIsWritten) {
+  const TestImage bytes = randomImage(4, 4, VTL_FORMAT_BAYER8_GRBG), words = randomImage(4, 4, VTL_FORMAT_BAYER16_BGGR);
+  vtl_Image bytesWithoutPlane = bytes, wordsWithoutPlane = words;
+  bytesWithoutPlane.plane0 = wordsWithoutPlane.plane0 = nullptr;
+  TestImage rgb(4, 4, VTL_FORMAT_RGB888);
+  const TestImage before = rgb;
+  vtl_Image rgbWithoutPlane = rgb;
+  rgbWithoutPlane.plane0 = nullptr;
+  ScopedImage owned(env);
+  EXPECT_EQ(vtl_ImageBayer8_toRgb888(&rgbWithoutPlane, &bytes), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageBayer8_toRgb888(&rgb, &bytesWithoutPlane), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageBayer8_toRgb888(&owned, &bytesWithoutPlane), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageBayer16_toRgb888(&owned, &wordsWithoutPlane), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_TRUE(samePixels(rgb, before));
+  EXPECT_EQ(owned.plane0, nullptr);
+}
+
 TEST_F(Bayer, DemosaicsWordsOnlyFromRowsThatStartOnAWord) {
   for (const vtl_ImageFormat format :
        {VTL_FORMAT_BAYER10_UNPACKED_GRBG, VTL_FORMAT_BAYER12_UNPACKED_BGGR, VTL_FORMAT_BAYER16_RGGB}) {

@@ -243,6 +243,25 @@ TEST(Convert, WrongFamiliesAndEmptyOutputs) {
   EXPECT_EQ(vtl_ImageYuv444Interleaved_toRgb888(&dst, &src), VTL_STATUS_FAILURE);
 }
 
+TEST(Convert, ImagesWithPixelsAndANullPlaneAreRefusedInTheirOwnFormatToo) {
+  // Between two images of one format there is nothing to convert, but a missing plane is still no image.
+  TestImage dst(6, 4, kYuv420Semiplanar);
+  const TestImage src = randomImage(6, 4, kYuv420Semiplanar), rgb = randomImage(6, 4, kRgb888);
+  for (const bool inDestination : {true, false}) {
+    for (int index = 0; index < 2; ++index) {
+      vtl_Image to = dst, from = src;
+      *std::array{&(inDestination ? to : from).plane0, &(inDestination ? to : from).plane1}[index] = nullptr;
+      EXPECT_EQ(vtl_Image_conv_toYuv420Semiplanar(&to, &from), VTL_STATUS_BAD_ARGUMENT) << inDestination << index;
+      if (inDestination) {
+        EXPECT_EQ(vtl_Image_conv_toYuv420Semiplanar(&to, &rgb), VTL_STATUS_BAD_ARGUMENT) << index;
+      }
+    }
+  }
+  EXPECT_TRUE(matches(dst, [](int, int) { return TestImage::kFill; }));
+  vtl_Image none = {.width = 0, .height = 4, .format = kYuv420Semiplanar};
+  EXPECT_OK(vtl_Image_conv_toYuv420Semiplanar(&none, &none));
+}
+
 TEST(Convert, AnOddLastPixelPairsWithTheNextOneOfTheSourceOrWithItself) {
   const TestImage src = randomImage(5, 2, kRgb565);
   TestImage dst(5, 2, kYuv422Interleaved);

@@ -1,6 +1,7 @@
 #include "vantil/image/image.h"
 
 #include <cstring>
+#include <functional>
 #include <regex>
 
 #include "image/scoped_image.h"
@@ -245,6 +246,45 @@ TEST(Clear, WritesEveryPixelAndNoPadding) {
   expectCleared(VTL_FORMAT_YUV444_PLANAR, {{1}, {2}, {3}}, vtl_ImageYuv444Planar_clear, 1, 2, 3);
   expectCleared(VTL_FORMAT_YVU420_SEMIPLANAR, {{1}, {2, 3}}, vtl_ImageYuv420Semiplanar_clear, 1, 2, 3);
   expectCleared(VTL_FORMAT_YUV422_SEMIPLANAR, {{1}, {2, 3}}, vtl_ImageYuv422Semiplanar_clear, 1, 2, 3);
+}
+
+TEST(Clear, AnImageWithPixelsAndANullPlaneIsRefusedAndTheOtherPlanesStay) {
+  using Clear = std::function<vtl_Status(vtl_Image*)>;
+  const std::pair<vtl_ImageFormat, Clear> clears[] = {
+      {VTL_FORMAT_UINT8, [](vtl_Image* image) { return vtl_ImageUint8_clear(image, 1); }},
+      {VTL_FORMAT_UINT16, [](vtl_Image* image) { return vtl_ImageUint16_clear(image, 1); }},
+      {VTL_FORMAT_INT16, [](vtl_Image* image) { return vtl_ImageInt16_clear(image, 1); }},
+      {VTL_FORMAT_INT32, [](vtl_Image* image) { return vtl_ImageInt32_clear(image, 1); }},
+      {VTL_FORMAT_FLOAT, [](vtl_Image* image) { return vtl_ImageFloat_clear(image, 1); }},
+      {VTL_FORMAT_RGB565, [](vtl_Image* image) { return vtl_ImageRgb565_clear(image, 1); }},
+      {VTL_FORMAT_BAYER12_UNPACKED_GBRG, [](vtl_Image* image) { return vtl_ImageBayerUnpacked_clear(image, 1); }},
+      {VTL_FORMAT_UINT88, [](vtl_Image* image) { return vtl_ImageUint88_clear(image, 1, 2); }},
+      {VTL_FORMAT_RGB161616, [](vtl_Image* image) { return vtl_ImageRgb161616_clear(image, 1, 2, 3); }},
+      {VTL_FORMAT_YUV444_UYV, [](vtl_Image* image) { return vtl_ImageYuv444Interleaved_clear_sub(image, 1, 2, 3); }},
+      {VTL_FORMAT_YUV422_YUYV,
+       [](vtl_Image* image) { return vtl_ImageYuv422Interleaved_clear_sub(image, 1, 2, 3, 4); }},
+      {VTL_FORMAT_BGR888, [](vtl_Image* image) { return vtl_ImageRgb888_clear(image, 1, 2, 3); }},
+      {VTL_FORMAT_RGBA8888, [](vtl_Image* image) { return vtl_ImageUint8888_clear(image, 1, 2, 3, 4); }},
+      {VTL_FORMAT_YUV420_PLANAR, [](vtl_Image* image) { return vtl_ImageYuv420Planar_clear(image, 1, 2, 3); }},
+      {VTL_FORMAT_YUV420_SEMIPLANAR, [](vtl_Image* image) { return vtl_ImageYuv420Semiplanar_clear(image, 1, 2, 3); }},
+      {VTL_FORMAT_YUV422_PLANAR, [](vtl_Image* image) { return vtl_ImageYuv422Planar_clear(image, 1, 2, 3); }},
+      {VTL_FORMAT_YUV422_SEMIPLANAR, [](vtl_Image* image) { return vtl_ImageYuv422Semiplanar_clear(image, 1, 2, 3); }},
+      {VTL_FORMAT_YUV444_PLANAR, [](vtl_Image* image) { return vtl_ImageYuv444Planar_clear(image, 1, 2, 3); }},
+  };
+  for (const auto& [format, clear] : clears) {
+    for (int index = 0; index < layoutOf(format).planeCount(); ++index) {
+      SCOPED_TRACE(testing::Message() << formatInfo(format).name << ", plane " << index);
+      TestImage image(5, 3, format);
+      const TestImage before = image;
+      vtl_Image withoutPlane = image;
+      *std::array{&withoutPlane.plane0, &withoutPlane.plane1, &withoutPlane.plane2}[index] = nullptr;
+      EXPECT_EQ(clear(&withoutPlane), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_TRUE(samePixels(image, before));
+      withoutPlane.width = 0;
+      EXPECT_OK(clear(&withoutPlane)) << "no pixels, nothing to fill";
+    }
+    EXPECT_EQ(clear(nullptr), VTL_STATUS_BAD_ARGUMENT);
+  }
 }
 
 }  // namespace

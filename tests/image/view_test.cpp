@@ -101,5 +101,24 @@ TEST_F(Copy, ARectangle) {
       target, [&](int x, int y) { return x >= 4 && y < 2 ? source.at(x - 3, y + 2, 2) : TestImage::kFill; }, 0, 2));
 }
 
+TEST_F(Copy, ASourceWithPixelsAndANullPlaneIsNoImageEvenAtTheDestinationsFirstByte) {
+  const TestImage source = randomImage(4, 4, VTL_FORMAT_YUV420_PLANAR);
+  const vtl_Rect rect = {0, 0, 2, 2};
+  for (int index = 0; index < 3; ++index) {
+    SCOPED_TRACE(testing::Message() << "plane " << index);
+    vtl_Image withoutPlane = source;
+    *std::array{&withoutPlane.plane0, &withoutPlane.plane1, &withoutPlane.plane2}[index] = nullptr;
+    ScopedImage owned(env);
+    EXPECT_EQ(vtl_Image_copy(&owned, &withoutPlane), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(vtl_Image_copy(&withoutPlane, &withoutPlane), index == 0 ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK);
+    vtl_Image target = withoutPlane;
+    EXPECT_EQ(vtl_Image_partialCopy(&target, &withoutPlane, 0, 0, &rect),
+              index == 0 ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK);
+    EXPECT_EQ(owned.plane0, nullptr);
+  }
+  ScopedImage empty(env), alsoEmpty(env);
+  EXPECT_OK(vtl_Image_copy(&empty, &alsoEmpty)) << "no pixels and no planes are one image";
+}
+
 }  // namespace
 }  // namespace vtl::test

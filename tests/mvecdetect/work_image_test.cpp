@@ -59,5 +59,24 @@ TEST_F(WorkImage, OnlyBytesAreTaken) {
   }
 }
 
+TEST_F(WorkImage, ASourceWithPixelsAndNoPlaneIsRefusedAndNothingIsWritten) {
+  ScopedImage out(env);
+  vtl_Image withoutPlane = TestImage(40, 40, VTL_FORMAT_UINT8);
+  withoutPlane.plane0 = nullptr;
+  for (auto operation : {vtl_ImageUint8_normForMvecDetect, vtl_ImageUint8_shrink2ForMvecDetect}) {
+    EXPECT_EQ(operation(&out, &withoutPlane), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(out.plane0, nullptr);
+  }
+  EXPECT_EQ(vtl_ImageUint8_normForMvecDetect(&withoutPlane, &withoutPlane), VTL_STATUS_BAD_ARGUMENT);
+
+  vtl_FeatPntList list;
+  ASSERT_OK(vtl_construct_FeatPntList(&list, 4, env));
+  const vtl_FeatPnt point = {.x = 7};
+  vtl_FeatPntList_add(&list, &point);
+  EXPECT_EQ(vtl_calcFeatPntList(&list, &withoutPlane, 4, 7, 1, kOneQ15, 4), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(list.count, 1);
+  vtl_destruct_FeatPntList(&list);
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -227,6 +227,26 @@ TEST(HybridMatcher, ChoosesByStrengthAndGivesEachKindItsRadius) {
   EXPECT_EQ(funcs.init, nullptr);
 }
 
+TEST(Matchers, AnImageWithPixelsAndNoPlaneIsRefusedAndTheMatcherAndPredictionStay) {
+  vtl_Image withoutPlane = waves();
+  withoutPlane.plane0 = nullptr;
+  for (int kind = VTL_BLOCK_ICIA7X7; kind <= VTL_BLOCK_HYBRID2; ++kind) {
+    for (const int strength : {0, 100}) {  // a hybrid follows its strength to either kind
+      SCOPED_TRACE(testing::Message() << "kind " << kind << ", strength " << strength);
+      Matcher matcher(kind);
+      const auto untouched = matcher.block;
+      EXPECT_EQ(matcher.init(withoutPlane, 14, 16, strength), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_EQ(std::memcmp(&matcher.block, &untouched, sizeof untouched), 0);
+
+      ASSERT_OK(matcher.init(waves(), 14, 16, strength));
+      int32_t x = 14 << 15, y = 16 << 15, found = -1;
+      const int32_t radii[] = {3, 3};
+      EXPECT_EQ(matcher.funcs.alignment(&matcher.block, &withoutPlane, &x, &y, radii, &found), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_EQ((std::array{x, y, found}), (std::array{14 << 15, 16 << 15, -1}));
+    }
+  }
+}
+
 TEST(MatcherRecords, AreWrittenWholeAndRebuildTheMatcher) {
   for (const auto& [kind, bytes] : Positions{{0, 136}, {1, 68}, {2, 140}, {3, 68}, {4, 140}}) {
     Matcher matcher(kind), loaded(kind);

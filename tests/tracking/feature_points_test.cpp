@@ -125,6 +125,66 @@ TEST_F(Features, AResponseWhoseRowsStartBetweenWordsIsRefusedAndNothingChanges) 
   }
 }
 
+TEST_F(Features, DividingNeedsTheResponseOfTheWholeCellAndChangesNothingWithout) {
+  // The cell of 32 x 32 pixels takes 16 x 16 samples at a step of 2.
+  TestImage whole(16, 16, VTL_FORMAT_INT32), small(4, 4, VTL_FORMAT_INT32);
+  whole.generate<int32_t>([](int, int) { return 65536; });
+  small.generate<int32_t>([](int, int) { return 65536; });
+  vtl_Image withoutPlane = whole;
+  withoutPlane.plane0 = nullptr;
+  const vtl_FeatPnt cell = {0, 0, 32, 32, 1, 2, 3, 4, 5, 6, 7};
+  for (const auto& [response, refused] :
+       {std::pair<const vtl_Image*, bool>{&whole, false}, {&withoutPlane, true}, {&small, true}}) {
+    SCOPED_TRACE(testing::Message() << response->width << " x " << response->height
+                                    << (response->plane0 ? "" : ", null"));
+    FeatureList list(env, 8);
+    vtl_FeatPntList_add(&list, &cell);
+    ASSERT_EQ(vtl_FeatPntList_div(&list, 0, response, 2, kOneQ15), refused ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK);
+    if (!refused) {
+      EXPECT_EQ(list.count, 4);
+      continue;
+    }
+    ASSERT_EQ(list.count, 1);
+    EXPECT_EQ(std::memcmp(&list.points[0], &cell, sizeof cell), 0);
+  }
+}
+
+TEST_F(Features, AnImageWithPixelsAndANullPlaneIsRefusedAndNothingIsWritten) {
+  const TestImage image = photograph(64, 64, {}, {}, 3);
+  const TestImage frame = randomImage(20, 20, VTL_FORMAT_YUV420_SEMIPLANAR);
+  const auto withoutLuma = [](vtl_Image source) {
+    source.plane0 = nullptr;
+    return source;
+  };
+
+  ScopedImage response(env);
+  const vtl_Image source = withoutLuma(image);
+  EXPECT_EQ(vtl_calcFeatImage(&response, &source, 2, 7, 4), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(response.width, 0);
+  EXPECT_EQ(response.plane0, nullptr);
+
+  for (const int side : {64, 16}) {  // the smaller one would have no points
+    FeatureList list(env, 8);
+    list.add(1, 2, 3);
+    vtl_Image corner = source;
+    corner.width = corner.height = side;
+    EXPECT_EQ(vtl_FeatTrackerFeatPntList_calc(&list, &corner, 4, 7, 1, kOneQ15, 4, nullptr), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(list.positions(), (Positions{{1, 2}})) << side;
+  }
+
+  for (const TestImage* luma : {&image, &frame}) {
+    for (const bool inDestination : {true, false}) {
+      SCOPED_TRACE(testing::Message() << formatInfo(luma->format).name << (inDestination ? ", dst" : ", src"));
+      TestImage dst = *luma;
+      const TestImage before = dst;
+      vtl_Image to = inDestination ? withoutLuma(dst) : vtl_Image(dst);
+      const vtl_Image from = inDestination ? vtl_Image(*luma) : withoutLuma(*luma);
+      EXPECT_EQ(vtl_ImageUint8_calcLocalY(&to, &from), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_TRUE(samePixels(dst, before));
+    }
+  }
+}
+
 TEST_F(Features, StrippingKeepsTheStrongestInTheirOrder) {
   FeatureList list(env, 5);
   for (int x = 0; int strength : {5, 9, -1, 5, 9}) list.add(x++, 0, strength);

@@ -101,6 +101,21 @@ TEST_F(Pyramid, AReductionMeasuresARowOfMoreThan2GBWhole) {
                          [&] { return vtl_FeatTrackerUtil_shrinkImage(&out, &src, &roi, 49152, nullptr); });
 }
 
+TEST_F(Pyramid, ASourceWithPixelsAndNoPlaneIsRefusedAndNothingIsWritten) {
+  TestImage src = randomImage(20, 20, VTL_FORMAT_UINT8);
+  const TestImage before = src;
+  vtl_Image withoutPlane = src;
+  withoutPlane.plane0 = nullptr;
+  ScopedImage out(env);
+  EXPECT_EQ(vtl_FeatTrackerUtil_normalizeImage(&out, &withoutPlane, nullptr, nullptr, 16, nullptr),
+            VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_FeatTrackerUtil_normalizeImage(&withoutPlane, &withoutPlane, nullptr, nullptr, 16, nullptr),
+            VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_FeatTrackerUtil_shrink2ForMvecDetect(&out, &withoutPlane, nullptr), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(out.plane0, nullptr);
+  EXPECT_TRUE(samePixels(src, before));
+}
+
 TEST_F(Pyramid, NormalisingMapsOneDeviationTo64Levels) {
   ScopedImage out(env);
   for (int side : {20, 200}) {  // the larger is measured row by row

@@ -64,6 +64,20 @@ TEST_F(TrackedPoints, ATableIsAppliedBeforeMatching) {
   EXPECT_EQ(list.all(list.trackedX), (Values{VTL_TRACK_OUTSIDE, 21 << 15, 31 << 15}));
 }
 
+TEST_F(TrackedPoints, AnImageWithPixelsAndNoPlaneIsRefusedAndThePointsStay) {
+  vtl_Image withoutPlane = shifted;
+  withoutPlane.plane0 = nullptr;
+  const std::array<int32_t, 256> table = {};
+  const auto tracked = [&] { return std::array{list.all(list.baseX), list.all(list.trackedX), list.all(list.inlier)}; };
+  const auto before = tracked();
+  EXPECT_EQ(vtl_FeatTrackerFPList_set(&list, &features, &withoutPlane, VTL_BLOCK_ICIA7X7), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(list.blockType, VTL_BLOCK_BM7X7);
+  EXPECT_EQ(vtl_FeatTrackerFPList_updatePos(&list, &withoutPlane, &identity, kRadii, nullptr), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_FeatTrackerFPList_updatePos2(&list, &withoutPlane, &identity, kRadii, 0, 0, table.data()),
+            VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(tracked(), before);
+}
+
 TEST_F(TrackedPoints, ResidualsAddUp) {
   update(identity);
   list.trackedX[2] = VTL_TRACK_LOST;

@@ -55,16 +55,16 @@ VTL_API vtl_Status vtl_GuidedFilterCoeff_setNumShrink(vtl_GuidedFilterCoeff* coe
 /// lines that end at it, weighted towards those that smooth most.
 ///
 /// `outA` and `outB` are UINT8. `sumI` and `sumI2` are the guide and its squares (UINT8 and UINT16), or their block
-/// sums (UINT16 and INT32); other formats are UNSUPPORTED. BAD_ARGUMENT, with nothing written, for a negative window,
-/// for an image that has not the rectangle's size, lacks its plane or has words whose address or pitch is off them,
-/// for two of the four images that share a byte, and for a rectangle that leaves the grid or is lower than a line.
-/// The same holds for every procedure below.
+/// sums (UINT16 and INT32); other formats are UNSUPPORTED. BAD_ARGUMENT, with no image written, for a negative window,
+/// for an image that has not the rectangle's size, lacks its plane, or has rows that do not start on whole samples of
+/// its format, for two of the four images that share a byte, and for a rectangle that leaves the grid or is lower than
+/// a line. The other forms check their images alike.
 VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA, vtl_Image* outB,
                                                    const vtl_Image* sumI, const vtl_Image* sumI2, int32_t window,
                                                    float eps);
 
-/// The same with an epsilon of `eps` * m / 32, where m comes from a UINT8 map of the rectangle's size, which shares no
-/// byte with `outA` or `outB`.
+/// The same with an epsilon of `eps` * m / 32, where m comes from a UINT8 map of the rectangle's size, with its plane,
+/// which shares no byte with `outA` or `outB`.
 VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA,
                                                                     vtl_Image* outB, const vtl_Image* sumI,
                                                                     const vtl_Image* sumI2, const vtl_Image* map,

@@ -5,8 +5,8 @@
 // source is all read into `tmp` first; `pel` may be null.
 //
 // Each family has a function that goes by the formats, UNSUPPORTED for a pair that it lacks, and one for each pair,
-// which trusts them. All give BAD_ARGUMENT for a null image or plane, no rows, unequal sizes, images that share a byte,
-// and a plane whose address or pitch is off the samples of its type.
+// which trusts them. All give BAD_ARGUMENT, with nothing written, for a null image or plane, no rows, unequal sizes,
+// images that share a byte, and a plane whose address or pitch is off the samples of its type.
 #pragma once
 
 #include "vantil/concurrent/pel.h"

@@ -1,6 +1,7 @@
 // Fills: every pixel of an image gets the same components, and padding is left alone.
 //
-// These check nothing and always return OK: the image must be of the function's family and have its planes.
+// These take the image to be of the function's family. They return OK, or BAD_ARGUMENT, with nothing written, for a
+// null image and for one with pixels but a null plane of those that the function fills.
 #pragma once
 
 #include "vantil/image/image.h"

@@ -1,6 +1,7 @@
 // Conversions on the calling thread, with one entry for each family of destinations. An entry picks a converter of
 // to_rgb.h, to_yuv.h or bayer.h by the source's format. A destination of another family is BAD_ARGUMENT and a source
-// without a converter UNSUPPORTED. A source in the destination's own format is not copied: the call does nothing.
+// without a converter UNSUPPORTED. A source in the destination's own format is not copied: the call does nothing, but
+// for BAD_ARGUMENT if either image has pixels and a null plane.
 //
 // For the entries and the converters of to_rgb.h and to_yuv.h alike:
 // - YUV is full-range BT.601.

@@ -28,11 +28,12 @@ VTL_API vtl_Status vtl_Image_initSubImageUV(vtl_Image* view, const vtl_Image* pa
 
 /// Copies the pixels, and no padding. A destination that owns its pixels takes the source's size and format; an
 /// external one must have them already. Images that share plane 0 are left alone, and those that share other bytes are
-/// BAD_ARGUMENT, as is an empty source.
+/// BAD_ARGUMENT, as is an empty source, or one with pixels but a null plane even where the destination's plane 0 is
+/// null too.
 VTL_API vtl_Status vtl_Image_copy(vtl_Image* dst, const vtl_Image* src);
 
 /// Copies `srcRect` to (dstX, dstY) of an image of the same format. BAD_ARGUMENT unless both rectangles lie inside
 /// their images, start on a whole chroma sample and have rows that run downward, as views must, or if they share bytes
-/// other than as the same pixels. An empty rectangle, or a shared plane 0, copies nothing.
+/// other than as the same pixels. An empty rectangle, or a shared plane 0 that is not null, copies nothing.
 VTL_API vtl_Status vtl_Image_partialCopy(vtl_Image* dst, const vtl_Image* src, int32_t dstX, int32_t dstY,
                                          const vtl_Rect* srcRect);

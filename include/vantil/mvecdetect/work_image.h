@@ -1,4 +1,5 @@
-// What the motion detector does with a single image. A null pointer, or a source that is not UINT8, is BAD_ARGUMENT.
+// What the motion detector does with a single image. A null pointer, or a source that is not UINT8, is BAD_ARGUMENT;
+// so is a source with pixels but no plane, with nothing written.
 #pragma once
 
 #include "vantil/tracking/feature_points.h"

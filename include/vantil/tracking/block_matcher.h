@@ -1,6 +1,8 @@
 // Block matchers: each remembers the 7 x 7 window around one point of a UINT8 base image and finds it in another.
 //
-// All kinds have the five operations of vtl_FeatTrackerBlockFuncTbl, where they are described. None checks for null.
+// All kinds have the five operations of vtl_FeatTrackerBlockFuncTbl, where they are described. None checks for null
+// pointers, but init and alignment refuse an image with pixels but no plane: BAD_ARGUMENT, with the matcher and the
+// prediction as they were.
 #pragma once
 
 #include "vantil/image/image.h"
@@ -24,7 +26,8 @@ enum {
 typedef struct vtl_FeatTrackerBlockFuncTbl {
   /// Builds the matcher of the pixel (x, y). FAILURE rejects a point that this kind cannot follow.
   vtl_Status (*init)(void* block, const vtl_Image* baseImage, int32_t x, int32_t y, int32_t strength);
-  /// Refines the Q15 prediction (x, y) within `radii[0]` pixels; a hybrid's search uses `radii[1]`. Always OK.
+  /// Refines the Q15 prediction (x, y) within `radii[0]` pixels; a hybrid's search uses `radii[1]`. Always OK but for
+  /// an image without its plane.
   vtl_Status (*alignment)(const void* block, const vtl_Image* image, int32_t* x, int32_t* y, const int32_t* radii,
                           int32_t* strength);
   /// The bytes of a packed record, the same for all matchers of a kind.

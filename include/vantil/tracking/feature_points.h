@@ -41,25 +41,26 @@ VTL_API vtl_Status vtl_FeatPntList_strip(vtl_FeatPntList* list, int32_t max);
 
 /// Appends the points of the quadrants of point `index`'s cell, except weak ones, then moves the list's last point
 /// into its place. BAD_STATE for a cell with a side under two steps; BAD_ARGUMENT, with nothing changed, for a response
-/// whose rows do not start on whole words.
+/// that lacks any of the cell's samples, has pixels but no plane, or has rows that do not start on whole words.
 VTL_API vtl_Status vtl_FeatPntList_div(vtl_FeatPntList* list, int32_t index, const vtl_Image* response, int32_t step,
                                        int32_t scale);
 
 /// Makes `out` an INT32 image of the corner response, det - trace^2 / 16 within 0 to INT32_MAX, at every `step`-th
 /// pixel of the UINT8 `src`. It is 0 within `border` / 2 of the edges and wherever the window would leave the image.
-/// `window` must be 4 and `border` at least 2, and `out` neither `src` nor the owner of a block that holds a byte of
-/// it.
+/// `window` must be 4 and `border` at least 2, `src` must have its plane if it has pixels, and `out` must be neither
+/// `src` nor the owner of a block that holds a byte of it; else BAD_ARGUMENT, with `out` as it was.
 VTL_API vtl_Status vtl_calcFeatImage(vtl_Image* out, const vtl_Image* src, int32_t step, int32_t border,
                                      int32_t window);
 
 /// Fills the list with at most `max` points of `src`, strongest first, from a grid of about `max` cells. Cells are
 /// taken from the top until the list is full. With `subdivide`, weak points are left out and cells are divided until
-/// there are enough. An image with a side under 24 has no points. `executor` may be null.
+/// there are enough. An image with a side under 24 has no points. `executor` may be null. BAD_ARGUMENT, with the list
+/// as it was, for an image with pixels but no plane.
 VTL_API vtl_Status vtl_FeatTrackerFeatPntList_calc(vtl_FeatPntList* list, const vtl_Image* src, int32_t max,
                                                    int32_t border, int32_t subdivide, int32_t scale, int32_t window,
                                                    vtl_ParallelExecutor* executor);
 
 /// Local contrast: 128 plus each pixel's difference from the mean of its 5 x 5 neighbourhood, in plane 0 of two 8-bit
 /// luma images of one size. `dst` may be `src` or share bytes with it in any way; `src` then takes a copy from its
-/// heap.
+/// heap. BAD_ARGUMENT, with nothing written, for an image with pixels but no plane 0.
 VTL_API vtl_Status vtl_ImageUint8_calcLocalY(vtl_Image* dst, const vtl_Image* src);

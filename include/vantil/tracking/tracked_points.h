@@ -1,6 +1,7 @@
 // The tracked points of one pyramid level, each with its block matcher.
 //
-// A null pointer is BAD_ARGUMENT unless said otherwise. A list that could not be filled is left empty.
+// A null pointer is BAD_ARGUMENT unless said otherwise, and so is an image with pixels but no plane, which leaves the
+// list as it was. A list that could not be filled otherwise is left empty.
 #pragma once
 
 #include "vantil/motion/homography.h"

@@ -144,12 +144,15 @@ VTL_API vtl_Status vtl_FeatTracker_setBaseImage(vtl_FeatTracker* self, const vtl
 
 /// Tracks a frame, or a copy of one of another size. A copy whose sides are the frame's divided by a whole number is
 /// taken to hold the means of the frame's cells; any other to have its pixels where a resize puts them, pixel x at
-/// (x + 0.5) W / w - 0.5 of the frame. Level 0 reads the copy's rows at the ratio of its width to level 0's, so the
-/// copy maps exactly only if its height is reduced in the same proportion as its width, as 400 x 300 or 960 x 720 of
-/// 1280 x 960 are, or by a whole factor that divides both sides. Any other copy tracks off by the difference: 426 x
-/// 320 of 1280 x 960, resampled, whose sides are reduced 0.16% apart, by up to about 1.5 pixels at the frame's
-/// corners; as the means of cells of 3, which leave two of the frame's columns out, by about 2.5. With a null image it
-/// tracks what `currentPyramid` holds.
+/// (x + 0.5) W / w - 0.5 of the frame. Level 0 reads the copy's columns and rows at one ratio: the copy's width over
+/// W / `shrinkRatio`, that quotient rounded down. So the copy maps exactly only if its height is reduced in the same
+/// proportion as its width, as 400 x 300 or 960 x 720 of 1280 x 960 are, or by a whole factor that divides both sides,
+/// and if besides `shrinkRatio` divides the frame's width. Any other copy tracks off by the difference: 426 x 320 of
+/// 1280 x 960, resampled, whose sides are reduced 0.16% apart, by about 1.6 pixels at the frame's corners;
+/// as the means of cells of 3, which leave two of the frame's columns out, by about 2.5. At a `shrinkRatio` of 6, which
+/// divides neither 1600 nor 1280, half- and quarter-size copies of a 1600 x 1200 frame track about 5.6 pixels off
+/// where the frame itself tracks 0.4, and those of 1280 x 960 about 1.4 where it tracks 0.3; a 1282 x 960 frame at 4
+/// gives 1.5 for its half-size copy. With a null image it tracks what `currentPyramid` holds.
 VTL_API vtl_Status vtl_FeatTracker_addImage(vtl_FeatTracker* self, const vtl_Image* image);
 
 /// What went wrong in the last setBaseImage or addImage; 0 if nothing did.

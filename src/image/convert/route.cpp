@@ -220,7 +220,10 @@ vtl_Status convertAs(FormatSet to, FormatSet from, vtl_Image* dst, const vtl_Ima
 }
 
 vtl_Status convertByFormat(vtl_Image* dst, const vtl_Image* src, vtl_Rect* rect) {
-  if (dst->format == src->format) return VTL_STATUS_OK;
+  if (dst->format == src->format) {
+    // Nothing to convert, but images with pixels and without planes are refused all the same.
+    return hasPlanesFor(*dst, dst->format) && hasPlanesFor(*src, src->format) ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+  }
   for (const Route& route : kRoutes) {
     if (isOffered(route, dst->format, src->format)) {
       return run(route, dst, src, route.offer == kWithRect ? rect : nullptr);
