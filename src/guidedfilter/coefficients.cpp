@@ -64,8 +64,12 @@ class Procedure {
     if (!coeff_->colSumRow.plane0) return VTL_STATUS_BAD_ARGUMENT;  // the last image that init allocates
     vtl_Image probe = {};
     VTL_TRY(viewAt(probe, coeff_->aHori, coeff_->rect));
+    // A refused call leaves the rectangle of the last call that was taken, on which a second step works.
+    const vtl_Rect taken = coeff_->viewRect;
     coeff_->viewRect = coeff_->rect;
-    return resume();
+    const vtl_Status status = resume();
+    if (status != VTL_STATUS_OK) coeff_->viewRect = taken;
+    return status;
   }
 
   /// Checks the arguments against the rectangle taken up earlier.

@@ -138,5 +138,15 @@ TEST_F(Coefficients, EveryImageNeedsTheRectanglesSizeItsPlaneAndWholeSamplesOrNo
   }
 }
 
+TEST_F(Coefficients, ASecondStepWorksOnTheRectangleOfTheLastFirstStepTaken) {
+  squares.generate<uint16_t>([&](int x, int y) { return guide.at(x, y) * guide.at(x, y); });
+  ASSERT_OK(vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, &a, &b, &guide, &squares, 11, 100));
+  // A first step on another rectangle, refused for images of the old one's size.
+  ASSERT_OK(select({0, 0, 20, 12}));
+  EXPECT_EQ(vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, &a, &b, &guide, &squares, 11, 100),
+            VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_OK(vtl_GuidedFilterCoeff_calcCoeff_second_step(&coeff, &a, &b, &guide, &squares, 11, 100));
+}
+
 }  // namespace
 }  // namespace vtl::test
