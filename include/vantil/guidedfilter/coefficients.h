@@ -80,7 +80,7 @@ VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_first_step(vtl_GuidedFilterCo
                                                               vtl_Image* outB, vtl_Image* sumI, vtl_Image* sumI2,
                                                               int32_t window, float eps1);
 
-/// As calcCoeff, on the rectangle of the last first step that was not refused.
+/// As calcCoeff, on the rectangle of the first step before it; a refused call in between keeps that rectangle.
 VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_second_step(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA,
                                                                vtl_Image* outB, const vtl_Image* sumI,
                                                                const vtl_Image* sumI2, int32_t window, float eps2);
