@@ -1244,7 +1244,8 @@ std::vector<Unlisted> unlisted() {
   const char* const pointers = "stores the pointers in a task record and reads no pixel";
   const char* const record = "takes a caller's record or frame bytes: the records table in tests/api";
   const char* const trusting =
-      "checks nothing, as its header says: a fill of a valid image of its family (tests/image)";
+      "takes the image to be of its family, as its header says, and checks only that it has the planes it fills "
+      "(tests/image)";
   const char* const row = "filters one row of samples, not an image (tests/engine)";
   const char* const state =
       "reads an image into a matcher's, a tracker's or a detector's state and writes no image (tests/tracking, "
