@@ -575,6 +575,9 @@ std::vector<Row> rows() {
       // tracking
       {"ImageUint8_calcLocalY", U8, U8, [](R, D d, S s) { return vtl_ImageUint8_calcLocalY(d, s); },
        {.sharing = Sharing::kAny}},
+      // The lumas of two frames: the chroma is neither read nor written, but must be there.
+      {"ImageUint8_calcLocalY NV12", NV12, NV12, [](R, D d, S s) { return vtl_ImageUint8_calcLocalY(d, s); },
+       firstPlanes({.sharing = Sharing::kAny})},
       {"FeatTrackerUtil_shrinkImage", NV12, U8,
        [](R r, D d, S s) {
          const vtl_Rect roi = {2, 2, 38, 22};
