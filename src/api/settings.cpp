@@ -32,6 +32,15 @@ vtl_Status get(Handle* handle, Member Settings::*member, Value* value) {
   return VTL_STATUS_OK;
 }
 
+/// Defines the setter and the getter of a stored setting. The setter takes a `value` for which `inRange` holds.
+#define VTL_SETTING(Name, member, Type, value, inRange)                       \
+  vtl_Status vantil_ImageStabilizer4_set##Name(Handle* handle, Type value) {  \
+    return set(handle, &Settings::member, value, inRange);                    \
+  }                                                                           \
+  vtl_Status vantil_ImageStabilizer4_get##Name(Handle* handle, Type* value) { \
+    return get(handle, &Settings::member, value);                             \
+  }
+
 void mapInputCurve(const Settings& settings, vtl_ImageStab4Params& params) {
   if (settings.gain == 0 && settings.gamma == 0) return;
   const bool isIdentity = settings.gain == 100 && settings.gamma == 100;
@@ -138,13 +147,7 @@ vtl_Status vantil_ImageStabilizer4_getSharpnessEnhanceSigma_internal(Handle* han
   return get(handle, &Settings::sharpnessSigma2, sigma2);
 }
 
-vtl_Status vantil_ImageStabilizer4_setNumberOfMergeImages(Handle* handle, uint32_t count) {
-  return set(handle, &Settings::mergeNumber, count);
-}
-
-vtl_Status vantil_ImageStabilizer4_getNumberOfMergeImages(Handle* handle, uint32_t* count) {
-  return get(handle, &Settings::mergeNumber, count);
-}
+VTL_SETTING(NumberOfMergeImages, mergeNumber, uint32_t, count, true)
 
 vtl_Status vantil_ImageStabilizer4_setAutoScaling(Handle* handle, int32_t on) {
   return set(handle, &Settings::autoScaling, on != 0);
@@ -162,119 +165,24 @@ vtl_Status vantil_ImageStabilizer4_getAutoSorting(Handle* handle, uint32_t* on) 
   return get(handle, &Settings::autoSorting, on);
 }
 
-vtl_Status vantil_ImageStabilizer4_setObjBlurCorrectionLevel(Handle* handle, uint32_t level) {
-  return set(handle, &Settings::obcLevel, level, level <= kHighestLevel);
-}
-
-vtl_Status vantil_ImageStabilizer4_getObjBlurCorrectionLevel(Handle* handle, uint32_t* level) {
-  return get(handle, &Settings::obcLevel, level);
-}
-
-vtl_Status vantil_ImageStabilizer4_setLumaNoiseReductionLevel(Handle* handle, uint32_t level) {
-  return set(handle, &Settings::lumaLevel, level, level <= kHighestLevel);
-}
-
-vtl_Status vantil_ImageStabilizer4_getLumaNoiseReductionLevel(Handle* handle, uint32_t* level) {
-  return get(handle, &Settings::lumaLevel, level);
-}
-
-vtl_Status vantil_ImageStabilizer4_setChromaNoiseReductionLevel(Handle* handle, uint32_t level) {
-  return set(handle, &Settings::chromaLevel, level, level <= kHighestLevel);
-}
-
-vtl_Status vantil_ImageStabilizer4_getChromaNoiseReductionLevel(Handle* handle, uint32_t* level) {
-  return get(handle, &Settings::chromaLevel, level);
-}
-
-vtl_Status vantil_ImageStabilizer4_setSaturationLevel(Handle* handle, uint32_t saturation) {
-  return set(handle, &Settings::saturation, saturation, saturation <= 4096);
-}
-
-vtl_Status vantil_ImageStabilizer4_getSaturationLevel(Handle* handle, uint32_t* saturation) {
-  return get(handle, &Settings::saturation, saturation);
-}
-
-vtl_Status vantil_ImageStabilizer4_setGain(Handle* handle, uint32_t gain) {
-  return set(handle, &Settings::gain, gain, gain <= 1000);
-}
-
-vtl_Status vantil_ImageStabilizer4_getGain(Handle* handle, uint32_t* gain) {
-  return get(handle, &Settings::gain, gain);
-}
-
-vtl_Status vantil_ImageStabilizer4_setGamma(Handle* handle, uint32_t gamma) {
-  return set(handle, &Settings::gamma, gamma, gamma <= 1000);
-}
-
-vtl_Status vantil_ImageStabilizer4_getGamma(Handle* handle, uint32_t* gamma) {
-  return get(handle, &Settings::gamma, gamma);
-}
-
-vtl_Status vantil_ImageStabilizer4_setContrast(Handle* handle, uint32_t contrast) {
-  return set(handle, &Settings::contrast, contrast, contrast <= 2000);
-}
-
-vtl_Status vantil_ImageStabilizer4_getContrast(Handle* handle, uint32_t* contrast) {
-  return get(handle, &Settings::contrast, contrast);
-}
-
-vtl_Status vantil_ImageStabilizer4_setSharpnessEnhanceLevel(Handle* handle, uint32_t sharpness) {
-  return set(handle, &Settings::sharpness, sharpness, sharpness <= 10000);
-}
-
-vtl_Status vantil_ImageStabilizer4_getSharpnessEnhanceLevel(Handle* handle, uint32_t* sharpness) {
-  return get(handle, &Settings::sharpness, sharpness);
-}
+VTL_SETTING(ObjBlurCorrectionLevel, obcLevel, uint32_t, level, level <= kHighestLevel)
+VTL_SETTING(LumaNoiseReductionLevel, lumaLevel, uint32_t, level, level <= kHighestLevel)
+VTL_SETTING(ChromaNoiseReductionLevel, chromaLevel, uint32_t, level, level <= kHighestLevel)
+VTL_SETTING(SaturationLevel, saturation, uint32_t, saturation, saturation <= 4096)
+VTL_SETTING(Gain, gain, uint32_t, gain, gain <= 1000)
+VTL_SETTING(Gamma, gamma, uint32_t, gamma, gamma <= 1000)
+VTL_SETTING(Contrast, contrast, uint32_t, contrast, contrast <= 2000)
+VTL_SETTING(SharpnessEnhanceLevel, sharpness, uint32_t, sharpness, sharpness <= 10000)
 
 vtl_Status vantil_ImageStabilizer4_setNRmode(Handle* handle, uint32_t mode) {
   return set(handle, &Settings::nrMode, mode);
 }
 
-vtl_Status vantil_ImageStabilizer4_setObjBlurCorrectionLevel_internal(Handle* handle, double obc) {
-  return set(handle, &Settings::obc, obc);
-}
-
-vtl_Status vantil_ImageStabilizer4_getObjBlurCorrectionLevel_internal(Handle* handle, double* obc) {
-  return get(handle, &Settings::obc, obc);
-}
-
-vtl_Status vantil_ImageStabilizer4_setLumaNoiseReductionLevel_internal(Handle* handle, double level) {
-  return set(handle, &Settings::yNrLevel, level, level >= 0 && level <= 1000);
-}
-
-vtl_Status vantil_ImageStabilizer4_getLumaNoiseReductionLevel_internal(Handle* handle, double* level) {
-  return get(handle, &Settings::yNrLevel, level);
-}
-
-vtl_Status vantil_ImageStabilizer4_setLumaNoiseReductionTimes_internal(Handle* handle, uint32_t times) {
-  return set(handle, &Settings::yNrTimes, times);
-}
-
-vtl_Status vantil_ImageStabilizer4_getLumaNoiseReductionTimes_internal(Handle* handle, uint32_t* times) {
-  return get(handle, &Settings::yNrTimes, times);
-}
-
-vtl_Status vantil_ImageStabilizer4_setChromaNoiseReductionLevel_internal(Handle* handle, double level) {
-  return set(handle, &Settings::cNrLevel, level);
-}
-
-vtl_Status vantil_ImageStabilizer4_getChromaNoiseReductionLevel_internal(Handle* handle, double* level) {
-  return get(handle, &Settings::cNrLevel, level);
-}
-
-vtl_Status vantil_ImageStabilizer4_setChromaNoiseReductionTimes_internal(Handle* handle, uint32_t times) {
-  // The denoiser reads the count as signed, and runs no pass for a negative one.
-  return set(handle, &Settings::cNrTimes, times, static_cast<int32_t>(times) <= VTL_DENOISER_MAX_PASSES);
-}
-
-vtl_Status vantil_ImageStabilizer4_getChromaNoiseReductionTimes_internal(Handle* handle, uint32_t* times) {
-  return get(handle, &Settings::cNrTimes, times);
-}
-
-vtl_Status vantil_ImageStabilizer4_setRemoveSpikeNoiseLevel_internal(Handle* handle, uint32_t level) {
-  return set(handle, &Settings::spikeNoiseLevel, level);
-}
-
-vtl_Status vantil_ImageStabilizer4_getRemoveSpikeNoiseLevel_internal(Handle* handle, uint32_t* level) {
-  return get(handle, &Settings::spikeNoiseLevel, level);
-}
+VTL_SETTING(ObjBlurCorrectionLevel_internal, obc, double, obc, true)
+VTL_SETTING(LumaNoiseReductionLevel_internal, yNrLevel, double, level, level >= 0 && level <= 1000)
+VTL_SETTING(LumaNoiseReductionTimes_internal, yNrTimes, uint32_t, times, true)
+VTL_SETTING(ChromaNoiseReductionLevel_internal, cNrLevel, double, level, true)
+// The denoiser reads the count as signed, and runs no pass for a negative one.
+VTL_SETTING(ChromaNoiseReductionTimes_internal, cNrTimes, uint32_t, times,
+            static_cast<int32_t>(times) <= VTL_DENOISER_MAX_PASSES)
+VTL_SETTING(RemoveSpikeNoiseLevel_internal, spikeNoiseLevel, uint32_t, level, true)
