@@ -71,122 +71,78 @@ bool bytesToInts(const vtl_Image* dst, const vtl_Image* src) {
   return dst && src && dst->format == VTL_FORMAT_INT32 && src->format == VTL_FORMAT_UINT8;
 }
 
+/// The names of the sample types in the entries' names.
+using u8 = uint8_t;
+using u16 = uint16_t;
+using u32 = uint32_t;
+
 }  // namespace
 }  // namespace vtl::guided
 
 using namespace vtl::guided;
+
+// The entries of one pair of types, `sum_<family>_<from>_to_<to>`, each one pass of Sums<to, from>.
+#define VTL_LINE_SUM(family, pass, from, to)                                                                   \
+  vtl_Status sum_##family##_##from##_to_##to(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) { \
+    return Sums<to, from>::pass(dst, src, r, pel);                                                             \
+  }
+#define VTL_SQUARE_SUM(from, to)                                                                         \
+  vtl_Status sum_sqre_##from##_to_##to(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, \
+                                       vtl_Pel* pel) {                                                   \
+    return Sums<to, from>::square(dst, src, tmp, r, pel);                                                \
+  }
+#define VTL_SLANTED_SUM(family, slant, from, to)                                                 \
+  vtl_Status sum_##family##_##from##_to_##to(vtl_Image* dst, const vtl_Image* src, uint32_t r) { \
+    return Sums<to, from>::downward(dst, src, slant, r);                                         \
+  }
 
 vtl_Status sum_hori(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
   if (bytesToInts(dst, src)) return VTL_STATUS_UNSUPPORTED;
   return byFormats(dst, src, [&](auto sums) { return sums.horizontal(dst, src, r, pel); });
 }
 
-vtl_Status sum_hori_u8_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint16_t, uint8_t>::horizontal(dst, src, r, pel);
-}
-
-vtl_Status sum_hori_u16_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint16_t, uint16_t>::horizontal(dst, src, r, pel);
-}
-
-vtl_Status sum_hori_u16_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint32_t, uint16_t>::horizontal(dst, src, r, pel);
-}
-
-vtl_Status sum_hori_u32_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint32_t, uint32_t>::horizontal(dst, src, r, pel);
-}
+VTL_LINE_SUM(hori, horizontal, u8, u16)
+VTL_LINE_SUM(hori, horizontal, u16, u16)
+VTL_LINE_SUM(hori, horizontal, u16, u32)
+VTL_LINE_SUM(hori, horizontal, u32, u32)
 
 vtl_Status sum_vert(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
   if (bytesToInts(dst, src)) return VTL_STATUS_UNSUPPORTED;
   return byFormats(dst, src, [&](auto sums) { return sums.vertical(dst, src, r, pel); });
 }
 
-vtl_Status sum_vert_u8_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint16_t, uint8_t>::vertical(dst, src, r, pel);
-}
-
-vtl_Status sum_vert_u16_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint16_t, uint16_t>::vertical(dst, src, r, pel);
-}
-
-vtl_Status sum_vert_u16_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint32_t, uint16_t>::vertical(dst, src, r, pel);
-}
-
-vtl_Status sum_vert_u32_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint32_t, uint32_t>::vertical(dst, src, r, pel);
-}
+VTL_LINE_SUM(vert, vertical, u8, u16)
+VTL_LINE_SUM(vert, vertical, u16, u16)
+VTL_LINE_SUM(vert, vertical, u16, u32)
+VTL_LINE_SUM(vert, vertical, u32, u32)
 
 vtl_Status sum_sqre(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
   if (!tmp) return VTL_STATUS_BAD_ARGUMENT;
   return byFormats(dst, src, [&](auto sums) { return sums.square(dst, src, tmp, r, pel); });
 }
 
-vtl_Status sum_sqre_u8_to_u16(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint16_t, uint8_t>::square(dst, src, tmp, r, pel);
-}
-
-vtl_Status sum_sqre_u16_to_u16(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint16_t, uint16_t>::square(dst, src, tmp, r, pel);
-}
-
-vtl_Status sum_sqre_u8_to_u32(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint32_t, uint8_t>::square(dst, src, tmp, r, pel);
-}
-
-vtl_Status sum_sqre_u16_to_u32(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint32_t, uint16_t>::square(dst, src, tmp, r, pel);
-}
-
-vtl_Status sum_sqre_u32_to_u32(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel) {
-  return Sums<uint32_t, uint32_t>::square(dst, src, tmp, r, pel);
-}
+VTL_SQUARE_SUM(u8, u16)
+VTL_SQUARE_SUM(u16, u16)
+VTL_SQUARE_SUM(u8, u32)
+VTL_SQUARE_SUM(u16, u32)
+VTL_SQUARE_SUM(u32, u32)
 
 vtl_Status sum_diag(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
   return byFormats(dst, src, [&](auto sums) { return sums.downward(dst, src, 1, r); });
 }
 
-vtl_Status sum_diag_u8_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
-  return Sums<uint16_t, uint8_t>::downward(dst, src, 1, r);
-}
-
-vtl_Status sum_diag_u16_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
-  return Sums<uint16_t, uint16_t>::downward(dst, src, 1, r);
-}
-
-vtl_Status sum_diag_u8_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
-  return Sums<uint32_t, uint8_t>::downward(dst, src, 1, r);
-}
-
-vtl_Status sum_diag_u16_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
-  return Sums<uint32_t, uint16_t>::downward(dst, src, 1, r);
-}
-
-vtl_Status sum_diag_u32_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
-  return Sums<uint32_t, uint32_t>::downward(dst, src, 1, r);
-}
+VTL_SLANTED_SUM(diag, 1, u8, u16)
+VTL_SLANTED_SUM(diag, 1, u16, u16)
+VTL_SLANTED_SUM(diag, 1, u8, u32)
+VTL_SLANTED_SUM(diag, 1, u16, u32)
+VTL_SLANTED_SUM(diag, 1, u32, u32)
 
 vtl_Status sum_anti(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
   return byFormats(dst, src, [&](auto sums) { return sums.downward(dst, src, -1, r); });
 }
 
-vtl_Status sum_anti_u8_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
-  return Sums<uint16_t, uint8_t>::downward(dst, src, -1, r);
-}
-
-vtl_Status sum_anti_u16_to_u16(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
-  return Sums<uint16_t, uint16_t>::downward(dst, src, -1, r);
-}
-
-vtl_Status sum_anti_u8_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
-  return Sums<uint32_t, uint8_t>::downward(dst, src, -1, r);
-}
-
-vtl_Status sum_anti_u16_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
-  return Sums<uint32_t, uint16_t>::downward(dst, src, -1, r);
-}
-
-vtl_Status sum_anti_u32_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r) {
-  return Sums<uint32_t, uint32_t>::downward(dst, src, -1, r);
-}
+VTL_SLANTED_SUM(anti, -1, u8, u16)
+VTL_SLANTED_SUM(anti, -1, u16, u16)
+VTL_SLANTED_SUM(anti, -1, u8, u32)
+VTL_SLANTED_SUM(anti, -1, u16, u32)
+VTL_SLANTED_SUM(anti, -1, u32, u32)
