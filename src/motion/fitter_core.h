@@ -1,4 +1,5 @@
-// What all multi-image fitters share: their arrays, the checks of their arguments and the frame of a solve.
+// What all multi-image fitters share: their arrays, the checks of their arguments, the frame of a solve and the
+// exported entries that only hand their arguments on.
 #pragma once
 
 #include <tuple>
@@ -233,3 +234,36 @@ class FitterCore {
 };
 
 }  // namespace vtl
+
+/// Defines the exported entries of fitter `vtl_name` that are calls of `core` and nothing else, from its destructor to
+/// `getFailureCode`. Its constructor is left out, as a fitter may construct with settings of its own.
+#define VTL_FITTER_ENTRIES_BUT_CONSTRUCT(name, core)                                                                   \
+  vtl_Status vtl_destruct_##name(vtl_##name* self) { return core::memClear(self); }                                    \
+  vtl_Status vtl_##name##_memClear(vtl_##name* self) { return core::memClear(self); }                                  \
+  vtl_Status vtl_##name##_init(vtl_##name* self, uint32_t imageCount) { return core::init(self, imageCount); }         \
+  vtl_Status vtl_##name##_clear(vtl_##name* self) { return core::clear(self); }                                        \
+  vtl_Status vtl_##name##_changeImageNum(vtl_##name* self, uint32_t imageCount) {                                      \
+    return core::changeImageNum(self, imageCount);                                                                     \
+  }                                                                                                                    \
+  vtl_Status vtl_##name##_copy(vtl_##name* self, const vtl_##name* src) { return core::copy(self, src); }              \
+  vtl_Status vtl_##name##_add(vtl_##name* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,    \
+                              int32_t yB, int32_t weight) {                                                            \
+    return core::add(self, imageA, xA, yA, imageB, xB, yB, weight);                                                    \
+  }                                                                                                                    \
+  vtl_Status vtl_##name##_addF32(vtl_##name* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB, \
+                                 int32_t yB, int32_t weight) {                                                         \
+    return core::addF32(self, imageA, xA, yA, imageB, xB, yB, weight);                                                 \
+  }                                                                                                                    \
+  vtl_Status vtl_##name##_addReal(vtl_##name* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB,   \
+                                  double yB, double weight) {                                                          \
+    return core::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);                                                \
+  }                                                                                                                    \
+  vtl_Status vtl_##name##_solve(vtl_##name* self) { return core::solve(self); }                                        \
+  vtl_Status vtl_##name##_getFailureCode(const vtl_##name* self, vtl_MILsmFailureCode* code) {                         \
+    return core::getFailureCode(self, code);                                                                           \
+  }
+
+/// The same entries with the constructor that takes the defaults of the fitter's struct.
+#define VTL_FITTER_ENTRIES(name, core)                                                                   \
+  vtl_Status vtl_construct_##name(vtl_##name* self, vtl_Env* env) { return core::construct(self, env); } \
+  VTL_FITTER_ENTRIES_BUT_CONSTRUCT(name, core)

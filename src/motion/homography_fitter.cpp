@@ -177,42 +177,7 @@ using Restrained = HomographyFitter<RestrainedModel>;
 
 using namespace vtl;
 
-vtl_Status vtl_construct_MILsm8(vtl_MILsm8* self, vtl_Env* env) { return Plain::construct(self, env); }
-
-vtl_Status vtl_destruct_MILsm8(vtl_MILsm8* self) { return Plain::memClear(self); }
-
-vtl_Status vtl_MILsm8_memClear(vtl_MILsm8* self) { return Plain::memClear(self); }
-
-vtl_Status vtl_MILsm8_init(vtl_MILsm8* self, uint32_t imageCount) { return Plain::init(self, imageCount); }
-
-vtl_Status vtl_MILsm8_clear(vtl_MILsm8* self) { return Plain::clear(self); }
-
-vtl_Status vtl_MILsm8_changeImageNum(vtl_MILsm8* self, uint32_t imageCount) {
-  return Plain::changeImageNum(self, imageCount);
-}
-
-vtl_Status vtl_MILsm8_copy(vtl_MILsm8* self, const vtl_MILsm8* src) { return Plain::copy(self, src); }
-
-vtl_Status vtl_MILsm8_add(vtl_MILsm8* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
-                          int32_t yB, int32_t weight) {
-  return Plain::add(self, imageA, xA, yA, imageB, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm8_addF32(vtl_MILsm8* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
-                             int32_t yB, int32_t weight) {
-  return Plain::addF32(self, imageA, xA, yA, imageB, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm8_addReal(vtl_MILsm8* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB,
-                              double yB, double weight) {
-  return Plain::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm8_solve(vtl_MILsm8* self) { return Plain::solve(self); }
-
-vtl_Status vtl_MILsm8_getFailureCode(const vtl_MILsm8* self, vtl_MILsmFailureCode* code) {
-  return Plain::getFailureCode(self, code);
-}
+VTL_FITTER_ENTRIES(MILsm8, Plain)
 
 vtl_Status vtl_MILsm8_clearBlock(vtl_MILsm8* self, int32_t imageA, int32_t imageB) {
   return Plain::clearBlock(self, imageA, imageB);
@@ -234,42 +199,7 @@ vtl_Status vtl_MILsm8_setInitialMvecReal(vtl_MILsm8* self, const vtl_Mvec8Real* 
   return Plain::setInitial(self, motion, image, 1);
 }
 
-vtl_Status vtl_construct_MILsm8St(vtl_MILsm8St* self, vtl_Env* env) { return Restrained::construct(self, env); }
-
-vtl_Status vtl_destruct_MILsm8St(vtl_MILsm8St* self) { return Restrained::memClear(self); }
-
-vtl_Status vtl_MILsm8St_memClear(vtl_MILsm8St* self) { return Restrained::memClear(self); }
-
-vtl_Status vtl_MILsm8St_init(vtl_MILsm8St* self, uint32_t imageCount) { return Restrained::init(self, imageCount); }
-
-vtl_Status vtl_MILsm8St_clear(vtl_MILsm8St* self) { return Restrained::clear(self); }
-
-vtl_Status vtl_MILsm8St_changeImageNum(vtl_MILsm8St* self, uint32_t imageCount) {
-  return Restrained::changeImageNum(self, imageCount);
-}
-
-vtl_Status vtl_MILsm8St_copy(vtl_MILsm8St* self, const vtl_MILsm8St* src) { return Restrained::copy(self, src); }
-
-vtl_Status vtl_MILsm8St_add(vtl_MILsm8St* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
-                            int32_t yB, int32_t weight) {
-  return Restrained::add(self, imageA, xA, yA, imageB, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm8St_addF32(vtl_MILsm8St* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
-                               int32_t yB, int32_t weight) {
-  return Restrained::addF32(self, imageA, xA, yA, imageB, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm8St_addReal(vtl_MILsm8St* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB,
-                                double yB, double weight) {
-  return Restrained::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm8St_solve(vtl_MILsm8St* self) { return Restrained::solve(self); }
-
-vtl_Status vtl_MILsm8St_getFailureCode(const vtl_MILsm8St* self, vtl_MILsmFailureCode* code) {
-  return Restrained::getFailureCode(self, code);
-}
+VTL_FITTER_ENTRIES(MILsm8St, Restrained)
 
 vtl_Status vtl_MILsm8St_clearBlock(vtl_MILsm8St* self, int32_t imageA, int32_t imageB) {
   return Restrained::clearBlock(self, imageA, imageB);

@@ -105,42 +105,7 @@ vtl_Status output(const vtl_MILsm3R* self, auto* out, int32_t image) {
 
 using namespace vtl;
 
-vtl_Status vtl_construct_MILsm3R(vtl_MILsm3R* self, vtl_Env* env) { return Rigid::construct(self, env); }
-
-vtl_Status vtl_destruct_MILsm3R(vtl_MILsm3R* self) { return Rigid::memClear(self); }
-
-vtl_Status vtl_MILsm3R_memClear(vtl_MILsm3R* self) { return Rigid::memClear(self); }
-
-vtl_Status vtl_MILsm3R_init(vtl_MILsm3R* self, uint32_t imageCount) { return Rigid::init(self, imageCount); }
-
-vtl_Status vtl_MILsm3R_clear(vtl_MILsm3R* self) { return Rigid::clear(self); }
-
-vtl_Status vtl_MILsm3R_changeImageNum(vtl_MILsm3R* self, uint32_t imageCount) {
-  return Rigid::changeImageNum(self, imageCount);
-}
-
-vtl_Status vtl_MILsm3R_copy(vtl_MILsm3R* self, const vtl_MILsm3R* src) { return Rigid::copy(self, src); }
-
-vtl_Status vtl_MILsm3R_add(vtl_MILsm3R* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
-                           int32_t yB, int32_t weight) {
-  return Rigid::add(self, imageA, xA, yA, imageB, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm3R_addF32(vtl_MILsm3R* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
-                              int32_t yB, int32_t weight) {
-  return Rigid::addF32(self, imageA, xA, yA, imageB, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm3R_addReal(vtl_MILsm3R* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB,
-                               double yB, double weight) {
-  return Rigid::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm3R_solve(vtl_MILsm3R* self) { return Rigid::solve(self); }
-
-vtl_Status vtl_MILsm3R_getFailureCode(const vtl_MILsm3R* self, vtl_MILsmFailureCode* code) {
-  return Rigid::getFailureCode(self, code);
-}
+VTL_FITTER_ENTRIES(MILsm3R, Rigid)
 
 vtl_Status vtl_MILsm3R_clearBlock(vtl_MILsm3R* self, int32_t imageA, int32_t imageB) {
   VTL_TRY(Rigid::checkPair(self, imageA, imageB));

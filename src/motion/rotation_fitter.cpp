@@ -45,40 +45,7 @@ vtl_Status vtl_construct_MILsm8R(vtl_MILsm8R* self, vtl_Env* env) {
   return Rotation::construct(self, env, {.tolerance = 1e-12});
 }
 
-vtl_Status vtl_destruct_MILsm8R(vtl_MILsm8R* self) { return Rotation::memClear(self); }
-
-vtl_Status vtl_MILsm8R_memClear(vtl_MILsm8R* self) { return Rotation::memClear(self); }
-
-vtl_Status vtl_MILsm8R_init(vtl_MILsm8R* self, uint32_t imageCount) { return Rotation::init(self, imageCount); }
-
-vtl_Status vtl_MILsm8R_clear(vtl_MILsm8R* self) { return Rotation::clear(self); }
-
-vtl_Status vtl_MILsm8R_changeImageNum(vtl_MILsm8R* self, uint32_t imageCount) {
-  return Rotation::changeImageNum(self, imageCount);
-}
-
-vtl_Status vtl_MILsm8R_copy(vtl_MILsm8R* self, const vtl_MILsm8R* src) { return Rotation::copy(self, src); }
-
-vtl_Status vtl_MILsm8R_add(vtl_MILsm8R* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
-                           int32_t yB, int32_t weight) {
-  return Rotation::add(self, imageA, xA, yA, imageB, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm8R_addF32(vtl_MILsm8R* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
-                              int32_t yB, int32_t weight) {
-  return Rotation::addF32(self, imageA, xA, yA, imageB, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm8R_addReal(vtl_MILsm8R* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB,
-                               double yB, double weight) {
-  return Rotation::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm8R_solve(vtl_MILsm8R* self) { return Rotation::solve(self); }
-
-vtl_Status vtl_MILsm8R_getFailureCode(const vtl_MILsm8R* self, vtl_MILsmFailureCode* code) {
-  return Rotation::getFailureCode(self, code);
-}
+VTL_FITTER_ENTRIES_BUT_CONSTRUCT(MILsm8R, Rotation)
 
 vtl_Status vtl_MILsm8R_clearBlock(vtl_MILsm8R*, int32_t, int32_t) { return VTL_STATUS_UNSUPPORTED; }
 

@@ -78,42 +78,7 @@ vtl_Status output(const vtl_MILsm4* self, auto* out, int32_t image) {
 
 using namespace vtl;
 
-vtl_Status vtl_construct_MILsm4(vtl_MILsm4* self, vtl_Env* env) { return Similar::construct(self, env); }
-
-vtl_Status vtl_destruct_MILsm4(vtl_MILsm4* self) { return Similar::memClear(self); }
-
-vtl_Status vtl_MILsm4_memClear(vtl_MILsm4* self) { return Similar::memClear(self); }
-
-vtl_Status vtl_MILsm4_init(vtl_MILsm4* self, uint32_t imageCount) { return Similar::init(self, imageCount); }
-
-vtl_Status vtl_MILsm4_clear(vtl_MILsm4* self) { return Similar::clear(self); }
-
-vtl_Status vtl_MILsm4_changeImageNum(vtl_MILsm4* self, uint32_t imageCount) {
-  return Similar::changeImageNum(self, imageCount);
-}
-
-vtl_Status vtl_MILsm4_copy(vtl_MILsm4* self, const vtl_MILsm4* src) { return Similar::copy(self, src); }
-
-vtl_Status vtl_MILsm4_add(vtl_MILsm4* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
-                          int32_t yB, int32_t weight) {
-  return Similar::add(self, imageA, xA, yA, imageB, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm4_addF32(vtl_MILsm4* self, int32_t imageA, int32_t xA, int32_t yA, int32_t imageB, int32_t xB,
-                             int32_t yB, int32_t weight) {
-  return Similar::addF32(self, imageA, xA, yA, imageB, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm4_addReal(vtl_MILsm4* self, int32_t imageA, int32_t imageB, double xA, double yA, double xB,
-                              double yB, double weight) {
-  return Similar::addReal(self, imageA, imageB, xA, yA, xB, yB, weight);
-}
-
-vtl_Status vtl_MILsm4_solve(vtl_MILsm4* self) { return Similar::solve(self); }
-
-vtl_Status vtl_MILsm4_getFailureCode(const vtl_MILsm4* self, vtl_MILsmFailureCode* code) {
-  return Similar::getFailureCode(self, code);
-}
+VTL_FITTER_ENTRIES(MILsm4, Similar)
 
 vtl_Status vtl_MILsm4_clearBlock(vtl_MILsm4*, int32_t, int32_t) { return VTL_STATUS_UNSUPPORTED; }
 
