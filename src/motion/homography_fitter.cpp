@@ -177,49 +177,28 @@ using Restrained = HomographyFitter<RestrainedModel>;
 
 using namespace vtl;
 
-VTL_FITTER_ENTRIES(MILsm8, Plain)
+// The entries of a homography fitter, the plain one and the restrained one alike.
+#define VTL_HOMOGRAPHY_FITTER_ENTRIES(name, core)                                                            \
+  VTL_FITTER_ENTRIES(name, core)                                                                             \
+  vtl_Status vtl_##name##_clearBlock(vtl_##name* self, int32_t imageA, int32_t imageB) {                     \
+    return core::clearBlock(self, imageA, imageB);                                                           \
+  }                                                                                                          \
+  vtl_Status vtl_##name##_outputMvec(const vtl_##name* self, vtl_Mvec8F32* out, int32_t image) {             \
+    return core::output(self, out, image);                                                                   \
+  }                                                                                                          \
+  vtl_Status vtl_##name##_outputMvecReal(const vtl_##name* self, vtl_Mvec8Real* out, int32_t image) {        \
+    return core::output(self, out, image);                                                                   \
+  }                                                                                                          \
+  vtl_Status vtl_##name##_setInitialMvec(vtl_##name* self, const vtl_Mvec8F32* motion, int32_t image) {      \
+    return core::setInitial(self, motion, image, kOneQ15);                                                   \
+  }                                                                                                          \
+  vtl_Status vtl_##name##_setInitialMvecReal(vtl_##name* self, const vtl_Mvec8Real* motion, int32_t image) { \
+    return core::setInitial(self, motion, image, 1);                                                         \
+  }
 
-vtl_Status vtl_MILsm8_clearBlock(vtl_MILsm8* self, int32_t imageA, int32_t imageB) {
-  return Plain::clearBlock(self, imageA, imageB);
-}
+VTL_HOMOGRAPHY_FITTER_ENTRIES(MILsm8, Plain)
 
-vtl_Status vtl_MILsm8_outputMvec(const vtl_MILsm8* self, vtl_Mvec8F32* out, int32_t image) {
-  return Plain::output(self, out, image);
-}
-
-vtl_Status vtl_MILsm8_outputMvecReal(const vtl_MILsm8* self, vtl_Mvec8Real* out, int32_t image) {
-  return Plain::output(self, out, image);
-}
-
-vtl_Status vtl_MILsm8_setInitialMvec(vtl_MILsm8* self, const vtl_Mvec8F32* motion, int32_t image) {
-  return Plain::setInitial(self, motion, image, kOneQ15);
-}
-
-vtl_Status vtl_MILsm8_setInitialMvecReal(vtl_MILsm8* self, const vtl_Mvec8Real* motion, int32_t image) {
-  return Plain::setInitial(self, motion, image, 1);
-}
-
-VTL_FITTER_ENTRIES(MILsm8St, Restrained)
-
-vtl_Status vtl_MILsm8St_clearBlock(vtl_MILsm8St* self, int32_t imageA, int32_t imageB) {
-  return Restrained::clearBlock(self, imageA, imageB);
-}
-
-vtl_Status vtl_MILsm8St_outputMvec(const vtl_MILsm8St* self, vtl_Mvec8F32* out, int32_t image) {
-  return Restrained::output(self, out, image);
-}
-
-vtl_Status vtl_MILsm8St_outputMvecReal(const vtl_MILsm8St* self, vtl_Mvec8Real* out, int32_t image) {
-  return Restrained::output(self, out, image);
-}
-
-vtl_Status vtl_MILsm8St_setInitialMvec(vtl_MILsm8St* self, const vtl_Mvec8F32* motion, int32_t image) {
-  return Restrained::setInitial(self, motion, image, kOneQ15);
-}
-
-vtl_Status vtl_MILsm8St_setInitialMvecReal(vtl_MILsm8St* self, const vtl_Mvec8Real* motion, int32_t image) {
-  return Restrained::setInitial(self, motion, image, 1);
-}
+VTL_HOMOGRAPHY_FITTER_ENTRIES(MILsm8St, Restrained)
 
 vtl_Status vtl_MILsm8St_setRestraint(vtl_MILsm8St* self, const double* widths, int32_t image) {
   VTL_TRY(Restrained::check(self, widths, image, 1));
