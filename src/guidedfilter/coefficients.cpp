@@ -97,20 +97,16 @@ class Procedure {
            !shareBytes(map, map.format, *outB_, outB_->format);
   }
 
-  /// Whether the rectangle is as high as a line. A procedure that writes before it fits lines asks first.
+  /// Whether the rectangle is as high as a line. A procedure whose stages write before it fits lines asks first.
   vtl_Status checkLines() const { return sums_->height < lineLength() ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK; }
 
-  /// Whether the statistics are one of the two pairs that a smoothed guide can be written back as.
+  /// Whether the statistics are block sums, which alone can be fitted block by block.
+  vtl_Status checkBlocks() const { return ofBlocks() ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED; }
+
+  /// Whether the statistics are one of the two pairs that the smoothed guide's can be written back as.
   vtl_Status checkGuide() const {
     const bool ofPixels = sums_->format == VTL_FORMAT_UINT8 && squares_->format == VTL_FORMAT_UINT16;
-    const bool ofBlocks = sums_->format == VTL_FORMAT_UINT16 && squares_->format == VTL_FORMAT_INT32;
-    return ofPixels || ofBlocks ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
-  }
-
-  /// Whether the statistics are block sums, which alone can be fitted block by block.
-  vtl_Status checkBlocks() const {
-    const bool ofBlocks = sums_->format == VTL_FORMAT_UINT16 && squares_->format == VTL_FORMAT_INT32;
-    return ofBlocks ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
+    return ofPixels || ofBlocks() ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
   }
 
   vtl_Status fitLines(float epsilon, const vtl_Image* map = nullptr) const {
@@ -160,6 +156,7 @@ class Procedure {
  private:
   int shrink() const { return static_cast<int>(coeff_->numShrink); }
   int lineLength() const { return (window_ >> 1) | 1; }
+  bool ofBlocks() const { return sums_->format == VTL_FORMAT_UINT16 && squares_->format == VTL_FORMAT_INT32; }
   double pixelsIn(int points) const { return points * static_cast<double>(1 << 2 * shrink()); }
   Coefficients out() const { return {plane<uint8_t>(*outA_), plane<uint8_t>(*outB_)}; }
 
