@@ -97,9 +97,21 @@ class Procedure {
            !shareBytes(map, map.format, *outB_, outB_->format);
   }
 
+  /// Whether the rectangle is as high as a line. A procedure whose stages write before it fits lines asks first.
+  vtl_Status checkLines() const { return sums_->height < lineLength() ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK; }
+
+  /// Whether the statistics are block sums, which alone can be fitted block by block.
+  vtl_Status checkBlocks() const { return ofBlocks() ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED; }
+
+  /// Whether the statistics are one of the two pairs that the smoothed guide's can be written back as.
+  vtl_Status checkGuide() const {
+    const bool ofPixels = sums_->format == VTL_FORMAT_UINT8 && squares_->format == VTL_FORMAT_UINT16;
+    return ofPixels || ofBlocks() ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
+  }
+
   vtl_Status fitLines(float epsilon, const vtl_Image* map = nullptr) const {
-    const int length = (window_ >> 1) | 1, radius = length / 2;
-    if (sums_->height < length) return VTL_STATUS_BAD_ARGUMENT;
+    VTL_TRY(checkLines());
+    const int length = lineLength(), radius = length / 2;
 
     Coefficients lines[kDirectionCount];
     for (int i = 0; i < kDirectionCount; ++i) {
@@ -134,7 +146,7 @@ class Procedure {
   }
 
   vtl_Status fitEachBlock(float epsilon) const {
-    if (sums_->format != VTL_FORMAT_UINT16 || squares_->format != VTL_FORMAT_INT32) return VTL_STATUS_UNSUPPORTED;
+    VTL_TRY(checkBlocks());
     return fitBlocks(coeff_->pel, out(), plane<const uint16_t>(*sums_), plane<const uint32_t>(*squares_), shrink(),
                      epsilon);
   }
@@ -143,6 +155,8 @@ class Procedure {
 
  private:
   int shrink() const { return static_cast<int>(coeff_->numShrink); }
+  int lineLength() const { return (window_ >> 1) | 1; }
+  bool ofBlocks() const { return sums_->format == VTL_FORMAT_UINT16 && squares_->format == VTL_FORMAT_INT32; }
   double pixelsIn(int points) const { return points * static_cast<double>(1 << 2 * shrink()); }
   Coefficients out() const { return {plane<uint8_t>(*outA_), plane<uint8_t>(*outB_)}; }
 
@@ -279,6 +293,8 @@ vtl_Status vtl_GuidedFilterCoeff_calcCoeff_first_step(vtl_GuidedFilterCoeff* coe
                                                       vtl_Image* sumI, vtl_Image* sumI2, int32_t window, float eps1) {
   const Procedure procedure(coeff, outA, outB, sumI, sumI2, window);
   VTL_TRY(procedure.begin());
+  VTL_TRY(procedure.checkLines());
+  VTL_TRY(procedure.checkGuide());
   VTL_TRY(procedure.fitLines(eps1));
   return procedure.smoothGuide();
 }
@@ -304,6 +320,8 @@ vtl_Status vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(vtl_GuidedFilterCoeff* 
   const Procedure procedure(coeff, outA, outB, sumI, sumI2, window);
   if (procedure.complete() && coeff->numShrink == 0) return VTL_STATUS_UNSUPPORTED;
   VTL_TRY(procedure.begin());
+  VTL_TRY(procedure.checkBlocks());
+  VTL_TRY(procedure.checkLines());
   VTL_TRY(procedure.fitEachBlock(eps1));
   VTL_TRY(procedure.smoothGuide());
   return procedure.fitLines(eps2);

@@ -209,6 +209,7 @@ vtl_Status vtl_GuidedFilter_execute_with_epsilon_map(vtl_GuidedFilter* gf, vtl_I
   if (!map) return VTL_STATUS_BAD_ARGUMENT;
   const Call call = {gf, dst, src, window};
   VTL_TRY(call.begin());
+  if (!havePlanes(*map)) return VTL_STATUS_BAD_ARGUMENT;  // also when the map is not needed
   if (call.onlyCopies(eps)) return call.copy();
 
   VTL_TRY(allocateImage(gf->epsMap, gf->coefA.width, gf->coefA.height, VTL_FORMAT_UINT8));

@@ -223,6 +223,29 @@ TEST_F(Denoiser, RowsRefuseToWriteWhatTheyRead) {
   EXPECT_OK(chroma(left, right, halfLeftLuma, map)) << "the guide from the luma it does not write";
 }
 
+// A chroma plane of the widest image holds 2^31 bytes a row, one more than an int counts. Sharing is decided on all of
+// them: one such image as source and destination is refused before a byte is touched, as a narrower one is.
+TEST_F(Denoiser, RowsOfMoreBytesThanAnIntStillShareThem) {
+  std::array<uint8_t, 128> bytes = {}, strengths = {};
+  const vtl_Image guide = {.width = 1, .height = 1, .format = VTL_FORMAT_UINT8, .external = 1, .plane0 = bytes.data()};
+  for (const int width : {INT32_MAX, 64}) {
+    SCOPED_TRACE(width);
+    // Nothing is read before the refusal, so the rows may all lie on the same bytes.
+    vtl_Image image = {.width = width,
+                       .height = 2,
+                       .format = VTL_FORMAT_YUV420_SEMIPLANAR,
+                       .external = 1,
+                       .plane0 = bytes.data(),
+                       .plane1 = bytes.data() + 64};
+    const vtl_Image map = {
+        .width = width, .height = 2, .format = VTL_FORMAT_UINT8, .external = 1, .plane0 = strengths.data()};
+    EXPECT_EQ(vtl_ImageStab4Denoiser_denoiseUVPEL(nullptr, &image, &image, &guide, &map, 3, 5),
+              VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(vtl_ImageStab4Denoiser_denoiseYPEL(nullptr, &image, &image, &map, 2, 4, 6), VTL_STATUS_BAD_ARGUMENT);
+  }
+  EXPECT_EQ(bytes, (std::array<uint8_t, 128>{}));
+}
+
 // Spike removal holds back the rows that it still reads when it works in place, which it can do only where the source
 // is the destination itself. Any other way in which they meet is refused, with a pool or without.
 TEST_F(Denoiser, SpikesAreRemovedInPlaceOnlyFromTheSameView) {

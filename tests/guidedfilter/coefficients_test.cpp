@@ -138,6 +138,91 @@ TEST_F(Coefficients, EveryImageNeedsTheRectanglesSizeItsPlaneAndWholeSamplesOrNo
   }
 }
 
+// A grid lower than a line is refused by every form that fits lines, before the first of its stages writes. A grid
+// that is as high as a line but narrower is filtered.
+TEST_F(Coefficients, AGridLowerThanALineIsRefusedBeforeAnythingIsWritten) {
+  using Images = std::array<vtl_Image*, 5>;  // a, b, the sums, the squares and the map
+  using Form = vtl_Status (*)(vtl_GuidedFilterCoeff*, const Images&, float);
+  const struct {
+    const char* name;
+    Form run;
+  } forms[] = {
+      {"calcCoeff", [](auto c, const Images& i,
+                       float eps) { return vtl_GuidedFilterCoeff_calcCoeff(c, i[0], i[1], i[2], i[3], 9, eps); }},
+      {"with_epsilon_map",
+       [](auto c, const Images& i, float eps) {
+         return vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(c, i[0], i[1], i[2], i[3], i[4], 9, eps);
+       }},
+      {"first_step",
+       [](auto c, const Images& i, float eps) {
+         return vtl_GuidedFilterCoeff_calcCoeff_first_step(c, i[0], i[1], i[2], i[3], 9, eps);
+       }},
+      {"two_step",
+       [](auto c, const Images& i, float eps) {
+         return vtl_GuidedFilterCoeff_calcCoeff_two_step(c, i[0], i[1], i[2], i[3], 9, eps, eps);
+       }},
+      {"two_step_lite",
+       [](auto c, const Images& i, float eps) {
+         return vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(c, i[0], i[1], i[2], i[3], 9, eps, eps);
+       }},
+  };
+  const struct {
+    int width, height;
+    vtl_Status status;
+  } grids[] = {{11, 1, VTL_STATUS_BAD_ARGUMENT}, {12, 2, VTL_STATUS_BAD_ARGUMENT}, {12, 3, VTL_STATUS_BAD_ARGUMENT},
+               {12, 4, VTL_STATUS_BAD_ARGUMENT}, {1, 12, VTL_STATUS_OK},           {12, 5, VTL_STATUS_OK}};
+  for (const auto& grid : grids) {
+    vtl_GuidedFilterCoeff small;
+    ASSERT_OK(vtl_construct_GuidedFilterCoeff(&small, env));
+    ASSERT_OK(vtl_GuidedFilterCoeff_init(&small, grid.width, grid.height));
+    const vtl_Rect whole = {0, 0, grid.width, grid.height};
+    ASSERT_OK(vtl_GuidedFilterCoeff_setRect(&small, &whole));
+    ASSERT_OK(vtl_GuidedFilterCoeff_setNumShrink(&small, 1));
+    for (const auto& form : forms) {
+      for (const float eps : {50.0f, 100.0f}) {
+        SCOPED_TRACE(testing::Message() << form.name << " at " << grid.width << "x" << grid.height << ", eps " << eps);
+        TestImage outA = randomImage(grid.width, grid.height, VTL_FORMAT_UINT8, 0, 1),
+                  outB = randomImage(grid.width, grid.height, VTL_FORMAT_UINT8, 0, 2);
+        TestImage sums = randomImage(grid.width, grid.height, VTL_FORMAT_UINT16, 0, 3);
+        TestImage squareSums = randomImage(grid.width, grid.height, VTL_FORMAT_INT32, 0, 4);
+        TestImage map = randomImage(grid.width, grid.height, VTL_FORMAT_UINT8, 0, 5);
+        const std::array<const TestImage, 4> before = {outA, outB, sums, squareSums};
+        EXPECT_EQ(form.run(&small, {&outA, &outB, &sums, &squareSums, &map}, eps), grid.status);
+        if (grid.status != VTL_STATUS_OK) {
+          EXPECT_TRUE(samePixels(outA, before[0]));
+          EXPECT_TRUE(samePixels(outB, before[1]));
+          EXPECT_TRUE(samePixels(sums, before[2]));
+          EXPECT_TRUE(samePixels(squareSums, before[3]));
+        }
+      }
+    }
+    EXPECT_OK(vtl_destruct_GuidedFilterCoeff(&small));
+  }
+}
+
+// The first step writes the statistics of the filtered guide back in one of the two pairs, and a pair of the guide's
+// sums and squares that is neither is refused before the coefficients are fitted.
+TEST_F(Coefficients, AFirstStepRefusesAMixedPairBeforeAnythingIsWritten) {
+  const vtl_ImageFormat pairs[][2] = {{VTL_FORMAT_UINT8, VTL_FORMAT_INT32}, {VTL_FORMAT_UINT16, VTL_FORMAT_UINT16}};
+  for (const auto& [sumFormat, squareFormat] : pairs) {
+    for (const bool bothSteps : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "sums " << sumFormat << ", squares " << squareFormat << ", two steps "
+                                      << bothSteps);
+      TestImage outA = randomImage(40, 12, VTL_FORMAT_UINT8, 0, 1), outB = randomImage(40, 12, VTL_FORMAT_UINT8, 0, 4);
+      TestImage sums = randomImage(40, 12, sumFormat, 0, 2), squareSums = randomImage(40, 12, squareFormat, 0, 3);
+      const std::array<const TestImage, 4> before = {outA, outB, sums, squareSums};
+      EXPECT_EQ(bothSteps
+                    ? vtl_GuidedFilterCoeff_calcCoeff_two_step(&coeff, &outA, &outB, &sums, &squareSums, 11, 100, 50)
+                    : vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, &outA, &outB, &sums, &squareSums, 11, 100),
+                VTL_STATUS_UNSUPPORTED);
+      EXPECT_TRUE(samePixels(outA, before[0]));
+      EXPECT_TRUE(samePixels(outB, before[1]));
+      EXPECT_TRUE(samePixels(sums, before[2]));
+      EXPECT_TRUE(samePixels(squareSums, before[3]));
+    }
+  }
+}
+
 TEST_F(Coefficients, ASecondStepWorksOnTheRectangleOfTheLastFirstStepTaken) {
   squares.generate<uint16_t>([&](int x, int y) { return guide.at(x, y) * guide.at(x, y); });
   ASSERT_OK(vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, &a, &b, &guide, &squares, 11, 100));

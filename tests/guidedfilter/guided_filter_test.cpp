@@ -216,6 +216,32 @@ TEST_F(GuidedFilter, WithoutStrengthItCopies) {
   for (const Execute& copy : copies) EXPECT_TRUE(samePixels(filtered(src, 2, copy), src));
 }
 
+// A map without a plane of its format is refused whatever the call would do, also where it would only copy.
+TEST_F(GuidedFilter, AMapWithoutAPlaneIsRefusedBeforeAnythingIsWritten) {
+  const TestImage src = photo(24, 24);
+  const struct {
+    int window;
+    float eps;
+  } calls[] = {{8, 0}, {1, 100}, {0, 0}, {9, 100}};
+  for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_YUV420_SEMIPLANAR}) {
+    const TestImage whole = randomImage(16, 16, format);
+    for (int missing = 0; missing < planeCount(whole); ++missing) {
+      vtl_Image map = whole;
+      (missing == 0 ? map.plane0 : map.plane1) = nullptr;
+      for (const auto& call : calls) {
+        SCOPED_TRACE(testing::Message() << "format " << format << ", plane " << missing << ", window " << call.window
+                                        << ", eps " << call.eps);
+        TestImage dst(24, 24, VTL_FORMAT_UINT8), guide(src);
+        Filter filter(env, src, 2);
+        EXPECT_EQ(vtl_GuidedFilter_execute_with_epsilon_map(&filter, &dst, &guide, &map, call.window, call.eps),
+                  VTL_STATUS_BAD_ARGUMENT);
+        EXPECT_TRUE(matches(dst, [](int, int) { return TestImage::kFill; }));
+        EXPECT_TRUE(samePixels(guide, src));
+      }
+    }
+  }
+}
+
 TEST_F(GuidedFilter, Refusals) {
   TestImage image = photo(64, 64), small(60, 64, VTL_FORMAT_UINT8), rgb(64, 64, VTL_FORMAT_RGB888);
   const TestImage before(image);

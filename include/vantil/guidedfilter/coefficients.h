@@ -75,7 +75,8 @@ VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_square(vtl_GuidedFilterCoeff*
                                                           vtl_Image* outB, const vtl_Image* sumI,
                                                           const vtl_Image* sumI2, int32_t window, float eps);
 
-/// As calcCoeff, and then replaces `sumI` and `sumI2` by the statistics of the filtered guide.
+/// As calcCoeff, and then replaces `sumI` and `sumI2` by the statistics of the filtered guide. They must be one of the
+/// two pairs, guide and squares or block sums; another pair is UNSUPPORTED, with nothing written.
 VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_first_step(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA,
                                                               vtl_Image* outB, vtl_Image* sumI, vtl_Image* sumI2,
                                                               int32_t window, float eps1);
@@ -90,7 +91,8 @@ VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_two_step(vtl_GuidedFilterCoef
                                                             vtl_Image* outB, vtl_Image* sumI, vtl_Image* sumI2,
                                                             int32_t window, float eps1, float eps2);
 
-/// Both steps, the first of which fits each block on its own. UNSUPPORTED without shrinking.
+/// Both steps, the first of which fits each block on its own. UNSUPPORTED without shrinking and for images other than
+/// block sums. A rectangle lower than a line of the second step is refused before the first step writes.
 VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA,
                                                                  vtl_Image* outB, vtl_Image* sumI, vtl_Image* sumI2,
                                                                  int32_t window, float eps1, float eps2);

@@ -79,7 +79,9 @@ VTL_API vtl_Status vtl_GuidedFilter_execute(vtl_GuidedFilter* gf, vtl_Image* dst
                                             float eps);
 
 /// The same with an epsilon of `eps` * m / 32, where m comes from a UINT8 map of any size that is stretched over the
-/// whole image. Takes the map's shrunk copy from the heap; after a failure it stays until the next call or recycle.
+/// whole image. Takes the map's shrunk copy from the heap; after a failure it stays until the next call or recycle. A
+/// map with pixels but without a plane of its format is BAD_ARGUMENT, with nothing written, also where the call only
+/// copies.
 VTL_API vtl_Status vtl_GuidedFilter_execute_with_epsilon_map(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src,
                                                              const vtl_Image* map, int32_t window, float eps);
 

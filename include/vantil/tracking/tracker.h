@@ -152,7 +152,11 @@ VTL_API vtl_Status vtl_FeatTracker_setBaseImage(vtl_FeatTracker* self, const vtl
 /// as the means of cells of 3, which leave two of the frame's columns out, by about 2.5. At a `shrinkRatio` of 6, which
 /// divides neither 1600 nor 1280, half- and quarter-size copies of a 1600 x 1200 frame track about 5.6 pixels off
 /// where the frame itself tracks 0.4, and those of 1280 x 960 about 1.4 where it tracks 0.3; a 1282 x 960 frame at 4
-/// gives 1.5 for its half-size copy. With a null image it tracks what `currentPyramid` holds.
+/// gives 1.5 for its half-size copy. All these figures hold for a sharp scene moved by 5 pixels and turned by 0.6
+/// degrees, with the restrained homography (VTL_MILSM_RESTRAINED_HOMOGRAPHY) fitted in two passes (VTL_FIT_TWO_PASS).
+/// The default rigid fitter with its one plain fit, in whole pixels, leaves the same 1600 x 1200 frame about 4.3 pixels
+/// off and its copies 6.9, and the 1280 x 960 one 4.8 and its copies 5.7 to 5.8. With a null image it tracks what
+/// `currentPyramid` holds.
 VTL_API vtl_Status vtl_FeatTracker_addImage(vtl_FeatTracker* self, const vtl_Image* image);
 
 /// What went wrong in the last setBaseImage or addImage; 0 if nothing did.

@@ -56,8 +56,9 @@ vtl_Status checkLumaRows(const vtl_Image& dst, const vtl_Image& src, const vtl_I
 }
 
 /// Whether the plane that a row filter writes has a byte in a plane that it reads, which its workers would race for.
-bool writesWhatItReads(Plane<const uint8_t> written, std::initializer_list<Plane<const uint8_t>> read) {
-  return std::ranges::any_of(read, [&](Plane<const uint8_t> other) { return shareBytes(written, other); });
+/// The bytes are counted whole: a chroma row of the widest image is longer than an int.
+bool writesWhatItReads(ByteRows written, std::initializer_list<ByteRows> read) {
+  return std::ranges::any_of(read, [&](const ByteRows& other) { return shareBytes(written, other); });
 }
 
 // ---- Tiles, in place
@@ -168,8 +169,7 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, con
   if (!isSemiplanar420(dst->format) || !isSemiplanar420(src->format)) return VTL_STATUS_UNSUPPORTED;
   if (!havePlanes(dst, src, guide, map) || !hasPixelsFor(*src, *dst) || !hasPixelsFor(*map, *src) || isEmpty(*guide))
     return VTL_STATUS_BAD_ARGUMENT;
-  if (writesWhatItReads(plane<const uint8_t>(*dst, 1),
-                        {plane<const uint8_t>(*src, 1), plane<const uint8_t>(*guide), plane<const uint8_t>(*map)})) {
+  if (writesWhatItReads(bytesOf(*dst, 1), {bytesOf(*src, 1), bytesOf(*guide), bytesOf(*map)})) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
 
@@ -193,7 +193,7 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, con
 vtl_Status vtl_ImageStab4Denoiser_denoiseYPEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src, const vtl_Image* map,
                                               uint32_t mode, int32_t centreWeight, double level) {
   VTL_TRY(checkLumaRows(*dst, *src, *map));
-  if (writesWhatItReads(plane<const uint8_t>(*dst), {plane<const uint8_t>(*src), plane<const uint8_t>(*map)})) {
+  if (writesWhatItReads(bytesOf(*dst), {bytesOf(*src), bytesOf(*map)})) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
 
@@ -221,8 +221,8 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseYPEL(vtl_Pel* pel, vtl_Image* dst, cons
 vtl_Status vtl_ImageStab4Denoiser_removeSpikePEL(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                  const vtl_Image* map, double level) {
   VTL_TRY(checkLumaRows(*dst, *src, *map));
-  const auto written = plane<const uint8_t>(*dst), read = plane<const uint8_t>(*src);
-  if (writesWhatItReads(written, {plane<const uint8_t>(*map)}) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8)) {
+  const ByteRows written = bytesOf(*dst), read = bytesOf(*src);
+  if (writesWhatItReads(written, {bytesOf(*map)}) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   // Only the source itself, or a top left corner of it, can still share a byte with the destination.
