@@ -23,13 +23,12 @@ bool areOneImage(const vtl_Image& dst, const vtl_Image& src) {
   return dst.plane0 == src.plane0 && (src.plane0 || isEmpty(src));
 }
 
-/// Where the window starts in one of the parent's planes.
+/// Where the window starts in one of the parent's planes: at the unit that holds its first pixel. The view's rows are
+/// whole units from there, so they end inside the parent's.
 uint8_t* firstByte(const vtl_Image& parent, int index, Window window) {
   const PlaneLayout& layout = layoutOf(parent.format).planes[index];
   uint8_t* row = plane<uint8_t>(parent, index).row(window.y >> layout.log2Height);
-  // A packed 10-bit pixel has a byte of its own inside its unit.
-  const int withinUnit = vtl_Image_isBayer10M8L2Packed(parent.format) ? window.x % 4 : 0;
-  return row + ptrdiff_t{window.x >> layout.log2Width} * layout.bytesPerUnit + withinUnit;
+  return row + ptrdiff_t{window.x >> layout.log2Width} * layout.bytesPerUnit;
 }
 
 /// A view of one plane, whose units become the view's pixels. `offered` tells which formats have it.

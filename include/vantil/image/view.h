@@ -1,7 +1,9 @@
 // Views of part of an image, and copies.
 //
 // A view is a constructed descriptor that is made to point into its parent, which must outlive it. The rectangle is
-// always in the parent's pixels; at odd positions the chroma start rounds down. A rectangle that leaves the parent,
+// always in the parent's pixels. In each plane the view starts at the unit that holds the rectangle's first pixel, as
+// chroma rounds down at odd positions: the pixel pair of interleaved 4:2:2, the group of 4 pixels of packed 10-bit
+// Bayer. Its rows then hold whole units, and a view lies inside its parent. A rectangle that leaves the parent,
 // a parent without planes, or one whose planes of words do not start on a whole word (as vtl_Image_initWithPitch
 // takes them), is BAD_ARGUMENT; a format without such a view is UNSUPPORTED.
 #pragma once
