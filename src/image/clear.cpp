@@ -1,6 +1,7 @@
 #include "vantil/image/clear.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 #include "image/plane.h"
@@ -17,20 +18,42 @@ vtl_Status fill(Plane<uint8_t> plane, const Unit& unit) {
   return VTL_STATUS_OK;
 }
 
-/// Whether there is an image, and one with pixels has every plane that `format` lays out.
-bool canFill(const vtl_Image* img, vtl_ImageFormat format) { return img && hasPlanesFor(*img, format); }
+/// Whether a plane holds its pixels in the units of another: as many bytes for as many columns and rows.
+constexpr bool hasUnitsOf(const PlaneLayout& own, const PlaneLayout& written) {
+  return own.bytesPerUnit == written.bytesPerUnit && own.log2Width == written.log2Width &&
+         own.log2Height == written.log2Height;
+}
 
-/// Fills plane 0 with one `Pixel` a pixel.
+/// Whether the rows of a plane lie apart, downward or upward, each with room for its bytes. One row needs no pitch.
+bool rowsLieApart(const ByteRows& bytes) {
+  return bytes.width <= INT32_MAX && (bytes.height <= 1 || std::abs(bytes.pitch) >= bytes.width);
+}
+
+/// Whether a fill that writes the planes of `format` may fill `img`: there is an image, and one with pixels has a
+/// format that lays out each of those planes in the same units, so that every byte written is one of its pixels',
+/// and has each of them, with rows that lie apart.
+bool canFill(const vtl_Image* img, vtl_ImageFormat format) {
+  if (!img) return false;
+  if (isEmpty(*img)) return true;
+  const FormatLayout& own = layoutOf(img->format);
+  const FormatLayout& written = layoutOf(format);
+  for (int i = 0; i < written.planeCount(); ++i) {
+    if (!hasUnitsOf(own.planes[i], written.planes[i]) || !rowsLieApart(bytesOf(*img, i))) return false;
+  }
+  return hasPlanesFor(*img, format);
+}
+
+/// Fills plane 0, laid out as that of `format` with one `Pixel` a pixel.
 template <class Pixel>
-vtl_Status fillPixels(const vtl_Image* img, const Pixel& pixel) {
-  if (!canFill(img, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
-  return fill({img->plane0, img->width * static_cast<int>(sizeof pixel), img->height, img->pitch0}, pixel);
+vtl_Status fillPixels(const vtl_Image* img, vtl_ImageFormat format, const Pixel& pixel) {
+  if (!canFill(img, format)) return VTL_STATUS_BAD_ARGUMENT;
+  return fill(plane<uint8_t>(*img), pixel);
 }
 
 vtl_Status fillYuv(const vtl_Image* image, vtl_ImageFormat format, uint8_t y, uint8_t u, uint8_t v) {
   if (!canFill(image, format)) return VTL_STATUS_BAD_ARGUMENT;
   const vtl_Image img = withFormat(*image, format);
-  fillPixels(&img, y);
+  fill(plane<uint8_t>(img), y);
   if (isSemiplanar(format)) return fill(plane<uint8_t>(img, 1), std::array{u, v});
   return fill(plane<uint8_t>(img, 1), u) | fill(plane<uint8_t>(img, 2), v);
 }
@@ -40,38 +63,43 @@ vtl_Status fillYuv(const vtl_Image* image, vtl_ImageFormat format, uint8_t y, ui
 
 using namespace vtl;
 
-vtl_Status vtl_ImageUint8_clear(vtl_Image* img, uint8_t value) { return fillPixels(img, value); }
+vtl_Status vtl_ImageUint8_clear(vtl_Image* img, uint8_t value) { return fillPixels(img, VTL_FORMAT_UINT8, value); }
 
-vtl_Status vtl_ImageUint16_clear(vtl_Image* img, uint16_t value) { return fillPixels(img, value); }
+vtl_Status vtl_ImageUint16_clear(vtl_Image* img, uint16_t value) { return fillPixels(img, VTL_FORMAT_UINT16, value); }
 
-vtl_Status vtl_ImageInt16_clear(vtl_Image* img, int16_t value) { return fillPixels(img, value); }
+vtl_Status vtl_ImageInt16_clear(vtl_Image* img, int16_t value) { return fillPixels(img, VTL_FORMAT_INT16, value); }
 
-vtl_Status vtl_ImageInt32_clear(vtl_Image* img, int32_t value) { return fillPixels(img, value); }
+vtl_Status vtl_ImageInt32_clear(vtl_Image* img, int32_t value) { return fillPixels(img, VTL_FORMAT_INT32, value); }
 
-vtl_Status vtl_ImageFloat_clear(vtl_Image* img, float value) { return fillPixels(img, value); }
+vtl_Status vtl_ImageFloat_clear(vtl_Image* img, float value) { return fillPixels(img, VTL_FORMAT_FLOAT, value); }
 
-vtl_Status vtl_ImageRgb565_clear(vtl_Image* img, uint16_t value) { return fillPixels(img, value); }
+vtl_Status vtl_ImageRgb565_clear(vtl_Image* img, uint16_t value) { return fillPixels(img, VTL_FORMAT_RGB565, value); }
 
-vtl_Status vtl_ImageBayerUnpacked_clear(vtl_Image* img, uint16_t value) { return fillPixels(img, value); }
+vtl_Status vtl_ImageBayerUnpacked_clear(vtl_Image* img, uint16_t value) {
+  return fillPixels(img, VTL_FORMAT_BAYER16_RGGB, value);
+}
 
-vtl_Status vtl_ImageUint88_clear(vtl_Image* img, uint8_t a, uint8_t b) { return fillPixels(img, std::array{a, b}); }
+vtl_Status vtl_ImageUint88_clear(vtl_Image* img, uint8_t a, uint8_t b) {
+  return fillPixels(img, VTL_FORMAT_UINT88, std::array{a, b});
+}
 
 vtl_Status vtl_ImageRgb161616_clear(vtl_Image* img, uint16_t a, uint16_t b, uint16_t c) {
-  return fillPixels(img, std::array{a, b, c});
+  return fillPixels(img, VTL_FORMAT_RGB161616, std::array{a, b, c});
 }
 
 vtl_Status vtl_ImageYuv444Interleaved_clear_sub(vtl_Image* img, uint8_t a, uint8_t b, uint8_t c) {
-  return fillPixels(img, std::array{a, b, c});
+  return fillPixels(img, VTL_FORMAT_YUV444_YUV, std::array{a, b, c});
 }
 
 vtl_Status vtl_ImageYuv422Interleaved_clear_sub(vtl_Image* img, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
-  if (!canFill(img, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
-  return fill({img->plane0, (img->width + 1) / 2 * 4, img->height, img->pitch0}, std::array{a, b, c, d});
+  if (!canFill(img, VTL_FORMAT_YUV422_YUYV)) return VTL_STATUS_BAD_ARGUMENT;
+  return fill(plane<uint8_t>(*img), std::array{a, b, c, d});
 }
 
 vtl_Status vtl_ImageRgb888_clear(vtl_Image* img, uint8_t r, uint8_t g, uint8_t b) {
   if (!img) return VTL_STATUS_BAD_ARGUMENT;
-  return fillPixels(img, img->format == VTL_FORMAT_BGR888 ? std::array{b, g, r} : std::array{r, g, b});
+  return fillPixels(img, VTL_FORMAT_RGB888,
+                    img->format == VTL_FORMAT_BGR888 ? std::array{b, g, r} : std::array{r, g, b});
 }
 
 vtl_Status vtl_ImageUint8888_clear(vtl_Image* img, uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
@@ -83,7 +111,7 @@ vtl_Status vtl_ImageUint8888_clear(vtl_Image* img, uint8_t b, uint8_t g, uint8_t
   pixel[atG] = g;
   pixel[atR] = r;
   pixel[atA] = a;
-  return fillPixels(img, pixel);
+  return fillPixels(img, VTL_FORMAT_BGRA8888, pixel);
 }
 
 vtl_Status vtl_ImageYuv420Planar_clear(vtl_Image* img, uint8_t y, uint8_t u, uint8_t v) {

@@ -89,9 +89,10 @@ struct Cells {
 };
 
 /// Checks the cells of `rect` against a source that is read in the layout of `format`, and gives `dst` their number.
+/// A source with pixels must have every plane of its own format, even those that are not read.
 vtl_Status prepare(Cells& cells, vtl_Image* dst, const vtl_Image& src, vtl_ImageFormat format, const vtl_Rect& rect,
                    int factor) {
-  if (factor < 1 || replacesItsSource(*dst, src, format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (factor < 1 || !havePlanes(src) || replacesItsSource(*dst, src, format)) return VTL_STATUS_BAD_ARGUMENT;
   const int64_t width = (int64_t{rect.right} - rect.left) / factor;
   const int64_t height = (int64_t{rect.bottom} - rect.top) / factor;
   const int left = kYuv422Interleaved.has(format) ? rect.left & ~1 : rect.left;

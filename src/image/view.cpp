@@ -23,13 +23,12 @@ bool areOneImage(const vtl_Image& dst, const vtl_Image& src) {
   return dst.plane0 == src.plane0 && (src.plane0 || isEmpty(src));
 }
 
-/// Where the window starts in one of the parent's planes.
+/// Where the window starts in one of the parent's planes: at the unit that holds its first pixel. The view's rows are
+/// whole units from there, so they end inside the parent's.
 uint8_t* firstByte(const vtl_Image& parent, int index, Window window) {
   const PlaneLayout& layout = layoutOf(parent.format).planes[index];
   uint8_t* row = plane<uint8_t>(parent, index).row(window.y >> layout.log2Height);
-  // A packed 10-bit pixel has a byte of its own inside its unit.
-  const int withinUnit = vtl_Image_isBayer10M8L2Packed(parent.format) ? window.x % 4 : 0;
-  return row + ptrdiff_t{window.x >> layout.log2Width} * layout.bytesPerUnit + withinUnit;
+  return row + ptrdiff_t{window.x >> layout.log2Width} * layout.bytesPerUnit;
 }
 
 /// A view of one plane, whose units become the view's pixels. `offered` tells which formats have it.
@@ -117,6 +116,11 @@ vtl_Status vtl_Image_partialCopy(vtl_Image* dst, const vtl_Image* src, int32_t d
   const FormatLayout& layout = layoutOf(dst->format);
   if ((dstX | left) % layout.alignX() != 0 || (dstY | top) % layout.alignY() != 0) return VTL_STATUS_BAD_ARGUMENT;
   if (left < 0 || top < 0) return VTL_STATUS_BAD_ARGUMENT;  // so the sides cannot overflow
+  // A rectangle that ends inside a block would also write the block's pixels beyond it, unless they lie past the edge.
+  const int64_t width = int64_t{right} - left, height = int64_t{bottom} - top;
+  if ((width % layout.alignX() != 0 && dstX + width != dst->width) ||
+      (height % layout.alignY() != 0 && dstY + height != dst->height))
+    return VTL_STATUS_BAD_ARGUMENT;
 
   vtl_Image to = {}, from = {};
   VTL_TRY(vtl_Image_initSubImage(&to, dst, dstX, dstY, right - left, bottom - top));

@@ -122,5 +122,40 @@ TEST_F(LumaShrink, Refusals) {
   EXPECT_EQ(vtl_Image_toYUint8Shrink(&dst, &src, &all, 1), VTL_STATUS_OUT_OF_MEMORY);
 }
 
+TEST_F(LumaShrink, ASourceWithPixelsAndANullPlaneIsRefusedThoughOnlyItsLumaIsRead) {
+  using Shrink = decltype(&vtl_Image_toYUint8Shrink);
+  const std::pair<Shrink, std::vector<vtl_ImageFormat>> shrinks[] = {
+      {vtl_Image_toYUint8Shrink,
+       {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YUV420_PLANAR, VTL_FORMAT_YUV422_SEMIPLANAR,
+        VTL_FORMAT_YUV444_PLANAR}},
+      {vtl_ImageUint8_toYUint8Shrink, {VTL_FORMAT_YVU420_SEMIPLANAR, VTL_FORMAT_YUV422_PLANAR}},
+      {vtl_ImageYuvPlanarSemiplanar_toYUint8Shrink, {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YUV420_PLANAR}},
+      {vtl_ImageYuv444Planar_toYUint8Shrink, {VTL_FORMAT_YUV444_PLANAR}},
+  };
+  ScopedImage dst(env);
+  ASSERT_OK(vtl_Image_init(&dst, 3, 2, nullptr, VTL_FORMAT_UINT8));
+  std::memset(dst.plane0, 7, 6);
+  const vtl_Image before = dst;
+  for (const auto& [shrink, formats] : shrinks) {
+    for (const vtl_ImageFormat format : formats) {
+      const TestImage src = randomImage(12, 8, format);
+      const vtl_Rect rect = boundsOf(src);
+      for (int index = 1; index < planeCount(src); ++index) {
+        SCOPED_TRACE(testing::Message() << formatInfo(format).name << " without plane " << index);
+        vtl_Image withoutPlane = src;
+        *std::array{&withoutPlane.plane0, &withoutPlane.plane1, &withoutPlane.plane2}[index] = nullptr;
+        for (const int factor : {1, 2, 4}) {
+          EXPECT_EQ(shrink(&dst, &withoutPlane, &rect, factor), VTL_STATUS_BAD_ARGUMENT) << "by " << factor;
+        }
+        EXPECT_EQ(std::memcmp(&dst, &before, sizeof before), 0);
+        EXPECT_TRUE(std::all_of(dst.plane0, dst.plane0 + 6, [](uint8_t byte) { return byte == 7; }));
+        EXPECT_OK(shrink(&dst, &src, &rect, 4)) << "with every plane";
+        ASSERT_OK(vtl_Image_init(&dst, 3, 2, nullptr, VTL_FORMAT_UINT8));
+        std::memset(dst.plane0, 7, 6);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

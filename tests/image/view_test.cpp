@@ -12,10 +12,10 @@ using Copy = HeapTest;
 TEST(View, StartsAtTheRightByteOfEveryPlane) {
   const struct {
     vtl_ImageFormat format;
-    int column, chromaColumn, chromaRow;  // of pixel (7, 5), in bytes and rows
+    int column, chromaColumn, chromaRow;  // of the unit that holds pixel (7, 5), in bytes and rows
   } cases[] = {
       {VTL_FORMAT_RGB161616, 42},
-      {VTL_FORMAT_BAYER10_M8L2PACKED_BGGR, 8},
+      {VTL_FORMAT_BAYER10_M8L2PACKED_BGGR, 5},
       {VTL_FORMAT_YUV422_YUYV, 12},
       {VTL_FORMAT_YUV422_PLANAR, 7, 3, 5},
       {VTL_FORMAT_YUV422_SEMIPLANAR, 7, 6, 5},

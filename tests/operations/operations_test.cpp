@@ -1243,12 +1243,14 @@ struct Unlisted {
 };
 
 std::vector<Unlisted> unlisted() {
-  const char* const descriptor = "makes or reads a descriptor, or a record's pointers: no pixel is read or written";
+  const char* const descriptor =
+      "makes or reads a descriptor, or a record's pointers: no pixel is read or written; each view, in every format, "
+      "at every offset within a unit and at page ends, lies inside its parent (tests/image/every_format_test.cpp)";
   const char* const pointers = "stores the pointers in a task record and reads no pixel";
   const char* const record = "takes a caller's record or frame bytes: the records table in tests/api";
   const char* const trusting =
-      "takes the image to be of its family, as its header says, and checks only that it has the planes it fills "
-      "(tests/image)";
+      "fills an image of its family and refuses, with nothing written, any other format, a null plane or a pitch "
+      "short of a row; every fill runs on every format at page ends (tests/image/every_format_test.cpp)";
   const char* const row = "filters one row of samples, not an image (tests/engine)";
   const char* const state =
       "reads an image into a matcher's, a tracker's or a detector's state and writes no image (tests/tracking, "

@@ -1,7 +1,9 @@
 // Views of part of an image, and copies.
 //
 // A view is a constructed descriptor that is made to point into its parent, which must outlive it. The rectangle is
-// always in the parent's pixels; at odd positions the chroma start rounds down. A rectangle that leaves the parent,
+// always in the parent's pixels. In each plane the view starts at the unit that holds the rectangle's first pixel, as
+// chroma rounds down at odd positions: the pixel pair of interleaved 4:2:2, the group of 4 pixels of packed 10-bit
+// Bayer. Its rows then hold whole units, and a view lies inside its parent. A rectangle that leaves the parent,
 // a parent without planes, or one whose planes of words do not start on a whole word (as vtl_Image_initWithPitch
 // takes them), is BAD_ARGUMENT; a format without such a view is UNSUPPORTED.
 #pragma once
@@ -34,6 +36,9 @@ VTL_API vtl_Status vtl_Image_copy(vtl_Image* dst, const vtl_Image* src);
 
 /// Copies `srcRect` to (dstX, dstY) of an image of the same format. BAD_ARGUMENT unless both rectangles lie inside
 /// their images, start on a whole chroma sample and have rows that run downward, as views must, or if they share bytes
-/// other than as the same pixels. An empty rectangle, or a shared plane 0 that is not null, copies nothing.
+/// other than as the same pixels. BAD_ARGUMENT too, with nothing written, for a width or height that is not a whole
+/// number of the format's blocks (pixel pairs of interleaved 4:2:2, groups of 4 of packed 10-bit Bayer, chroma samples
+/// of subsampled YUV) unless the destination's rectangle ends at that edge of its image: only the rectangle's bytes are
+/// written. An empty rectangle, or a shared plane 0 that is not null, copies nothing.
 VTL_API vtl_Status vtl_Image_partialCopy(vtl_Image* dst, const vtl_Image* src, int32_t dstX, int32_t dstY,
                                          const vtl_Rect* srcRect);
