@@ -18,10 +18,10 @@ vtl_Status fill(Plane<uint8_t> plane, const Unit& unit) {
   return VTL_STATUS_OK;
 }
 
-/// Whether a plane holds its pixels in the units of another: as many bytes for as many columns and rows.
-constexpr bool hasUnitsOf(const PlaneLayout& own, const PlaneLayout& written) {
-  return own.bytesPerUnit == written.bytesPerUnit && own.log2Width == written.log2Width &&
-         own.log2Height == written.log2Height;
+/// Whether a plane laid out as `own` holds every byte that a plane laid out as `written` has at this size.
+constexpr bool holds(const PlaneLayout& own, const PlaneLayout& written, int width, int height) {
+  return own.bytesPerUnit != 0 && written.rowBytes(width) <= own.rowBytes(width) &&
+         written.rows(height) <= own.rows(height);
 }
 
 /// Whether the rows of a plane lie apart, downward or upward, each with room for its bytes. One row needs no pitch.
@@ -30,15 +30,15 @@ bool rowsLieApart(const ByteRows& bytes) {
 }
 
 /// Whether a fill that writes the planes of `format` may fill `img`: there is an image, and one with pixels has a
-/// format that lays out each of those planes in the same units, so that every byte written is one of its pixels',
-/// and has each of them, with rows that lie apart.
+/// format whose planes hold every byte written, and has each of those planes, with rows that lie apart.
 bool canFill(const vtl_Image* img, vtl_ImageFormat format) {
   if (!img) return false;
   if (isEmpty(*img)) return true;
   const FormatLayout& own = layoutOf(img->format);
   const FormatLayout& written = layoutOf(format);
   for (int i = 0; i < written.planeCount(); ++i) {
-    if (!hasUnitsOf(own.planes[i], written.planes[i]) || !rowsLieApart(bytesOf(*img, i))) return false;
+    if (!holds(own.planes[i], written.planes[i], img->width, img->height) || !rowsLieApart(bytesOf(*img, i)))
+      return false;
   }
   return hasPlanesFor(*img, format);
 }
@@ -47,7 +47,7 @@ bool canFill(const vtl_Image* img, vtl_ImageFormat format) {
 template <class Pixel>
 vtl_Status fillPixels(const vtl_Image* img, vtl_ImageFormat format, const Pixel& pixel) {
   if (!canFill(img, format)) return VTL_STATUS_BAD_ARGUMENT;
-  return fill(plane<uint8_t>(*img), pixel);
+  return fill(plane<uint8_t>(withFormat(*img, format)), pixel);
 }
 
 vtl_Status fillYuv(const vtl_Image* image, vtl_ImageFormat format, uint8_t y, uint8_t u, uint8_t v) {
@@ -93,7 +93,7 @@ vtl_Status vtl_ImageYuv444Interleaved_clear_sub(vtl_Image* img, uint8_t a, uint8
 
 vtl_Status vtl_ImageYuv422Interleaved_clear_sub(vtl_Image* img, uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
   if (!canFill(img, VTL_FORMAT_YUV422_YUYV)) return VTL_STATUS_BAD_ARGUMENT;
-  return fill(plane<uint8_t>(*img), std::array{a, b, c, d});
+  return fill(plane<uint8_t>(withFormat(*img, VTL_FORMAT_YUV422_YUYV)), std::array{a, b, c, d});
 }
 
 vtl_Status vtl_ImageRgb888_clear(vtl_Image* img, uint8_t r, uint8_t g, uint8_t b) {

@@ -194,19 +194,22 @@ std::vector<Fill> everyFill() {
   };
 }
 
-/// Whether each plane that the fill writes has the pattern in every byte of its pixels, and every other byte of the
-/// image's blocks is as it was.
-testing::AssertionResult filledExactly(const TightImage& tight, const std::vector<Bytes>& patterns) {
+/// Whether each plane that the fill writes has the pattern in every byte that a plane of `written`, the fill's own
+/// format, has at the image's size, and every other byte of the image's blocks is as it was.
+testing::AssertionResult filledExactly(const TightImage& tight, vtl_ImageFormat written,
+                                       const std::vector<Bytes>& patterns) {
   const vtl_Image& image = tight.image;
   for (int i = 0; i < planeCount(image); ++i) {
     const PageEnd& block = *tight.blocks[i];
     const auto bytes = plane<const uint8_t>(image, i);
+    const PlaneLayout& layout = layoutOf(written).planes[i];
     const int64_t first = block.data() - block.open();
     for (int64_t offset = 0; offset < block.span(); ++offset) {
-      const int64_t inPlane = offset - first;
-      const bool filled = i < std::ssize(patterns) && inPlane >= 0;
+      const int64_t inPlane = offset - first, row = inPlane / bytes.pitch, column = inPlane % bytes.pitch;
+      const bool filled = i < std::ssize(patterns) && inPlane >= 0 && column < layout.rowBytes(image.width) &&
+                          row < layout.rows(image.height);
       const Bytes* pattern = filled ? &patterns[i] : nullptr;
-      const uint8_t expected = filled ? (*pattern)[inPlane % bytes.pitch % pattern->size()] : block.saved()[offset];
+      const uint8_t expected = filled ? (*pattern)[column % pattern->size()] : block.saved()[offset];
       if (block.open()[offset] != expected) {
         return testing::AssertionFailure()
                << "plane " << i << ", byte " << inPlane << " of " << bytes.width << " x " << bytes.height << ": "
@@ -217,7 +220,7 @@ testing::AssertionResult filledExactly(const TightImage& tight, const std::vecto
   return testing::AssertionSuccess();
 }
 
-TEST(EveryFormat, AFillWritesEveryPixelOfItsFamilyAndRefusesAnyOtherFormatWithNothingWritten) {
+TEST(EveryFormat, AFillWritesEveryPixelOfItsFamilyAndNoByteOutsideTheImagesPlanes) {
   const std::vector<Fill> fills = everyFill();
   for (const vtl_ImageFormat format : kAllFormats) {
     for (const auto& [width, height] : {std::pair{41, 23}, {1, 1}, {1, 3}, {3, 1}, {2, 2}}) {
@@ -230,7 +233,7 @@ TEST(EveryFormat, AFillWritesEveryPixelOfItsFamilyAndRefusesAnyOtherFormatWithNo
           EXPECT_OK(status) << "of its family";
         }
         if (status == VTL_STATUS_OK) {
-          EXPECT_TRUE(filledExactly(tight, fill.pattern(format)));
+          EXPECT_TRUE(filledExactly(tight, fill.family.front(), fill.pattern(format)));
         } else {
           EXPECT_EQ(status, VTL_STATUS_BAD_ARGUMENT);
           EXPECT_TRUE(tight.unchanged());
@@ -241,7 +244,7 @@ TEST(EveryFormat, AFillWritesEveryPixelOfItsFamilyAndRefusesAnyOtherFormatWithNo
   }
 }
 
-TEST(EveryFormat, TheFillsOfAnotherFamilyThatWrotePastTheImageOrLeftPixelsUnwrittenAreRefused) {
+TEST(EveryFormat, TheFillsOfAnotherFamilyThatWrotePastTheImageAreRefused) {
   const std::vector<Fill> fills = everyFill();
   const auto fillNamed = [&](std::string_view name) {
     return *std::ranges::find_if(fills, [&](const Fill& fill) { return fill.name == name; });
@@ -258,8 +261,6 @@ TEST(EveryFormat, TheFillsOfAnotherFamilyThatWrotePastTheImageOrLeftPixelsUnwrit
       {"Yuv422Planar", VTL_FORMAT_YUV420_PLANAR},
       {"Yuv444Planar", VTL_FORMAT_YUV420_PLANAR},
       {"Yuv422Semiplanar", VTL_FORMAT_YUV420_SEMIPLANAR},
-      {"Yuv420Semiplanar", VTL_FORMAT_YUV422_SEMIPLANAR},
-      {"Uint8", VTL_FORMAT_RGB888},
   };
   for (const auto& [name, format] : strangers) {
     SCOPED_TRACE(testing::Message() << name << " on " << nameOf(format));
@@ -291,7 +292,7 @@ TEST(EveryFormat, AFillRefusesAPitchThatDoesNotHoldARowAndTakesRowsThatRunUpward
       *std::array{&upward.plane0, &upward.plane1, &upward.plane2}[index] = *first + ptrdiff_t{rows - 1} * *pitch;
       *std::array{&upward.pitch0, &upward.pitch1, &upward.pitch2}[index] = -*pitch;
       EXPECT_OK(fill.run(&upward));
-      EXPECT_TRUE(filledExactly(tight, fill.pattern(format)));
+      EXPECT_TRUE(filledExactly(tight, format, fill.pattern(format)));
       tight.restore();
     }
   }

@@ -1,14 +1,12 @@
 // Fills: every pixel of an image gets the same components, and padding is left alone.
 //
-// Each fill writes the planes of its own format, and takes an image whose format lays out each of those planes in the
-// same units, as many bytes for as many pixels and rows, so that every byte written is one of the image's: the fills
-// of one sample or one interleaved pixel take any format with as many bytes a pixel in plane 0 (the UINT8 fill also
-// the luma of planar and semiplanar YUV and 8-bit Bayer, the UINT16 fill also RGB565, the 16-bit mosaics and UINT88),
-// interleaved 4:2:2 takes its own 8 orders, and each planar or semiplanar YUV fill the formats of its subsampling.
-// For an image with pixels they return BAD_ARGUMENT, with nothing written, for a format of another family (UINT8 for
-// the UINT16 fill, I420 for the 4:2:2 planar one), a null plane of those that the function fills, or a pitch of such a
-// plane that does not hold a row, downward or upward, unless it has only one; for a null image too. One without pixels
-// is left alone with OK.
+// Each fill writes the planes of its own format, at the image's size, and takes an image of any format whose planes
+// hold every byte that it writes: the UINT8 fill any format with a plane 0 of at least a byte a pixel, the luma of
+// YUV and 8-bit Bayer among them, and each planar or semiplanar YUV fill a format with such planes and chroma at least
+// as wide and as high as its own. For an image with pixels they return BAD_ARGUMENT, with nothing written, for a
+// format whose planes do not hold what the fill writes (UINT8 for the UINT16 fill, I420 for the 4:2:2 planar one), a
+// null plane of those that the function fills, or a pitch of such a plane that does not hold a row, downward or
+// upward, unless it has only one; for a null image too. One without pixels is left alone with OK.
 #pragma once
 
 #include "vantil/image/image.h"
