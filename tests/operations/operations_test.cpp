@@ -1249,8 +1249,9 @@ std::vector<Unlisted> unlisted() {
   const char* const pointers = "stores the pointers in a task record and reads no pixel";
   const char* const record = "takes a caller's record or frame bytes: the records table in tests/api";
   const char* const trusting =
-      "fills an image of its family and refuses, with nothing written, any other format, a null plane or a pitch "
-      "short of a row; every fill runs on every format at page ends (tests/image/every_format_test.cpp)";
+      "fills an image whose planes hold what it writes and refuses, with nothing written, any other format, a null "
+      "plane or a pitch short of a row; every fill runs on every format at page ends "
+      "(tests/image/every_format_test.cpp)";
   const char* const row = "filters one row of samples, not an image (tests/engine)";
   const char* const state =
       "reads an image into a matcher's, a tracker's or a detector's state and writes no image (tests/tracking, "
