@@ -116,11 +116,10 @@ vtl_Status vtl_Image_partialCopy(vtl_Image* dst, const vtl_Image* src, int32_t d
   const FormatLayout& layout = layoutOf(dst->format);
   if ((dstX | left) % layout.alignX() != 0 || (dstY | top) % layout.alignY() != 0) return VTL_STATUS_BAD_ARGUMENT;
   if (left < 0 || top < 0) return VTL_STATUS_BAD_ARGUMENT;  // so the sides cannot overflow
-  // A rectangle that ends inside a block would also write the block's pixels beyond it, unless they lie past the edge.
-  const int64_t width = int64_t{right} - left, height = int64_t{bottom} - top;
-  if ((width % layout.alignX() != 0 && dstX + width != dst->width) ||
-      (height % layout.alignY() != 0 && dstY + height != dst->height))
-    return VTL_STATUS_BAD_ARGUMENT;
+  // A rectangle that ends inside a unit of plane 0 would also write the bytes of the unit's pixels beyond it, unless
+  // they lie past the edge. Chroma that a pixel shares with its neighbours is its own, and is copied with it.
+  const int64_t width = int64_t{right} - left;
+  if (width % (1 << layout.planes[0].log2Width) != 0 && dstX + width != dst->width) return VTL_STATUS_BAD_ARGUMENT;
 
   vtl_Image to = {}, from = {};
   VTL_TRY(vtl_Image_initSubImage(&to, dst, dstX, dstY, right - left, bottom - top));

@@ -424,8 +424,10 @@ TEST_F(EveryFormatCopy, ARectangleWritesOnlyTheUnitsThatItHoldsWholeAndRefusesOn
             const bool inside =
                 rect.right <= width && rect.bottom <= height && written.right <= width && written.bottom <= height;
             const bool aligned = (dstX | left) % layout.alignX() == 0 && (dstY | top) % layout.alignY() == 0;
+            // Only a unit of plane 0 holds bytes of pixels of their own; chroma is shared and copied with each pixel.
             bool splits = false;
-            for (int i = 0; i < layout.planeCount(); ++i) {
+            {
+              const int i = 0;
               const auto bytes = plane<const uint8_t>(dst.image, i);
               for (int64_t y = 0; y < bytes.height && !splits; ++y) {
                 for (int64_t x = 0; x < bytes.width && !splits; ++x) {
@@ -456,9 +458,10 @@ TEST_F(EveryFormatCopy, ARectangleWritesOnlyTheUnitsThatItHoldsWholeAndRefusesOn
               const int64_t shiftY = (top >> planeLayout.log2Height) - (dstY >> planeLayout.log2Height);
               for (int64_t y = 0; y < bytes.height && same; ++y) {
                 for (int64_t x = 0; x < bytes.width && same; ++x) {
-                  const uint8_t expected = unitLiesInside(dst.image, i, x, y, written)
-                                               ? from.at(static_cast<int>(x + shiftX), static_cast<int>(y + shiftY))
-                                               : dst.before(i, y * bytes.pitch + x);
+                  const bool copied =
+                      i == 0 ? unitLiesInside(dst.image, i, x, y, written) : unitMeets(dst.image, i, x, y, written);
+                  const uint8_t expected = copied ? from.at(static_cast<int>(x + shiftX), static_cast<int>(y + shiftY))
+                                                  : dst.before(i, y * bytes.pitch + x);
                   same = bytes.at(static_cast<int>(x), static_cast<int>(y)) == expected;
                   if (!same) ADD_FAILURE() << "plane " << i << " byte (" << x << ", " << y << ") of " << where();
                 }

@@ -36,9 +36,10 @@ VTL_API vtl_Status vtl_Image_copy(vtl_Image* dst, const vtl_Image* src);
 
 /// Copies `srcRect` to (dstX, dstY) of an image of the same format. BAD_ARGUMENT unless both rectangles lie inside
 /// their images, start on a whole chroma sample and have rows that run downward, as views must, or if they share bytes
-/// other than as the same pixels. BAD_ARGUMENT too, with nothing written, for a width or height that is not a whole
-/// number of the format's blocks (pixel pairs of interleaved 4:2:2, groups of 4 of packed 10-bit Bayer, chroma samples
-/// of subsampled YUV) unless the destination's rectangle ends at that edge of its image: only the rectangle's bytes are
-/// written. An empty rectangle, or a shared plane 0 that is not null, copies nothing.
+/// other than as the same pixels. BAD_ARGUMENT too, with nothing written, for a width that is not a whole number of
+/// the units of plane 0 (pixel pairs of interleaved 4:2:2, groups of 4 of packed 10-bit Bayer) unless the destination's
+/// rectangle ends at the right edge of its image, so that no byte of a pixel outside it is written; chroma shared with
+/// a pixel outside is copied with the rectangle's own. An empty rectangle, or a shared plane 0 that is not null, copies
+/// nothing.
 VTL_API vtl_Status vtl_Image_partialCopy(vtl_Image* dst, const vtl_Image* src, int32_t dstX, int32_t dstY,
                                          const vtl_Rect* srcRect);
