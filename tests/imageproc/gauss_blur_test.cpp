@@ -254,5 +254,24 @@ TEST(PyramidBlur, ASideOfOneHasNoChromaAtAnySigma) {
   }
 }
 
+TEST(PyramidBlur, FillsEveryChromaSampleOf422AtAnOddSize) {
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  const TestImage src = randomImage(41, 25, VTL_FORMAT_YUV420_SEMIPLANAR);
+  // The chroma is blurred on views of the destination's size: 20 pairs of 25 rows from 20 pairs of 12 rows.
+  TestImage chroma(20, 12, VTL_FORMAT_UINT88), expected(20, 25, VTL_FORMAT_UINT88);
+  chroma.generate([&](int x, int y) { return src.at(x, y, 1); });
+  ASSERT_OK(vtl_ImageProc_pgaussBlur(&proc, &expected, &chroma, 3));
+  for (const vtl_ImageFormat format : {VTL_FORMAT_YUV422_SEMIPLANAR, VTL_FORMAT_YVU422_SEMIPLANAR}) {
+    for (const int width : {41, 40}) {
+      TestImage out(width, 25, format);
+      ASSERT_OK(vtl_ImageProc_pgaussBlur(&proc, &out, &src, 6));
+      // Every row keeps its own chroma, and the last pair of an odd width repeats the one before.
+      EXPECT_TRUE(matches(
+          out, [&](int x, int y) { return expected.at(2 * std::min(x / 2, 19) + x % 2, y); }, 0, 1));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -5,7 +5,8 @@
 // vtl_ImageProc_pgaussBlur reads such a source from a copy. A refusal writes no plane.
 //
 // The chroma of 4:2:0 is taken as half of each side, rounded down; the last chroma column and row of an odd size then
-// repeat those before them. With a side of 1, no chroma is written.
+// repeat those before them. With a side of 1, no chroma is written. A 4:2:2 destination has a chroma row of its own
+// for each row, and the last chroma column of an odd width repeats the one before it.
 #pragma once
 
 #include "vantil/imageproc/context.h"
