@@ -56,19 +56,21 @@ Plane<T> planeOfSize(const vtl_Image& image, int width, int height, int index = 
   return plane<T>(image, index).crop(0, 0, width, height);
 }
 
-/// The blurs and resamplers halve each side of a 4:2:0 image for its chroma, rounding down. This makes the last chroma
-/// column and row of an odd size repeat those before them.
+/// The blurs and resamplers halve each subsampled side of an image for its chroma, rounding down. This makes the last
+/// chroma column and row of an odd size repeat those before them; a chroma of the luma's height, as 4:2:2 has, keeps
+/// its rows and has the last column of each completed.
 inline void completeOddChroma(const vtl_Image& image) {
   for (int index = 1; index < planeCount(image); ++index) {
     const auto chroma = plane<uint8_t>(image, index);
-    const int unit = layoutOf(image.format).planes[index].bytesPerUnit;
+    const PlaneLayout& layout = layoutOf(image.format).planes[index];
+    const int unit = layout.bytesPerUnit;
     if (image.width % 2 != 0 && image.width > 1) {
-      for (int y = 0; y < image.height / 2; ++y) {
+      for (int y = 0; y < image.height >> layout.log2Height; ++y) {
         uint8_t* last = chroma.row(y) + chroma.width - unit;
         std::memcpy(last, last - unit, unit);
       }
     }
-    if (image.height % 2 != 0 && image.height > 1) {
+    if (layout.log2Height != 0 && image.height % 2 != 0 && image.height > 1) {
       std::memcpy(chroma.row(chroma.height - 1), chroma.row(chroma.height - 2), chroma.width);
     }
   }

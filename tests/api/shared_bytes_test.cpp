@@ -468,5 +468,33 @@ TEST(SharedRecords, OfTheResizes) {
       kSmall);
 }
 
+/// At one size a resize copies: a luma in place leaves the chroma elsewhere still to be copied.
+TEST(SharedRecords, AResizeAtOneSizeCopiesTheChromaBesideALumaInPlace) {
+  // The chroma of the source lies past that of an image with no padding, so that the two do not meet.
+  constexpr Geometry kSource = {40, 24, 40, 40 * 12}, kDestination = {40, 24, 40, 0};
+  for (const bool started : {false, true}) {
+    for (const bool link : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (link ? "LINK_vantiltervane_resize" : "vantil_ImageStabilizer4_resizeImage")
+                                      << (started ? ", started" : ""));
+      Stabilizer stabilizer({.frames = 1});
+      if (started) {
+        ASSERT_OK(stabilizer.start());
+      }
+      Arena arena(kSource);
+      const TestImage expected(arena.image(), 0);
+      std::vector<uint8_t> chroma(kSource.extent() - kSource.chromaOffset());
+      const vantil_ImageEx from = arena.record();
+      const vantil_ImageEx to = {from.width, from.height, {from.planes[0], chroma.data()}, {from.pitches[0], 40}};
+      const vtl_Status status = link ? LINK_vantiltervane_resize(stabilizer, arena.first(), arena.first(), 40, 24, 40,
+                                                                 kSource.padding, 40, 24, 40, kDestination.padding)
+                                     : vantil_ImageStabilizer4_resizeImage(stabilizer, &to, &from, "YVU420_SEMIPLANAR");
+      ASSERT_OK(status);
+      vtl_Image written = Arena::imageOf(arena.first(), kDestination);
+      if (!link) written.plane1 = chroma.data();
+      EXPECT_TRUE(samePixels(written, expected));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

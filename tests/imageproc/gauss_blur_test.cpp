@@ -190,5 +190,88 @@ TEST(PyramidBlur, ThousandsOfPassesNeedOneCopy) {
       image, [](int, int) { return 100; }, 2));
 }
 
+TEST(PyramidBlur, ARefusalAtAnySizeOrSigmaWritesNothing) {
+  // The luma passes run before the chroma's, which get half the sigma, and the last pass blurs the destination in
+  // place, so each refusal must come before the first of them.
+  const std::pair<vtl_ImageFormat, vtl_ImageFormat> pairs[] = {
+      {VTL_FORMAT_UINT8, VTL_FORMAT_UINT8},
+      {VTL_FORMAT_UINT88, VTL_FORMAT_UINT88},
+      {VTL_FORMAT_UINT8, VTL_FORMAT_YUV420_SEMIPLANAR},
+      {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YUV420_SEMIPLANAR},
+      {VTL_FORMAT_YVU420_SEMIPLANAR, VTL_FORMAT_YUV420_SEMIPLANAR},
+      {VTL_FORMAT_YUV422_SEMIPLANAR, VTL_FORMAT_YUV420_SEMIPLANAR},
+      {VTL_FORMAT_YVU422_SEMIPLANAR, VTL_FORMAT_YUV420_SEMIPLANAR},
+      {VTL_FORMAT_INT32, VTL_FORMAT_UINT8},
+      {VTL_FORMAT_YUV422_SEMIPLANAR, VTL_FORMAT_FLOAT},
+      {VTL_FORMAT_YUV420_PLANAR, VTL_FORMAT_FLOAT}};
+  const std::pair<int, int> sizes[] = {{1, 1}, {1, 2}, {2, 1}, {1, 3}, {3, 1}, {2, 2}, {3, 3}, {11, 1}, {5, 4}};
+  const double sigmas[] = {-1, 0, 1, 1.8, 1.81, 3, 3.6, 3.61, 6, 10, INFINITY, NAN};
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  int refused = 0;
+  for (const auto& [to, from] : pairs) {
+    for (const auto& [width, height] : sizes) {
+      for (const auto& [srcWidth, srcHeight] : {std::pair{width, height}, std::pair{40, 24}}) {
+        const TestImage src = randomImage(srcWidth, srcHeight, from);
+        const TestImage dst = randomImage(width, height, to, 0, 2);
+        for (const double sigma : sigmas) {
+          for (const auto function : {vtl_ImageProc_gaussBlur2, vtl_ImageProc_pgaussBlur}) {
+            TestImage out(dst);
+            if (function(&proc, &out, &src, sigma) == VTL_STATUS_OK) continue;
+            ++refused;
+            EXPECT_TRUE(samePixels(out, dst))
+                << (function == vtl_ImageProc_pgaussBlur ? "pyramid " : "") << formatInfo(to).name << " " << width
+                << "x" << height << " from " << formatInfo(from).name << " " << srcWidth << "x" << srcHeight
+                << " at sigma " << sigma;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
+TEST(PyramidBlur, ASideOfOneHasNoChromaAtAnySigma) {
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  for (const auto& [width, height, srcWidth, srcHeight] : {std::array{11, 1, 11, 1}, std::array{40, 1, 40, 24}}) {
+    const TestImage src = randomImage(srcWidth, srcHeight, VTL_FORMAT_YUV420_SEMIPLANAR);
+    // The planes are blurred on views of the destination's size.
+    TestImage luma(width, height, VTL_FORMAT_UINT8);
+    luma.generate([&](int x, int y) { return src.at(x, y); });
+    for (const double sigma : {1.2, 3.0, 6.0, 10.0}) {
+      for (const vtl_ImageFormat format : {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR}) {
+        const TestImage before = randomImage(width, height, format, 0, 2);
+        TestImage out(before), expected(width, height, VTL_FORMAT_UINT8);
+        ASSERT_OK(vtl_ImageProc_pgaussBlur(&proc, &out, &src, sigma)) << width << "x" << height << " at " << sigma;
+        ASSERT_OK(vtl_ImageProc_pgaussBlur(&proc, &expected, &luma, sigma));
+        EXPECT_TRUE(samePlanes(out, before, 0b10));
+        TestImage outLuma(width, height, VTL_FORMAT_UINT8);
+        outLuma.generate([&](int x, int y) { return out.at(x, y); });
+        EXPECT_TRUE(samePixels(outLuma, expected)) << width << "x" << height << " at " << sigma;
+      }
+    }
+  }
+}
+
+TEST(PyramidBlur, FillsEveryChromaSampleOf422AtAnOddSize) {
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  const TestImage src = randomImage(41, 25, VTL_FORMAT_YUV420_SEMIPLANAR);
+  // The chroma is blurred on views of the destination's size: 20 pairs of 25 rows from 20 pairs of 12 rows.
+  TestImage chroma(20, 12, VTL_FORMAT_UINT88), expected(20, 25, VTL_FORMAT_UINT88);
+  chroma.generate([&](int x, int y) { return src.at(x, y, 1); });
+  ASSERT_OK(vtl_ImageProc_pgaussBlur(&proc, &expected, &chroma, 3));
+  for (const vtl_ImageFormat format : {VTL_FORMAT_YUV422_SEMIPLANAR, VTL_FORMAT_YVU422_SEMIPLANAR}) {
+    for (const int width : {41, 40}) {
+      TestImage out(width, 25, format);
+      ASSERT_OK(vtl_ImageProc_pgaussBlur(&proc, &out, &src, 6));
+      // Every row keeps its own chroma, and the last pair of an odd width repeats the one before.
+      EXPECT_TRUE(matches(
+          out, [&](int x, int y) { return expected.at(2 * std::min(x / 2, 19) + x % 2, y); }, 0, 1));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -213,8 +213,9 @@ TEST(Resize, AnImageWithoutChromaFailsBeforeTheLumaIsWritten) {
   }
 }
 
-// Between images of one size the copy may be in place, with the source's first bytes and pitches, but images that
-// share bytes in any other way are refused with nothing written, as the conversions refuse them, on either context.
+// Between images of one size the copy may be in place, with the source's first bytes and pitches, and copies each
+// plane that is not, but images that share bytes in any other way are refused with nothing written, as the
+// conversions refuse them, on either context.
 TEST(Resize, ACopyAtOneSizeSharesBytesOnlyInPlace) {
   constexpr int kSide = 40, kRows = 24, kPitch = kSide;
   constexpr ptrdiff_t kChromaAt = 3 * kSide * kRows;
@@ -225,6 +226,7 @@ TEST(Resize, ACopyAtOneSizeSharesBytesOnlyInPlace) {
     int32_t dstPitch = kPitch, srcPitch = kPitch;
   } cases[] = {
       {"in place", Outcome::kAsApart, {0, kChromaAt}},
+      {"plane 0 in place, the chroma apart", Outcome::kAsApart, {0, kChromaAt + kPitch * kRows}},
       {"plane 0 in place with twice the pitch", Outcome::kRefused, {0, kChromaAt + 1}, 2 * kPitch},
       {"plane 0 in place with half the pitch", Outcome::kRefused, {0, kChromaAt + 1}, kPitch, 2 * kPitch},
       {"2 rows below", Outcome::kRefused, {2 * kPitch, kChromaAt + kPitch}},

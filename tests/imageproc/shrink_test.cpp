@@ -53,6 +53,22 @@ TEST(Shrink, TakesAreaMeans) {
   expectAreaMeans<float>(VTL_FORMAT_FLOAT, VTL_FORMAT_FLOAT, 2000.0 / 128);
 }
 
+TEST(Shrink, ALargerDestinationTakesTheMeansOfWhatItsPixelsCover) {
+  for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_YUV420_SEMIPLANAR}) {
+    for (const auto& [width, height, srcWidth, srcHeight] : {std::array{12, 12, 8, 8}, {6, 10, 10, 4}}) {
+      const TestImage src = randomImage(srcWidth, srcHeight, format);
+      const TestImage out = runEveryWay(shrink, TestImage(width, height, format), src);
+      EXPECT_TRUE(matches(out, areaMean<uint8_t>(src, out), 2.5));
+      if (format != VTL_FORMAT_UINT8) {
+        EXPECT_TRUE(matches(out, areaMean<uint8_t>(src, out, 2, 1), 2.5, 1));
+      }
+    }
+  }
+  // Blocks of whole pixels hold none.
+  const TestImage out = runEveryWay(shrink, TestImage(9, 4, VTL_FORMAT_RGB888), randomImage(8, 8, VTL_FORMAT_RGB888));
+  EXPECT_TRUE(matches(out, [](int, int) { return 0; }));
+}
+
 TEST(Shrink, WeighsInWhole256ths) {
   // At 2:1 the first output weighs two columns by 256 and 255, and the second three by 1, 256 and 255.
   TestImage src(4, 2, VTL_FORMAT_UINT16);
@@ -97,6 +113,11 @@ TEST(Shrink, Refusals) {
   expectRefusal(VTL_STATUS_FAILURE, shrink, frame, randomImage(8, 8, VTL_FORMAT_YVU420_SEMIPLANAR));
   expectRefusal(VTL_STATUS_FAILURE, shrink, bytes, TestImage(0, 8, VTL_FORMAT_UINT8));
   expectRefusal(VTL_STATUS_FAILURE, shrink, TestImage(4, 4, VTL_FORMAT_RGB888), TestImage(0, 8, VTL_FORMAT_RGB888));
+  // A source with a side of 1 has no chroma for a larger destination, which is decided before the luma is written.
+  for (const auto& [width, height, srcWidth, srcHeight] : {std::array{43, 19, 11, 1}, {35, 89, 1, 92}, {4, 2, 3, 1}}) {
+    expectRefusal(VTL_STATUS_FAILURE, shrink, randomImage(width, height, frame.format, 0, 2),
+                  randomImage(srcWidth, srcHeight, frame.format));
+  }
   expectRefusal(VTL_STATUS_FAILURE, shrink, TestImage(4, 4, VTL_FORMAT_RGB565), randomImage(8, 8, VTL_FORMAT_RGB565));
   expectRefusal(VTL_STATUS_UNSUPPORTED, halve, frame, randomImage(8, 8, VTL_FORMAT_BGR888));
   expectRefusal(VTL_STATUS_UNSUPPORTED, halve, bytes, randomImage(8, 8, frame.format));

@@ -91,7 +91,8 @@ VTL_API vtl_Status vantil_ImageStabilizer4_getResult_s(vantil_ImageStabilizer4* 
 VTL_API vtl_Status vantil_ImageStabilizer4_getMergeStatus(vantil_ImageStabilizer4* handle, uint32_t* status,
                                                           int32_t index);
 
-/// A bilinear resize between two images of the named format, in any state; on the burst's threads once started.
+/// A bilinear resize between two images of the named format, in any state; on the burst's threads once started. At one
+/// size it copies each plane that is not in place, as vtl_ImageProc_resizeImage does.
 VTL_API vtl_Status vantil_ImageStabilizer4_resizeImage(vantil_ImageStabilizer4* handle, const vantil_ImageEx* dst,
                                                        const vantil_ImageEx* src, const char* formatName);
 

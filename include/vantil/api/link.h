@@ -98,7 +98,8 @@ VTL_API vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, u
 /// record as it was.
 VTL_API vtl_Status LINK_vantiltervane_enhanceImage(uint8_t* out, const uint8_t* in, LINK_vantiltervane_Params* params);
 
-/// A bilinear resize. BAD_ARGUMENT without a context, or for a geometry of either image that start refuses.
+/// A bilinear resize. BAD_ARGUMENT without a context, or for a geometry of either image that start refuses. At one size
+/// it copies each plane that is not in place: a chroma elsewhere beside a luma in place is copied.
 VTL_API vtl_Status LINK_vantiltervane_resize(vantil_ImageStabilizer4* handle, const uint8_t* src, uint8_t* dst,
                                              int32_t srcWidth, int32_t srcHeight, int32_t srcStride, int32_t srcPadding,
                                              int32_t dstWidth, int32_t dstHeight, int32_t dstStride,

@@ -5,7 +5,8 @@
 // vtl_ImageProc_pgaussBlur reads such a source from a copy. A refusal writes no plane.
 //
 // The chroma of 4:2:0 is taken as half of each side, rounded down; the last chroma column and row of an odd size then
-// repeat those before them. With a side of 1, no chroma is written.
+// repeat those before them. With a side of 1, no chroma is written. A 4:2:2 destination has a chroma row of its own
+// for each row, and the last chroma column of an odd width repeats the one before it.
 #pragma once
 
 #include "vantil/imageproc/context.h"
@@ -21,10 +22,14 @@ VTL_API vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst,
 /// Approximates that blur on a pyramid of halved copies, so that a large sigma costs little more than a small one.
 /// A semiplanar 4:2:0 source is blurred plane by plane into a semiplanar destination: its chroma pairs as they lie,
 /// so either order of 4:2:0 may take the other's, and the two lie on each other in place as images of one format do.
-/// Up to a sigma of 1.8 a 4:2:2 destination is BAD_ARGUMENT.
+/// Up to a sigma of 3.6, where the chroma's half of it takes the 7 x 7 filters, a 4:2:2 destination is BAD_ARGUMENT,
+/// and so is one of a single row, whose chroma row the source lacks. With a side of 1, no chroma is written.
+/// Above a sigma of 1.8 a source of another format is resized into `dst`, which then takes a last pass in place: a
+/// `dst` of a format that vtl_ImageProc_gaussBlur2 does not take in place is BAD_ARGUMENT.
 /// Below a side of 33 the levels stay at one size, one pass of sigma 1.8 each; these passes stop once the image comes
 /// back to an earlier state, from where they could only go round again.
-/// BAD_ARGUMENT for a sigma so large that no number of passes adds up to it. After a failure `dst` may be half done.
+/// BAD_ARGUMENT for a sigma so large that no number of passes adds up to it. These refusals write nothing; after a
+/// lack of memory `dst` may be half done.
 ///
 /// The cost stays small only where the image can be halved. Below a side of 33 the sigmas of the levels are worked out
 /// one after the other, about sigma^2 / 3.24 of them, so on an image of at most 32 x 32 pixels the time grows with the

@@ -32,8 +32,8 @@ VTL_API vtl_Status vtl_destruct_ImageProc2(vtl_ImageProc2* self);
 /// destination of half the size, rounded down, gets the rounded means of 2 x 2 blocks instead. Either way, the last
 /// chroma column and row of an odd size repeat those before them.
 ///
-/// Between images of one size it copies, and different formats are UNSUPPORTED, as are the images that
-/// vtl_ImageProc_resizeImage refuses, rows off their samples among them. FAILURE if a plane is empty, but BAD_ARGUMENT
-/// for halving into no rows, either decided before any plane is written; BAD_ARGUMENT also for images of different
-/// sizes that share a byte, and for images of one size that share one other than in place, as on the pool.
+/// Between images of one size it copies each plane that is not in place, and different formats are UNSUPPORTED, as are
+/// the images that vtl_ImageProc_resizeImage refuses, rows off their samples among them. FAILURE if a plane is empty,
+/// but BAD_ARGUMENT for halving into no rows, either decided before any plane is written; BAD_ARGUMENT also for images
+/// of different sizes that share a byte, and for images of one size that share one other than in place, as on the pool.
 VTL_API vtl_Status vtl_ImageProc2_resizeImage(vtl_ImageProc2* self, vtl_Image* dst, const vtl_Image* src);

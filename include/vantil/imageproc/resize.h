@@ -9,6 +9,7 @@
 /// Scales `src` to the size of `dst`, with pixel centres at half-pixel positions and the edges repeated. Between images
 /// of one size it copies, or converts as vtl_ImageProc_cvt does; as there, a copy may be in place, with planes that
 /// start at the same byte and have the same pitch, and images that share a byte in any other way are BAD_ARGUMENT.
+/// Each plane that is not in place is copied, the chroma too where the luma is in place.
 ///
 /// `dst` is UINT8, UINT16, UINT88, INT32, FLOAT, RGB888 or semiplanar 4:2:0, and the source is read in that format.
 /// UNSUPPORTED for another format, a source that lacks the bytes for it, or a source or `dst` whose rows do not start

@@ -1,4 +1,4 @@
-// Reductions by area means. The destination must not be larger than the source.
+// Reductions by area means; vtl_ImageProc_shrinkImage takes a larger destination as well.
 #pragma once
 
 #include "vantil/imageproc/context.h"
@@ -7,8 +7,11 @@
 ///
 /// Both images are UINT8, UINT16, INT32, FLOAT, RGB888 or the same semiplanar 4:2:0 format; or `dst` is UINT8 and takes
 /// the luma of such a source. RGB888 takes blocks of whole pixels and leaves out the columns and rows that remain.
-/// FAILURE for any other pair, and for an empty source; BAD_ARGUMENT for an image that lacks the bytes of its size, or
-/// whose rows do not start on whole samples, and for images that share a byte.
+/// A destination larger than the source on a side is taken as well, with the same means of what each pixel covers;
+/// RGB888 then has blocks of no pixel, and every byte becomes 0.
+/// FAILURE for any other pair, for an empty source, and for a semiplanar source with a side of 1 into a destination
+/// whose chroma it cannot fill, decided before any plane is written; BAD_ARGUMENT for an image that lacks the bytes of
+/// its size, or whose rows do not start on whole samples, and for images that share a byte.
 ///
 /// The chroma of 4:2:0 is taken as half of each side, rounded down; the last chroma column and row of an odd size then
 /// repeat those before them. With a side of 1, no chroma is written.

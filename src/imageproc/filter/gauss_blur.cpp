@@ -241,6 +241,20 @@ vtl_Status blurByPasses(vtl_ImageProc* self, vtl_Image* image, double sigma) {
   return status;
 }
 
+/// Whether vtl_ImageProc_gaussBlur2 takes an image of `format` in place.
+constexpr bool blursInPlace(vtl_ImageFormat format) {
+  switch (format) {
+    case VTL_FORMAT_UINT8:
+    case VTL_FORMAT_UINT16:
+    case VTL_FORMAT_UINT88:
+    case VTL_FORMAT_FLOAT:
+    case VTL_FORMAT_RGB888:
+    case VTL_FORMAT_YUV420_SEMIPLANAR:
+    case VTL_FORMAT_YVU420_SEMIPLANAR: return true;
+    default: return false;
+  }
+}
+
 vtl_Status blurOnCoarserLevel(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
   constexpr int kLargestUnhalvedSide = 32;
   trace(515);
@@ -291,16 +305,23 @@ vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst, const v
 
 vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
   if (!isSemiplanar420(src->format)) {
-    return sigma > kSmallSigma ? blurOnCoarserLevel(self, dst, src, sigma)
-                               : vtl_ImageProc_gaussBlur2(self, dst, src, sigma);
+    if (!(sigma > kSmallSigma)) return vtl_ImageProc_gaussBlur2(self, dst, src, sigma);
+    // The last pass blurs the destination in place once the levels are resized into it, so a format that the small
+    // filters do not take there is refused before that.
+    if (!blursInPlace(dst->format)) return VTL_STATUS_BAD_ARGUMENT;
+    return blurOnCoarserLevel(self, dst, src, sigma);
   }
   // Each plane is blurred on views of the destination's size, the chroma pairs as they lie, whatever the order that
   // the destination gives them. What would refuse either plane is decided before the luma is written.
   if (!isSemiplanar(dst->format)) return VTL_STATUS_UNSUPPORTED;
   if (!canFilter(*dst, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
   const bool small = !(sigma > kSmallSigma);
-  // The small filters take chroma of the source's size alone, which a 4:2:2 destination does not have.
-  if (small && !isSemiplanar420(dst->format)) return VTL_STATUS_BAD_ARGUMENT;
+  // The small filters take chroma of the source's size alone, which a 4:2:2 destination does not have; the chroma gets
+  // them up to twice the small sigma.
+  if (!(sigma * 0.5 > kSmallSigma) && !isSemiplanar420(dst->format)) return VTL_STATUS_BAD_ARGUMENT;
+  // A 4:2:2 destination of one row has a chroma row, for which a 4:2:0 source of that size has none.
+  const bool hasChroma = !isEmpty(planeView(*dst, kChroma, dst->width, dst->height));
+  if (hasChroma && isEmpty(planeView(*src, kChroma, dst->width, dst->height))) return VTL_STATUS_BAD_ARGUMENT;
   // The two orders of 4:2:0 have one layout, so a destination of either may lie on the source in place.
   const vtl_ImageFormat dstLayout = isSemiplanar420(dst->format) ? src->format : dst->format;
   if (writesOverItsSource(*dst, dstLayout, *src, src->format)) {
@@ -317,9 +338,13 @@ vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const v
     return vtl_ImageProc_pgaussBlur(self, to, from, sigma);
   });
   trace(502);
-  status |= onChroma(dst, src, [&](vtl_Image* to, const vtl_Image* from) {
-    return vtl_ImageProc_pgaussBlur(self, to, from, sigma * 0.5);
-  });
+  // With a side of 1 there is no chroma to blur, at any sigma. A luma that fails, as one of a sigma that no passes add
+  // up to does before it writes, leaves the chroma as it is.
+  if (status == VTL_STATUS_OK) {
+    status = onChroma(dst, src, [&](vtl_Image* to, const vtl_Image* from) {
+      return hasChroma ? vtl_ImageProc_pgaussBlur(self, to, from, sigma * 0.5) : VTL_STATUS_OK;
+    });
+  }
   trace(506);
   return status;
 }

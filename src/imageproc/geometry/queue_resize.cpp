@@ -10,7 +10,6 @@
 #include "imageproc/geometry/resize_core.h"
 #include "imageproc/operands.h"
 #include "vantil/concurrent/thread.h"
-#include "vantil/image/view.h"
 
 namespace vtl {
 namespace {
@@ -119,7 +118,7 @@ vtl_Status vtl_ImageProc2_resizeImage(vtl_ImageProc2* self, vtl_Image* dst, cons
     if (dst->format != src->format || !startsOnSamples(*dst) || !startsOnSamples(*src)) return VTL_STATUS_UNSUPPORTED;
     // As on the pool: only in place may the copy share bytes.
     if (writesOverItsSource(*dst, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
-    return vtl_Image_copy(dst, src);
+    return copyAtOneSize(*dst, *src);
   }
   if (!isReadableAs(*src, dst->format) || !startsOnSamples(*dst, dst->format)) return VTL_STATUS_UNSUPPORTED;
   if (shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;

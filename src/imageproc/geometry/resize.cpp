@@ -8,7 +8,6 @@
 #include "concurrent/bands.h"
 #include "imageproc/geometry/resize_core.h"
 #include "imageproc/operands.h"
-#include "vantil/image/view.h"
 #include "vantil/imageproc/convert.h"
 
 static_assert(sizeof(vtl_ImageProcResizeTask) == 56);
@@ -46,7 +45,7 @@ vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const 
     if (!startsOnSamples(*dst) || !startsOnSamples(*src)) return VTL_STATUS_UNSUPPORTED;
     // The copy leaves alone a plane 0 at the source's first byte, which only in place holds the source's pixels.
     if (writesOverItsSource(*dst, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
-    return vtl_Image_copy(dst, src);
+    return copyAtOneSize(*dst, *src);
   }
   if (!isReadableAs(*src, dst->format) || !startsOnSamples(*dst, dst->format)) return VTL_STATUS_UNSUPPORTED;
   if (shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;

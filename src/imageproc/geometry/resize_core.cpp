@@ -4,6 +4,7 @@
 
 #include "imageproc/geometry/interpolation.h"
 #include "imageproc/operands.h"
+#include "vantil/image/view.h"
 
 namespace vtl {
 namespace {
@@ -291,6 +292,17 @@ ResizeJob resizeJob(ResizeKind kind, const vtl_Image& dst, const vtl_Image& src,
   const int shift = index == 0 ? 0 : 1;
   return {kind, planeOfSize<std::byte>(dst, dst.width >> shift, dst.height >> shift, index),
           planeOfSize<const std::byte>(src, src.width >> shift, src.height >> shift, index)};
+}
+
+vtl_Status copyAtOneSize(vtl_Image& dst, const vtl_Image& src) {
+  if (dst.plane0 != src.plane0) return vtl_Image_copy(&dst, &src);
+  if (isEmpty(src)) return VTL_STATUS_OK;
+  for (int index = 1; index < planeCount(src); ++index) {
+    const auto to = plane<uint8_t>(dst, index);
+    const auto from = plane<const uint8_t>(src, index);
+    if (!isSameView(to, from)) copyPlane(to, from);
+  }
+  return VTL_STATUS_OK;
 }
 
 void resizeRow(uint8_t* out, int width, const uint8_t* in, int sourceWidth) {

@@ -51,6 +51,10 @@ void halveRow(uint8_t* out, const uint8_t* top, const uint8_t* bottom, int width
   });
 }
 
+/// The copy of a resize at one size, its images checked: each plane that is not in place is copied. vtl_Image_copy
+/// leaves images whose plane 0 starts at one byte as they are, so their other planes are copied here.
+vtl_Status copyAtOneSize(vtl_Image& dst, const vtl_Image& src);
+
 /// Fills the part that the band records of the resize and the shrink have in common.
 template <class Record>
 vtl_Status setOperands(Record* record, vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {

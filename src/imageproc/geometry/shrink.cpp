@@ -81,6 +81,13 @@ vtl_Status shrinkPlane(vtl_ImageProc* self, const vtl_Image& dst, const vtl_Imag
   });
 }
 
+/// Whether the source has no samples for a destination that has some, in a plane whose sides are halved `shift` times.
+bool lacksSamples(const vtl_Image& dst, const vtl_Image& src, int shift) {
+  const bool dstEmpty = (dst.width >> shift) <= 0 || (dst.height >> shift) <= 0;
+  const bool srcEmpty = (src.width >> shift) <= 0 || (src.height >> shift) <= 0;
+  return !dstEmpty && srcEmpty;
+}
+
 constexpr bool isShrinkPair(vtl_ImageFormat dst, vtl_ImageFormat src) {
   const bool ofItsOwn =
       dst == VTL_FORMAT_UINT16 || dst == VTL_FORMAT_INT32 || dst == VTL_FORMAT_FLOAT || dst == VTL_FORMAT_RGB888;
@@ -116,6 +123,8 @@ vtl_Status vtl_ImageProc_shrinkImage(vtl_ImageProc* self, vtl_Image* dst, const 
   if (!isReadableAs(*dst, dst->format) || !isReadableAs(*src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
   if (shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
   if (isLumaPair(dst->format, src->format)) {
+    // A source with a side of 1 has no chroma, which a larger destination may need; decided before the luma is written.
+    if (isSemiplanar420(dst->format) && lacksSamples(*dst, *src, 1)) return VTL_STATUS_FAILURE;
     VTL_TRY(shrinkPlane<uint8_t>(self, *dst, *src));
     if (isSemiplanar420(dst->format)) VTL_TRY(shrinkPlane<uint8_t, 1>(self, *dst, *src));
     completeOddChroma(*dst);
