@@ -367,6 +367,12 @@ TEST(SharedRecords, OfTheIntegrationLayer) {
     return LINK_vantiltervane_enhanceImage(out, in, &params);
   };
   const std::vector<Layout> outTaken = {Layout::kApart, Layout::kInPlace};
+  const vtl_Status failedWithThree = [&] {
+    std::vector<uint8_t> first = frame, third = second, out(kFrame.extent());
+    const LINK_vantiltervane_Params params = linkParams(3, kFrame, kFrame);
+    const uint8_t* separate[] = {first.data(), nullptr, third.data()};
+    return LINK_vantiltervane_processing(separate, out.data(), &params);
+  }();
   runTable(
       {
           {"enhanceImage, out over in",
@@ -429,18 +435,15 @@ TEST(SharedRecords, OfTheIntegrationLayer) {
           {"processing, a third frame past a null one",
            {Layout::kApart},
            [&](Arena& arena, Layout layout) {
-             std::vector<uint8_t> out(kFrame.extent()), apart(kFrame.extent());
+             std::vector<uint8_t> out(kFrame.extent());
              const LINK_vantiltervane_Params params = linkParams(3, kFrame, kFrame);
-             std::vector<uint8_t> first = frame, third = second;
-             const uint8_t* separate[] = {first.data(), nullptr, third.data()};
-             const vtl_Status failed = LINK_vantiltervane_processing(separate, apart.data(), &params);
              const uint8_t* frames[] = {arena.first(), nullptr, arena.at(spotOf(layout, kFrame, kFrame))};
              arena.mark();
              const vtl_Status status = LINK_vantiltervane_processing(frames, out.data(), &params);
              if (layout != Layout::kApart) {
                EXPECT_TRUE(std::ranges::all_of(out, [](uint8_t byte) { return byte == 0; })) << "the output written";
              }
-             return asApart(layout, {Layout::kApart}, status, failed, testing::AssertionSuccess());
+             return asApart(layout, {Layout::kApart}, status, failedWithThree, testing::AssertionSuccess());
            },
            {Layout::kOtherStride, Layout::kMorePadding, Layout::kNoPadding, Layout::kChromasOnly}},
           // A null out is doomed before the first step, which would apply the gain to the frames.
