@@ -102,18 +102,22 @@ bool imageOf(const uint8_t* buffer, int width, int height, BufferLayout layout, 
 
 /// Whether the output of a burst in one call would lie on its frames in a way that the burst API refuses only once
 /// it has begun: `apart` says whether the frames must also keep apart from one another, as in a batch. The burst takes
-/// the output over a frame only in place. A geometry or a count that start refuses is left to start.
+/// the output over a frame only in place. A null frame is refused by its own step while the others go on, so the
+/// frames after it count too. A geometry or a count that start refuses is left to start.
 bool liesOnTheFrames(const uint8_t* const* frames, const uint8_t* out, const Params& params, bool apart) {
   const int width = params.width, height = params.height;
   vtl_Image output, inputs[kMaxFrames];
   if (!isBurstLength(params.number_image) ||
       !imageOf(out, width, height, {params.out_stride, params.out_padding}, output))
     return false;
+  int count = 0;
   for (int i = 0; i < params.number_image; ++i) {
-    if (!imageOf(frames[i], width, height, {params.stride, params.padding}, inputs[i])) return false;
-    if (meetOtherThanInPlace(output, inputs[i])) return true;
-    for (int j = 0; apart && j < i; ++j) {
-      if (shareBytes(inputs[i], VTL_FORMAT_YVU420_SEMIPLANAR, inputs[j], VTL_FORMAT_YVU420_SEMIPLANAR)) return true;
+    if (!frames[i]) continue;
+    vtl_Image& frame = inputs[count++];
+    if (!imageOf(frames[i], width, height, {params.stride, params.padding}, frame)) return false;
+    if (meetOtherThanInPlace(output, frame)) return true;
+    for (int j = 0; apart && j < count - 1; ++j) {
+      if (shareBytes(frame, VTL_FORMAT_YVU420_SEMIPLANAR, inputs[j], VTL_FORMAT_YVU420_SEMIPLANAR)) return true;
     }
   }
   return false;
@@ -337,7 +341,8 @@ vtl_Status LINK_vantiltervane_finalize(Handle* handle) {
 }
 
 vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, uint8_t* out, const Params* params) {
-  if (!frames || !params) return VTL_STATUS_BAD_ARGUMENT;
+  // Without an output the burst could only fail, after the gain had changed the frames.
+  if (!frames || !out || !params) return VTL_STATUS_BAD_ARGUMENT;
   // Frame by frame, each frame is merged before the next comes and the output is written last.
   const bool batch = params->add_mode != kFrameByFrame;
   if (batch && liesOnTheFrames(frames, out, *params, /*apart=*/true)) return VTL_STATUS_BAD_ARGUMENT;
@@ -360,7 +365,7 @@ vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, uint8_t* 
 }
 
 vtl_Status LINK_vantiltervane_enhanceImage(uint8_t* out, const uint8_t* in, Params* params) {
-  if (!params || params->number_image != 1 || params->number_merge != 1) return VTL_STATUS_BAD_ARGUMENT;
+  if (!out || !params || params->number_image != 1 || params->number_merge != 1) return VTL_STATUS_BAD_ARGUMENT;
   if (liesOnTheFrames(&in, out, *params, /*apart=*/false)) return VTL_STATUS_BAD_ARGUMENT;
   params->y_nr_times = params->c_nr_times = 0;
   params->obc = params->y_nr_level = params->c_nr_level = 0.0;

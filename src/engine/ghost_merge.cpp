@@ -168,13 +168,21 @@ vtl_Status makeRatioMap(vtl_ImageStab4& engine, const Record& record) {
 }
 
 /// Whether a later frame can be blended: the ratio map is read beside the difference map and the accumulator, so it
-/// has their size, and the target takes the blend. Both are known before the accumulator grows.
+/// has their size, and the target takes the blend. The ratio map is written before the frame is read, and the blend
+/// writes the target while it reads both, so none of the three may share a byte with another. All is known before the
+/// accumulator grows.
 vtl_Status checkBlendOfLaterFrame(const vtl_ImageStab4& engine, const Record& record) {
   const vtl_Image* map = record.ratioMap;
   if (!map || map->format != VTL_FORMAT_UINT8 || map->width != engine.analysisWidth ||
       map->height != engine.analysisHeight)
     return VTL_STATUS_BAD_ARGUMENT;
-  return record.target ? checkBlend(*record.target, *record.frame, *map) : VTL_STATUS_OK;
+  if (meetsWritten(map, *record.frame)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!record.target) return VTL_STATUS_OK;
+  VTL_TRY(checkBlend(*record.target, *record.frame, *map));
+  const vtl_Image& target = *record.target;
+  return shareBytes(*record.frame, record.frame->format, target, target.format) || meetsWritten(map, target)
+             ? VTL_STATUS_BAD_ARGUMENT
+             : VTL_STATUS_OK;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Leads a burst's frames to the per-frame step of ghost_merge.cpp: all at once, or as they arrive.
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "base/try.h"
@@ -39,6 +40,38 @@ double frameWeight(const vtl_ImageStab4& engine, int slot, int bestScore) {
   return (static_cast<double>(engine.score[slot]) / bestScore - floor + 1e-9) * (1 / (1 - floor + 1e-9));
 }
 
+/// Whether `listed` names a slot more than once. Each of them is a slot.
+bool namesASlotTwice(std::span<const int32_t> listed) {
+  std::array<bool, kSlots> named = {};
+  for (const int slot : listed) {
+    if (named[slot]) return true;
+    named[slot] = true;
+  }
+  return false;
+}
+
+/// What the merge asks of the frames `merged`, base first, before it writes the base or `target`, a target of the
+/// caller's or the engine's that it writes instead. The blend reads each later frame while it writes the target, on
+/// other workers too, so no frame may share a byte with another one or with that target.
+vtl_Status checkMergedFrames(const vtl_ImageStab4& engine, const vtl_Image* inputs, std::span<const int32_t> merged,
+                             const vtl_Image* target) {
+  const vtl_Image& base = inputs[merged[0]];
+  for (size_t k = 0; k < merged.size(); ++k) {
+    const vtl_Image& frame = inputs[merged[k]];
+    if (!fitsBurst(engine, &frame)) return VTL_STATUS_BAD_ARGUMENT;
+    if (target && shareBytes(frame, frame.format, *target, target->format)) return VTL_STATUS_BAD_ARGUMENT;
+    for (const int earlier : merged.first(k)) {
+      if (shareBytes(frame, frame.format, inputs[earlier], inputs[earlier].format)) return VTL_STATUS_BAD_ARGUMENT;
+    }
+  }
+  // As the blend refuses a later frame or a target of another format than the base's.
+  const auto otherFormat = [&](int slot) { return inputs[slot].format != base.format; };
+  if (merged.size() > 1 &&
+      (std::any_of(merged.begin() + 1, merged.end(), otherFormat) || (target && target->format != base.format)))
+    return VTL_STATUS_UNSUPPORTED;
+  return VTL_STATUS_OK;
+}
+
 /// `zoomed`: whether the motions zoom onto the crop.
 vtl_Status mergeFrame(vtl_ImageStab4& engine, vtl_Image* inputs, int slot, int position, double weight, bool zoomed) {
   vtl_ImageStab4MergeRecord record = {&engine, &inputs[slot], &engine.ratioMap[position & 1], slot, weight,
@@ -55,13 +88,12 @@ using namespace vtl;
 vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t* order, int32_t count) {
   if (!isFrameCount(count)) return VTL_STATUS_BAD_ARGUMENT;
   const std::span listed(order, std::max(count, std::min(engine->setCount, engine->frameCount)));
-  if (!std::all_of(listed.begin(), listed.end(), isSlot)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!std::all_of(listed.begin(), listed.end(), isSlot) || namesASlotTwice(listed)) return VTL_STATUS_BAD_ARGUMENT;
   vtl_Image& base = inputs[order[0]];
-  if (!fitsBurst(*engine, &base)) return VTL_STATUS_BAD_ARGUMENT;
-  // The base is written before a later frame is looked at, so every frame to be merged is checked first.
+  // The base is written before a later frame is looked at, so every frame to be merged is checked first. With
+  // automatic scaling the target is kept: the engine's own or the output's view.
   const auto merged = listed.first(count);
-  if (!std::all_of(merged.begin(), merged.end(), [&](int slot) { return havePlanes(inputs[slot]); }))
-    return VTL_STATUS_BAD_ARGUMENT;
+  VTL_TRY(checkMergedFrames(*engine, inputs, merged, engine->params.auto_scaling ? engine->target : nullptr));
 
   engine->mergeCount = count;
   VTL_TRY(allocateAnalysisImages(*engine, base.format));
@@ -87,7 +119,9 @@ vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const
 
 vtl_Status vtl_ImageStab4_merge_s(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t*, int32_t count) {
   const int slot = engine->setCount;
-  if (!isSlot(slot) || !havePlanes(inputs[slot])) return VTL_STATUS_BAD_ARGUMENT;
+  // Only this frame is read, and the first one is copied into the target, so a frame may lie on an earlier one. The
+  // step of one frame refuses a later one on a target of the caller's.
+  if (!isSlot(slot) || !fitsBurst(*engine, &inputs[slot])) return VTL_STATUS_BAD_ARGUMENT;
 
   engine->mergeCount = count;
   if (slot == 0) {

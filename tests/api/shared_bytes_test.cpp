@@ -1,6 +1,8 @@
 // The records of the burst API and the integration layer over one another: a call refuses them before it writes a
 // byte, or gives the bytes of separate buffers where its header takes them.
+#include <cstring>
 #include <functional>
+#include <iterator>
 
 #include "api/stabilizer.h"
 #include "vantil/api/link.h"
@@ -342,12 +344,35 @@ TEST(SharedRecords, KeepTheirPlanesApart) {
   }
 }
 
+/// Every layout but the first, for a call that has no other record to lay.
+std::vector<Layout> allBut(Layout kept) {
+  std::vector<Layout> others;
+  std::ranges::copy_if(kLayouts, std::back_inserter(others), [&](Layout layout) { return layout != kept; });
+  return others;
+}
+
+/// A null frame fails the burst, whose other frames are still merged. A layout that the call takes is right when it
+/// gives what separate buffers give, status and all, and it then counts as OK.
+Outcome asApart(Layout layout, const std::vector<Layout>& taken, vtl_Status status, vtl_Status apart,
+                testing::AssertionResult right) {
+  EXPECT_NE(apart, VTL_STATUS_OK) << "the status carries the null frame's failure";
+  if (std::ranges::find(taken, layout) == taken.end()) return {status, right};
+  return {status == apart ? VTL_STATUS_OK : status, right};
+}
+
 /// The layer's buffers cannot put the chromas alone over one another, and the frames of one burst share a geometry.
 TEST(SharedRecords, OfTheIntegrationLayer) {
   const std::vector<uint8_t> frame = separateFrame(), second = secondFrame();
   const auto enhance = [](uint8_t* out, const uint8_t* in, LINK_vantiltervane_Params params) {
     return LINK_vantiltervane_enhanceImage(out, in, &params);
   };
+  const std::vector<Layout> outTaken = {Layout::kApart, Layout::kInPlace};
+  const vtl_Status failedWithThree = [&] {
+    std::vector<uint8_t> first = frame, third = second, out(kFrame.extent());
+    const LINK_vantiltervane_Params params = linkParams(3, kFrame, kFrame);
+    const uint8_t* separate[] = {first.data(), nullptr, third.data()};
+    return LINK_vantiltervane_processing(separate, out.data(), &params);
+  }();
   runTable(
       {
           {"enhanceImage, out over in",
@@ -392,6 +417,59 @@ TEST(SharedRecords, OfTheIntegrationLayer) {
              return Outcome{status};
            },
            {Layout::kOtherStride, Layout::kMorePadding, Layout::kNoPadding, Layout::kChromasOnly}},
+          {"processing, out over the frame after a null one",
+           outTaken,
+           [&](Arena& arena, Layout layout) {
+             const Spot out = spotOf(layout, kFrame, kFrame);
+             const LINK_vantiltervane_Params params = linkParams(2, kFrame, out.geometry);
+             std::vector<uint8_t> first = frame, apart(out.geometry.extent());
+             const uint8_t* separate[] = {nullptr, first.data()};
+             const vtl_Status failed = LINK_vantiltervane_processing(separate, apart.data(), &params);
+             const uint8_t* frames[] = {nullptr, arena.first()};
+             arena.mark();
+             const vtl_Status status = LINK_vantiltervane_processing(frames, arena.at(out), &params);
+             return asApart(layout, outTaken, status, failed,
+                            samePixels(arena.image(out), Arena::imageOf(apart.data(), out.geometry)));
+           },
+           {Layout::kChromasOnly}},
+          {"processing, a third frame past a null one",
+           {Layout::kApart},
+           [&](Arena& arena, Layout layout) {
+             std::vector<uint8_t> out(kFrame.extent());
+             const LINK_vantiltervane_Params params = linkParams(3, kFrame, kFrame);
+             const uint8_t* frames[] = {arena.first(), nullptr, arena.at(spotOf(layout, kFrame, kFrame))};
+             arena.mark();
+             const vtl_Status status = LINK_vantiltervane_processing(frames, out.data(), &params);
+             if (layout != Layout::kApart) {
+               EXPECT_TRUE(std::ranges::all_of(out, [](uint8_t byte) { return byte == 0; })) << "the output written";
+             }
+             return asApart(layout, {Layout::kApart}, status, failedWithThree, testing::AssertionSuccess());
+           },
+           {Layout::kOtherStride, Layout::kMorePadding, Layout::kNoPadding, Layout::kChromasOnly}},
+          // A null out is doomed before the first step, which would apply the gain to the frames.
+          {"processing, a null out",
+           {},
+           [&](Arena& arena, Layout) {
+             const LINK_vantiltervane_Params params = linkParams(2, kFrame, kFrame);
+             std::vector<uint8_t> other = second;
+             const uint8_t* frames[] = {arena.first(), other.data()};
+             arena.mark();
+             const vtl_Status status = LINK_vantiltervane_processing(frames, nullptr, &params);
+             EXPECT_TRUE(other == second) << "the second frame written";
+             return Outcome{status};
+           },
+           allBut(Layout::kApart)},
+          {"enhanceImage, a null out",
+           {},
+           [&](Arena& arena, Layout) {
+             const LINK_vantiltervane_Params given = linkParams(1, kFrame, kFrame);
+             LINK_vantiltervane_Params params = given;
+             arena.mark();
+             const vtl_Status status = LINK_vantiltervane_enhanceImage(nullptr, arena.first(), &params);
+             EXPECT_EQ(std::memcmp(&params, &given, sizeof params), 0) << "the record changed";
+             return Outcome{status};
+           },
+           allBut(Layout::kApart)},
       },
       kFrame);
 }

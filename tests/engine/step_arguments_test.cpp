@@ -14,6 +14,7 @@ namespace vtl::test {
 namespace {
 
 class Steps;
+struct Placement;
 
 /// One step: what runs before it on a new burst, the descriptors that it reads, in the order of its arguments, and the
 /// call.
@@ -84,6 +85,7 @@ class Steps : public EngineTest {
 
  public:
   friend std::vector<Step> steps();
+  friend std::vector<Placement> placements();
 
   std::optional<TestImage> output;
   vtl_Image outputView, ratioMap, target;
@@ -174,6 +176,130 @@ TEST_P(StepArguments, WithoutAPlaneAreRefusedAndNothingChanges) {
 
 INSTANTIATE_TEST_SUITE_P(Burst, StepArguments, testing::ValuesIn(steps()),
                          [](const testing::TestParamInfo<Step>& step) { return std::string(step.param.name); });
+
+/// A UINT8 image of the analysis size on the luma of `image`, as a ratio map that lies on it.
+vtl_Image mapOn(const vtl_ImageStab4& engine, const vtl_Image& image) {
+  return {.width = engine.analysisWidth,
+          .height = engine.analysisHeight,
+          .format = VTL_FORMAT_UINT8,
+          .external = 1,
+          .plane0 = image.plane0,
+          .pitch0 = image.pitch0};
+}
+
+/// A merge step on images that it may or may not take: what runs before it on a new burst, what is then changed, the
+/// call and its status.
+struct Placement {
+  const char* what;
+  std::function<void(Steps&)> prepare;
+  std::function<void(Steps&)> change;
+  std::function<vtl_Status(Steps&)> call;
+  vtl_Status status;
+};
+
+std::vector<Placement> placements() {
+  const auto batch = [](int count) {
+    return [=](Steps& s) { return vtl_ImageStab4_merge(&s.engine, s.inputs.data(), s.order, count); };
+  };
+  const auto frameByFrame = [](Steps& s) { return vtl_ImageStab4_merge_s(&s.engine, s.inputs.data(), nullptr, 3); };
+  const auto compose = [](Steps& s) { return vtl_ImageStab4_compose(&s.record); };
+  const auto takenIn = [](Steps& s) { s.takeIn(); };
+  const auto firstFrameByFrame = [](Steps& s) {
+    ASSERT_OK(vtl_ImageStab4_setImage_s(&s.engine, &s.inputs[0], 0));
+    ASSERT_OK(vtl_ImageStab4_solve_s(&s.engine, 0));
+  };
+  const auto secondFrameByFrame = [=](Steps& s) {
+    firstFrameByFrame(s);
+    ASSERT_OK(vtl_ImageStab4_merge_s(&s.engine, s.inputs.data(), nullptr, 3));
+    ASSERT_OK(vtl_ImageStab4_setImage_s(&s.engine, &s.inputs[1], 1));
+    ASSERT_OK(vtl_ImageStab4_solve_s(&s.engine, 0));
+  };
+  // The output, set before the frames, becomes the target.
+  const auto outputAsTarget = [](Steps& s) {
+    s.params.output_as_target = 1;
+    s.begin();
+    ASSERT_OK(vtl_ImageStab4_setOutput(&s.engine, &s.outputView));
+  };
+  return {
+      {"merge, the frames apart", takenIn, [](Steps&) {}, batch(3), VTL_STATUS_OK},
+      {"merge, the base named twice", takenIn,
+       [](Steps& s) {
+         std::ranges::copy(std::array{0, 0, 1}, s.order);
+       },
+       batch(3), VTL_STATUS_BAD_ARGUMENT},
+      {"merge, a later frame named twice", takenIn,
+       [](Steps& s) {
+         std::ranges::copy(std::array{0, 1, 1}, s.order);
+       },
+       batch(3), VTL_STATUS_BAD_ARGUMENT},
+      {"merge, a slot named again past the merged ones", takenIn,
+       [](Steps& s) {
+         std::ranges::copy(std::array{0, 1, 1}, s.order);
+       },
+       batch(2), VTL_STATUS_BAD_ARGUMENT},
+      {"merge, the base in a second slot", takenIn, [](Steps& s) { s.inputs[2] = s.inputs[0]; }, batch(3),
+       VTL_STATUS_BAD_ARGUMENT},
+      {"merge, a later frame in a second slot", takenIn, [](Steps& s) { s.inputs[2] = s.inputs[1]; }, batch(3),
+       VTL_STATUS_BAD_ARGUMENT},
+      {"merge, a later frame's luma on the base's", takenIn, [](Steps& s) { s.inputs[2].plane0 = s.inputs[0].plane0; },
+       batch(3), VTL_STATUS_BAD_ARGUMENT},
+      {"merge, a later frame's chroma on another's luma", takenIn,
+       [](Steps& s) {
+         s.inputs[2].plane1 = s.inputs[1].plane0;
+         s.inputs[2].pitch1 = s.inputs[1].pitch0;
+       },
+       batch(3), VTL_STATUS_BAD_ARGUMENT},
+      {"merge, the base in a slot that is only listed", takenIn, [](Steps& s) { s.inputs[2] = s.inputs[0]; }, batch(2),
+       VTL_STATUS_OK},
+      {"merge, the last frame two columns narrower", takenIn, [](Steps& s) { s.inputs[2].width -= 2; }, batch(3),
+       VTL_STATUS_BAD_ARGUMENT},
+      {"merge, the last frame's luma pitch short of a row", takenIn,
+       [](Steps& s) { s.inputs[2].pitch0 = s.inputs[2].width - 2; }, batch(3), VTL_STATUS_BAD_ARGUMENT},
+      {"merge, the last frame of the other chroma order", takenIn,
+       [](Steps& s) { s.inputs[2].format = VTL_FORMAT_YVU420_SEMIPLANAR; }, batch(3), VTL_STATUS_UNSUPPORTED},
+      {"merge, a later frame on the output that is the target",
+       [=](Steps& s) {
+         s.params.auto_scaling = 1;
+         outputAsTarget(s);
+         s.takeIn();
+       },
+       [](Steps& s) { s.inputs[1] = s.outputView; }, batch(3), VTL_STATUS_BAD_ARGUMENT},
+      {"merge_s, a first frame two columns narrower", firstFrameByFrame, [](Steps& s) { s.inputs[0].width -= 2; },
+       frameByFrame, VTL_STATUS_BAD_ARGUMENT},
+      {"merge_s, a later frame on the base", secondFrameByFrame, [](Steps& s) { s.inputs[1] = s.inputs[0]; },
+       frameByFrame, VTL_STATUS_OK},
+      {"merge_s, a later frame on the output that is the target",
+       [=](Steps& s) {
+         outputAsTarget(s);
+         secondFrameByFrame(s);
+       },
+       [](Steps& s) { s.inputs[1] = s.outputView; }, frameByFrame, VTL_STATUS_BAD_ARGUMENT},
+      {"compose, a later frame that is the target", [](Steps& s) { s.composeLater(); },
+       [](Steps& s) { s.record.frame = &s.target; }, compose, VTL_STATUS_BAD_ARGUMENT},
+      {"compose, a ratio map on the target", [](Steps& s) { s.composeLater(); },
+       [](Steps& s) { s.ratioMap = mapOn(s.engine, s.target); }, compose, VTL_STATUS_BAD_ARGUMENT},
+      {"compose, a ratio map on the frame", [](Steps& s) { s.composeLater(); },
+       [](Steps& s) { s.ratioMap = mapOn(s.engine, *s.record.frame); }, compose, VTL_STATUS_BAD_ARGUMENT},
+  };
+}
+
+// The merge reads its later frames while it writes the base, or a target of the caller's, so it decides on all of them
+// first: an order that names a slot twice, a frame to be merged that shares a byte with another one or with the target,
+// and one of another size, pitch or format are refused, with nothing changed. Frame by frame each call reads only its
+// own frame, which may lie on an earlier one, and a frame that is only listed may lie anywhere.
+TEST_F(Steps, FramesThatShareBytesOrComeTwiceAreRefusedBeforeTheBaseIsWritten) {
+  const vtl_ImageStab4Params defaults = params;
+  for (const Placement& placement : placements()) {
+    SCOPED_TRACE(placement.what);
+    params = defaults;
+    prepare({placement.what, placement.prepare});
+    if (HasFatalFailure()) return;
+    placement.change(*this);
+    const State before = state();
+    EXPECT_EQ(placement.call(*this), placement.status);
+    EXPECT_EQ(state() == before, placement.status != VTL_STATUS_OK);
+  }
+}
 
 // The ratio map is filled beside the difference map and the accumulator, and the target takes the blend of the frame.
 TEST_F(Steps, ComposeTakesARatioMapOfTheAnalysisSizeAndATargetThatTakesTheBlend) {

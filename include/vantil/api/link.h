@@ -88,14 +88,15 @@ VTL_API vtl_Status LINK_vantiltervane_finalize(vantil_ImageStabilizer4* handle);
 /// A whole burst in one call. Returns the OR of all its steps' statuses, and prints it to standard output after each
 /// step once it is not 0. Despite the `const`, a gain, or a batch that merges one frame, writes to the frames. A batch
 /// whose frames share a byte with one another, or whose output shares one with a frame other than with its pointer,
-/// stride and padding, is BAD_ARGUMENT before any step, with nothing written.
+/// stride and padding, is BAD_ARGUMENT before any step, with nothing written; so is a null `out`, in either mode. A
+/// null frame fails its own step, and the other frames are still merged, so the frames after it count here too.
 VTL_API vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, uint8_t* out,
                                                  const LINK_vantiltervane_Params* params);
 
 /// Applies the gain, gamma, sharpness and contrast to one frame, which a gain changes too. `number_image` and
 /// `number_merge` must be 1; the record's five noise and `obc` fields are set to 0. `out` may be `in` with the same
-/// stride and padding; any other `out` that shares a byte with `in` is BAD_ARGUMENT, with nothing written and the
-/// record as it was.
+/// stride and padding; any other `out` that shares a byte with `in`, or a null one, is BAD_ARGUMENT, with nothing
+/// written and the record as it was.
 VTL_API vtl_Status LINK_vantiltervane_enhanceImage(uint8_t* out, const uint8_t* in, LINK_vantiltervane_Params* params);
 
 /// A bilinear resize. BAD_ARGUMENT without a context, or for a geometry of either image that start refuses. At one size

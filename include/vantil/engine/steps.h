@@ -62,16 +62,21 @@ typedef struct vtl_ImageStab4MergeRecord {
 } vtl_ImageStab4MergeRecord;
 
 /// Merges the frames `inputs[order[0]]` to `inputs[order[count - 1]]`; the first is the base, and `count` is 1 to 32.
-/// `order` must list all frames that were handed in. Without `auto_scaling` the base frame's pixels are overwritten
-/// with the merge, and its descriptor must stay alive until the finishing. Every frame to be merged is looked at for
-/// its planes before the base is written.
+/// `order` must list all frames that were handed in, each once; one that names a slot twice is BAD_ARGUMENT. Without
+/// `auto_scaling` the base frame's pixels are overwritten with the merge, and its descriptor must stay alive until the
+/// finishing; with it the target is the engine's own or the output's view. The merge reads each later frame while it
+/// writes the target, so a frame to be merged that shares a byte with another one, the base included, or with the
+/// target is BAD_ARGUMENT; hand in a copy instead. Every frame to be merged is looked at before anything changes: for
+/// its planes, size and pitch, its sharing, and its format, where a later one of another format than the base's, or a
+/// target of another, is UNSUPPORTED.
 VTL_API vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t* order, int32_t count);
 
 /// The merge's step for one frame. The first frame's `cropRect` fills the target; a later frame is compared with it and
 /// either left out or blended in, with weights that fall where it differs. An image of the record with a null plane is
 /// BAD_ARGUMENT. For a later frame with a motion, a ratio map that is missing or of another format or size is
 /// BAD_ARGUMENT, and a target that the blend does not take is what vtl_ImageStab4ImageFunc_renderAccum returns for
-/// it: UNSUPPORTED for another format than the frame's, BAD_ARGUMENT for fewer than 2 rows. Each is refused before
+/// it: UNSUPPORTED for another format than the frame's, BAD_ARGUMENT for fewer than 2 rows. For such a frame, a frame,
+/// ratio map or target that shares a byte with another of the three is BAD_ARGUMENT too. Each is refused before
 /// anything changes.
 VTL_API vtl_Status vtl_ImageStab4_compose(const vtl_ImageStab4MergeRecord* record);
 
@@ -108,7 +113,10 @@ VTL_API vtl_Status vtl_ImageStab4_setImage_s(vtl_ImageStab4* engine, const vtl_I
 /// Measures and validates the motion of the frame in slot `setCount`.
 VTL_API vtl_Status vtl_ImageStab4_solve_s(vtl_ImageStab4* engine, int32_t base);
 
-/// Merges `inputs[setCount]` and counts it. `count` only scales the noise map; `reserved` is not read.
+/// Merges `inputs[setCount]` and counts it. `count` only scales the noise map; `reserved` is not read. Only that frame
+/// is read, and the first one is copied into the target, so a frame may share bytes with an earlier one; a later one
+/// that shares a byte with the output that is the target is BAD_ARGUMENT, as in vtl_ImageStab4_compose. Its size and
+/// pitch are looked at before anything changes.
 VTL_API vtl_Status vtl_ImageStab4_merge_s(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t* reserved,
                                           int32_t count);
 
