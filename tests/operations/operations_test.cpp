@@ -134,7 +134,12 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 Argument image(const char* name, vtl_ImageFormat format, bool refusesSharing = true, int width = 0, int height = 0) {
   return {.name = name, .format = format, .width = width, .height = height, .refusesSharing = refusesSharing};
 }
-Argument second(vtl_ImageFormat format) { return image("second source", format); }
+/// A second source, which may also be the destination itself.
+Argument second(vtl_ImageFormat format) {
+  Argument b = image("second source", format);
+  b.inPlace = true;
+  return b;
+}
 /// A UINT8 map that is stretched over the image, of any size.
 Argument stretched(const char* name, bool refusesSharing = true) {
   Argument map = image(name, U8, refusesSharing, kWidth / 4, kHeight / 4);
@@ -293,6 +298,18 @@ std::vector<Row> rows() {
       {"blend NV12", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, r.arg(0), r.arg(1)); }, kPointwise, 0, 0,
        {second(NV12), image("weights", U8)}},
+      {"blendImageWrapper RGB888", RGB, RGB,
+       [](R r, D d, S s) {
+         vtl_ImageProcBlendTask task = {r.proc, d, s, r.arg(0), r.arg(1)};
+         return vtl_ImageProc_blendImageWrapper(&task);
+       },
+       kPointwise, 0, 0, {second(RGB), image("weights", U8, true, 3 * kWidth, kHeight)}},
+      {"blendImageWrapper NV12", NV12, NV12,
+       [](R r, D d, S s) {
+         vtl_ImageProcBlendTask task = {r.proc, d, s, r.arg(0), r.arg(1)};
+         return vtl_ImageProc_blendImageWrapper(&task);
+       },
+       kPointwise, 0, 0, {second(NV12), image("weights", U8)}},
       {"n_sub UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_n_sub(r.proc, d, s, 9.5f); }, kPointwise},
       {"n_subr FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_n_subr(r.proc, d, s, 9.5f); }, kPointwise},
       {"n_add UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_n_add(r.proc, d, s, 9.5f); }, kPointwise},
@@ -990,7 +1007,8 @@ std::vector<Row> otherImageRows() {
          params.saturation = 1100;
          return vtl_ImageStab4Denoiser2_reduceNoise(&denoiser, d, r.arg(0), s, &params);
        },
-       kSeparate,
+       // A smaller map repeats its last row and column.
+       {.refusesSharing = false, .takesSmallerSource = true},
        8 * kWidth,
        8 * kHeight,
        {{.name = "source frame", .format = NV12, .written = true, .refusesSharing = false}}},
@@ -1338,6 +1356,7 @@ std::vector<Unlisted> unlisted() {
       {"vtl_ImageStab4_merge", step},
       {"vtl_ImageStab4_setImage_s", step},
       {"vtl_ImageStab4_merge_s", step},
+      {"vtl_ImageStab4_compose", step},
       {"vtl_GuidedFilter_execute_second_step",
        "works on the images of the call to execute_first_step before it: the row of that function runs both"},
   };
@@ -1372,15 +1391,58 @@ std::string declarationsOf(const std::filesystem::path& header) {
   return code;
 }
 
-/// The functions that the public headers export (VTL_API) and that take an image: a descriptor, a caller's record, or
-/// the bytes of a frame.
+/// The records that carry a caller's images: structs of the public headers with a member that is an image, a pointer
+/// to one or another such record, and that no export constructs (a context's own images are its state, not the
+/// caller's). Function pointers do not count.
+std::set<std::string> recordsHoldingImages(const std::vector<std::string>& headers) {
+  const std::regex record(R"(struct\s+(\w+)\s*\{([^{}]*)\})");
+  const std::regex constructor(R"(\bvtl_construct_(\w+)\s*\()");
+  std::set<std::string> constructed;
+  std::vector<std::pair<std::string, std::vector<std::string>>> bodies;  // each record with its members
+  for (const std::string& code : headers) {
+    for (std::sregex_iterator it(code.begin(), code.end(), constructor), end; it != end; ++it)
+      constructed.insert("vtl_" + (*it)[1].str());
+    for (std::sregex_iterator it(code.begin(), code.end(), record), end; it != end; ++it) {
+      std::vector<std::string> members;
+      std::stringstream body((*it)[2].str());
+      for (std::string member; std::getline(body, member, ';');) {
+        if (member.find("(*") == std::string::npos) members.push_back(member);
+      }
+      bodies.emplace_back((*it)[1].str(), members);
+    }
+  }
+  std::set<std::string> holding = {"vtl_Image", "vantil_Image", "vantil_ImageEx"};
+  for (bool grew = true; grew;) {  // records of records
+    grew = false;
+    for (const auto& [name, members] : bodies) {
+      if (holding.count(name) || constructed.count(name)) continue;
+      for (const std::string& member : members) {
+        bool holds = false;
+        for (const std::string& held : holding)
+          holds = holds || std::regex_search(member, std::regex("\\b" + held + "\\b"));
+        if (holds) {
+          holding.insert(name), grew = true;
+          break;
+        }
+      }
+    }
+  }
+  return holding;
+}
+
+/// The functions that the public headers export (VTL_API) and that take an image: a descriptor, a caller's record, a
+/// record that carries images, or the bytes of a frame.
 std::set<std::string> exportsTakingAnImage() {
-  const std::regex image(R"(\b(vtl_Image|vantil_Image|vantil_ImageEx)\b|\buint8_t\s*(const\s*)?\*)");
+  std::vector<std::string> headers;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(VTL_PUBLIC_HEADERS)) {
+    if (entry.path().extension() == ".h") headers.push_back(declarationsOf(entry.path()));
+  }
+  std::string records;
+  for (const std::string& record : recordsHoldingImages(headers)) records += (records.empty() ? "" : "|") + record;
+  const std::regex image(R"(\b()" + records + R"()\b|\buint8_t\s*(const\s*)?\*)");
   const std::regex name(R"((\w+)\s*$)");
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(VTL_PUBLIC_HEADERS)) {
-    if (entry.path().extension() != ".h") continue;
-    const std::string code = declarationsOf(entry.path());
+  for (const std::string& code : headers) {
     for (size_t at = code.find("VTL_API"); at != std::string::npos; at = code.find("VTL_API", at + 1)) {
       const size_t end = code.find_first_of(";{", at);
       const std::string declaration = code.substr(at, end - at);
@@ -1409,7 +1471,8 @@ std::vector<std::string> exportsNamedBy(const std::string& row, const std::set<s
 // A new export that takes an image fails here until it has a row or a reason.
 TEST(Table, HasARowOrAReasonForEveryExportThatTakesAnImage) {
   const std::set<std::string> exports = exportsTakingAnImage();
-  ASSERT_TRUE(exports.count("vtl_ImageProc_add") && exports.count("LINK_vantiltervane_resize"))
+  ASSERT_TRUE(exports.count("vtl_ImageProc_add") && exports.count("LINK_vantiltervane_resize") &&
+              exports.count("vtl_ImageProc_blendImageWrapper") && exports.count("vtl_ImageStab4_compose"))
       << "the headers were not read from " << VTL_PUBLIC_HEADERS;
 
   std::vector<std::string> names;
