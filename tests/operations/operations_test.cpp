@@ -891,9 +891,10 @@ std::vector<Row> coefficientRows() {
 }
 
 /// An operation that reads its source and writes no image, as a row: the words it gives are hashed into every byte
-/// of a UINT8 destination, which the operation itself neither reads nor writes.
+/// of a UINT8 destination, which the operation itself neither reads nor writes. Unless `anySource`, the call needs
+/// every pixel of the source, and a smaller one is refused.
 using Reading = std::function<vtl_Status(R, S, std::vector<int32_t>&)>;
-Row reader(const char* name, vtl_ImageFormat from, Reading read) {
+Row reader(const char* name, vtl_ImageFormat from, Reading read, bool anySource = true) {
   return {name,
           from,
           U8,
@@ -909,7 +910,7 @@ Row reader(const char* name, vtl_ImageFormat from, Reading read) {
             }
             return status;
           },
-          {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .writesDestination = false},
+          {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .writesDestination = false, .takesSmallerSource = anySource},
           8,
           4};
 }
@@ -1054,26 +1055,31 @@ std::vector<Row> otherImageRows() {
                vtl_construct_FeatPntList(&list, 32, r.env);
                return pointsOf(list, vtl_calcFeatPntList(&list, s, 32, 4, 1, 1 << 15, 4), words);
              }),
-      // A response of the source's size, at every pixel.
-      reader("FeatPntList_addFeatPnt", I32,
-             [](R r, S s, std::vector<int32_t>& words) {
-               vtl_FeatPntList list;
-               vtl_construct_FeatPntList(&list, 4, r.env);
-               const vtl_Rect cell = {2, 2, 38, 22};
-               // It returns the new count.
-               const vtl_Status added = vtl_FeatPntList_addFeatPnt(&list, &cell, s, 1, 0, 1 << 15);
-               words.push_back(static_cast<int32_t>(added));
-               return pointsOf(list, (added & VTL_STATUS_FAILURE) ? added : VTL_STATUS_OK, words);
-             }),
-      reader("FeatPntList_div", I32,
-             [](R r, S s, std::vector<int32_t>& words) {
-               vtl_FeatPntList list;
-               vtl_construct_FeatPntList(&list, 8, r.env);
-               vtl_FeatPnt whole = {0, 0, 32, 24, 3, 3};
-               whole.strength = 200;
-               vtl_FeatPntList_add(&list, &whole);
-               return pointsOf(list, vtl_FeatPntList_div(&list, 0, s, 2, 1 << 15), words);
-             }),
+      // A response of the source's size, at every pixel; the cell reaches its last column and row.
+      reader(
+          "FeatPntList_addFeatPnt", I32,
+          [](R r, S s, std::vector<int32_t>& words) {
+            vtl_FeatPntList list;
+            vtl_construct_FeatPntList(&list, 4, r.env);
+            const vtl_Rect cell = {2, 2, kWidth, kHeight};
+            // It returns the new count.
+            const vtl_Status added = vtl_FeatPntList_addFeatPnt(&list, &cell, s, 1, 0, 1 << 15);
+            words.push_back(static_cast<int32_t>(added));
+            return pointsOf(list, (added & VTL_STATUS_FAILURE) ? added : VTL_STATUS_OK, words);
+          },
+          false),
+      // A response at every second pixel of a cell whose samples fill it.
+      reader(
+          "FeatPntList_div", I32,
+          [](R r, S s, std::vector<int32_t>& words) {
+            vtl_FeatPntList list;
+            vtl_construct_FeatPntList(&list, 8, r.env);
+            vtl_FeatPnt whole = {0, 0, 2 * kWidth, 2 * kHeight, 3, 3};
+            whole.strength = 200;
+            vtl_FeatPntList_add(&list, &whole);
+            return pointsOf(list, vtl_FeatPntList_div(&list, 0, s, 2, 1 << 15), words);
+          },
+          false),
   };
 }
 

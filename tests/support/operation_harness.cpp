@@ -532,7 +532,8 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
   // source may be taken too; a refusal still writes nothing.
   if (rules.readsSource) {
     const bool mayBeTaken =
-        rules.takesSmallerSource || rules.sizes == Rules::Sizes::kAny || rules.sizes == Rules::Sizes::kEither;
+        rules.takesSmallerSource ||
+        (rules.writesDestination && (rules.sizes == Rules::Sizes::kAny || rules.sizes == Rules::Sizes::kEither));
     for (const auto& [dx, dy] : {std::pair{-1, 0}, {0, -1}, {-6, -4}}) {
       const int w = std::max(1, src.width + dx), h = std::max(1, src.height + dy);
       if (w == src.width && h == src.height) continue;

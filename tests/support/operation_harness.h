@@ -98,7 +98,7 @@ struct Rules {
   unsigned writtenPlanes = 0;
   unsigned readPlanes = 0;
   bool takesUpwardRows = true;      // else a layout with a plane whose rows run upward is BAD_ARGUMENT
-  bool takesSmallerSource = false;  // a smaller source may be taken, as any is where any destination size is
+  bool takesSmallerSource = false;  // a smaller source may be taken, as it is where any destination size is written
 };
 
 /// A copy of an image whose planes each end right before a page that cannot be read, for the other images of a call.
@@ -119,8 +119,9 @@ class GuardedImage : public vtl_Image {
 ///   - separate buffers, tight or padded, the same result (the one returned);
 ///   - a destination larger or smaller by one pixel and by several: refused (any status but OK) with nothing written,
 ///     unless `rules` take it;
-///   - a source smaller by one pixel each way and by several: refused with nothing written, unless `rules` take it or
-///     any destination size, leave the size to the call, or say that the source only stands in;
+///   - a source smaller by one pixel each way and by several: refused with nothing written, unless `rules` take it,
+///     take any destination size or leave it to the call where the destination is written, or say that the source
+///     only stands in;
 ///   - the destination, the source or another image with a null plane: BAD_ARGUMENT with nothing written, unless
 ///     `rules` say that the destination or the source only stands in;
 ///   - another image smaller by one pixel and by several: refused with nothing written, unless it `takesSmaller`;
