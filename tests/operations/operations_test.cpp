@@ -1124,6 +1124,7 @@ std::vector<OwnedRow> ownedRows() {
       shrink("Image_toYUint8Shrink NV12", vtl_Image_toYUint8Shrink, NV12),
       shrink("Image_toYUint8Shrink BAYER16 by 3", vtl_Image_toYUint8Shrink, BAYER16, 3),
       shrink("ImageUint8_toYUint8Shrink", vtl_ImageUint8_toYUint8Shrink, U8),
+      shrink("ImageUint8_toYUint8Shrink NV12", vtl_ImageUint8_toYUint8Shrink, NV12),
       shrink("ImageYuvPlanarSemiplanar_toYUint8Shrink", vtl_ImageYuvPlanarSemiplanar_toYUint8Shrink, I420, 4),
       shrink("ImageRgb565_toYUint8Shrink", vtl_ImageRgb565_toYUint8Shrink, RGB565),
       shrink("ImageRgb888_toYUint8Shrink", vtl_ImageRgb888_toYUint8Shrink, RGB, 3),
