@@ -460,13 +460,14 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       EXPECT_TRUE(same) << describe(layout, withWorkers);
     }
   };
-  // A refusal with `status` (or any but OK), or, where `mayBeTaken`, the result of separate images.
-  const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status, bool mayBeTaken) {
+  // A refusal with `status` (or any but OK), or, where `mayBeTaken`, the result of separate images (or `taken`).
+  const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status, bool mayBeTaken,
+                                 const TestImage* taken = nullptr) {
     for (const bool withWorkers : {false, true}) {
       const Attempt outcome = run(layout, withWorkers, dst, src);
       const vtl_Status actual = outcome.status;
       if (mayBeTaken && outcome.result) {
-        EXPECT_TRUE(samePlanes(*outcome.result, resultIn(layout), judged))
+        EXPECT_TRUE(samePlanes(*outcome.result, taken ? *taken : resultIn(layout), judged))
             << describe(layout, withWorkers) << ", taken";
         continue;
       }
@@ -824,7 +825,9 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
           expectUpwardRefused(layout);
         } else if ((argument.written || otherWritten) &&
                    imagesMeet(filled.others[k], argument.readPlanes, placedOther, otherPlanes)) {
-          expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, mayBeTaken);
+          const std::optional<TestImage> wanted =
+              mayBeTaken ? std::optional<TestImage>(resultOfBytes(layout)) : std::nullopt;
+          expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, mayBeTaken, wanted ? &*wanted : nullptr);
         } else {
           // Images that are only read may share bytes, or be refused for it as some headers say.
           const TestImage wanted = resultOfBytes(layout);
