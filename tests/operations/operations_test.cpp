@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -1402,20 +1403,46 @@ std::string declarationsOf(const std::filesystem::path& header) {
 /// to one or another such record, and that no export constructs (a context's own images are its state, not the
 /// caller's). Function pointers do not count.
 std::set<std::string> recordsHoldingImages(const std::vector<std::string>& headers) {
-  const std::regex record(R"(struct\s+(\w+)\s*\{([^{}]*)\})");
-  const std::regex constructor(R"(\bvtl_construct_(\w+)\s*\()");
-  std::set<std::string> constructed;
-  std::vector<std::pair<std::string, std::vector<std::string>>> bodies;  // each record with its members
-  for (const std::string& code : headers) {
-    for (std::sregex_iterator it(code.begin(), code.end(), constructor), end; it != end; ++it)
-      constructed.insert("vtl_" + (*it)[1].str());
-    for (std::sregex_iterator it(code.begin(), code.end(), record), end; it != end; ++it) {
-      std::vector<std::string> members;
-      std::stringstream body((*it)[2].str());
-      for (std::string member; std::getline(body, member, ';');) {
-        if (member.find("(*") == std::string::npos) members.push_back(member);
+  // The code as words and single marks.
+  const auto tokensOf = [](const std::string& code) {
+    std::vector<std::string> tokens;
+    for (size_t i = 0; i < code.size();) {
+      const auto isWord = [&](size_t at) {
+        return std::isalnum(static_cast<unsigned char>(code[at])) || code[at] == '_';
+      };
+      size_t next = i + 1;
+      if (isWord(i)) {
+        while (next < code.size() && isWord(next)) ++next;
       }
-      bodies.emplace_back((*it)[1].str(), members);
+      if (!std::isspace(static_cast<unsigned char>(code[i]))) tokens.push_back(code.substr(i, next - i));
+      i = next;
+    }
+    return tokens;
+  };
+  std::set<std::string> constructed;
+  std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>> bodies;  // each record, its members
+  for (const std::string& code : headers) {
+    const std::vector<std::string> tokens = tokensOf(code);
+    for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+      if (tokens[i].starts_with("vtl_construct_") && tokens[i + 1] == "(")
+        constructed.insert("vtl_" + tokens[i].substr(std::strlen("vtl_construct_")));
+      if (tokens[i] != "struct" || tokens[i + 2] != "{") continue;
+      std::vector<std::vector<std::string>> members(1);
+      size_t j = i + 3;
+      for (int depth = 1; j < tokens.size() && depth > 0; ++j) {
+        depth += tokens[j] == "{" ? 1 : tokens[j] == "}" ? -1 : 0;
+        if (tokens[j] == ";")
+          members.emplace_back();
+        else if (depth > 0)
+          members.back().push_back(tokens[j]);
+      }
+      // Function pointers do not count.
+      std::erase_if(members, [](const std::vector<std::string>& member) {
+        return std::adjacent_find(member.begin(), member.end(), [](const std::string& a, const std::string& b) {
+                 return a == "(" && b == "*";
+               }) != member.end();
+      });
+      bodies.emplace_back(tokens[i + 1], members);
     }
   }
   std::set<std::string> holding = {"vtl_Image", "vantil_Image", "vantil_ImageEx"};
@@ -1423,11 +1450,8 @@ std::set<std::string> recordsHoldingImages(const std::vector<std::string>& heade
     grew = false;
     for (const auto& [name, members] : bodies) {
       if (holding.count(name) || constructed.count(name)) continue;
-      for (const std::string& member : members) {
-        bool holds = false;
-        for (const std::string& held : holding)
-          holds = holds || std::regex_search(member, std::regex("\\b" + held + "\\b"));
-        if (holds) {
+      for (const std::vector<std::string>& member : members) {
+        if (std::any_of(member.begin(), member.end(), [&](const std::string& word) { return holding.count(word); })) {
           holding.insert(name), grew = true;
           break;
         }

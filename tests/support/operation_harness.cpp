@@ -830,13 +830,14 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
           expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, mayBeTaken, wanted ? &*wanted : nullptr);
         } else {
           // Images that are only read may share bytes, or be refused for it as some headers say.
-          const TestImage wanted = resultOfBytes(layout);
+          std::optional<TestImage> wanted;
           for (const bool withWorkers : {false, true}) {
             const Attempt outcome = run(layout, withWorkers, dst, src);
             if (outcome.status != VTL_STATUS_OK) {
               EXPECT_EQ(outcome.status, VTL_STATUS_BAD_ARGUMENT) << describe(layout, withWorkers);
             } else if (outcome.result) {
-              EXPECT_TRUE(samePlanes(*outcome.result, wanted, judged)) << describe(layout, withWorkers);
+              if (!wanted) wanted.emplace(resultOfBytes(layout));
+              EXPECT_TRUE(samePlanes(*outcome.result, *wanted, judged)) << describe(layout, withWorkers);
             }
           }
         }
