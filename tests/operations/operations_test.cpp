@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -134,7 +135,12 @@ void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
 Argument image(const char* name, vtl_ImageFormat format, bool refusesSharing = true, int width = 0, int height = 0) {
   return {.name = name, .format = format, .width = width, .height = height, .refusesSharing = refusesSharing};
 }
-Argument second(vtl_ImageFormat format) { return image("second source", format); }
+/// A second source, which may also be the destination itself.
+Argument second(vtl_ImageFormat format) {
+  Argument b = image("second source", format);
+  b.inPlace = true;
+  return b;
+}
 /// A UINT8 map that is stretched over the image, of any size.
 Argument stretched(const char* name, bool refusesSharing = true) {
   Argument map = image(name, U8, refusesSharing, kWidth / 4, kHeight / 4);
@@ -293,6 +299,18 @@ std::vector<Row> rows() {
       {"blend NV12", NV12, NV12,
        [](R r, D d, S s) { return vtl_ImageProc_blend(r.proc, d, s, r.arg(0), r.arg(1)); }, kPointwise, 0, 0,
        {second(NV12), image("weights", U8)}},
+      {"blendImageWrapper RGB888", RGB, RGB,
+       [](R r, D d, S s) {
+         vtl_ImageProcBlendTask task = {r.proc, d, s, r.arg(0), r.arg(1)};
+         return vtl_ImageProc_blendImageWrapper(&task);
+       },
+       kPointwise, 0, 0, {second(RGB), image("weights", U8, true, 3 * kWidth, kHeight)}},
+      {"blendImageWrapper NV12", NV12, NV12,
+       [](R r, D d, S s) {
+         vtl_ImageProcBlendTask task = {r.proc, d, s, r.arg(0), r.arg(1)};
+         return vtl_ImageProc_blendImageWrapper(&task);
+       },
+       kPointwise, 0, 0, {second(NV12), image("weights", U8)}},
       {"n_sub UINT8", U8, U8, [](R r, D d, S s) { return vtl_ImageProc_n_sub(r.proc, d, s, 9.5f); }, kPointwise},
       {"n_subr FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_n_subr(r.proc, d, s, 9.5f); }, kPointwise},
       {"n_add UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_n_add(r.proc, d, s, 9.5f); }, kPointwise},
@@ -874,9 +892,10 @@ std::vector<Row> coefficientRows() {
 }
 
 /// An operation that reads its source and writes no image, as a row: the words it gives are hashed into every byte
-/// of a UINT8 destination, which the operation itself neither reads nor writes.
+/// of a UINT8 destination, which the operation itself neither reads nor writes. Unless `anySource`, the call needs
+/// every pixel of the source, and a smaller one is refused.
 using Reading = std::function<vtl_Status(R, S, std::vector<int32_t>&)>;
-Row reader(const char* name, vtl_ImageFormat from, Reading read) {
+Row reader(const char* name, vtl_ImageFormat from, Reading read, bool anySource = true) {
   return {name,
           from,
           U8,
@@ -892,7 +911,7 @@ Row reader(const char* name, vtl_ImageFormat from, Reading read) {
             }
             return status;
           },
-          {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .writesDestination = false},
+          {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .writesDestination = false, .takesSmallerSource = anySource},
           8,
           4};
 }
@@ -990,7 +1009,8 @@ std::vector<Row> otherImageRows() {
          params.saturation = 1100;
          return vtl_ImageStab4Denoiser2_reduceNoise(&denoiser, d, r.arg(0), s, &params);
        },
-       kSeparate,
+       // A smaller map repeats its last row and column.
+       {.refusesSharing = false, .takesSmallerSource = true},
        8 * kWidth,
        8 * kHeight,
        {{.name = "source frame", .format = NV12, .written = true, .refusesSharing = false}}},
@@ -1036,26 +1056,31 @@ std::vector<Row> otherImageRows() {
                vtl_construct_FeatPntList(&list, 32, r.env);
                return pointsOf(list, vtl_calcFeatPntList(&list, s, 32, 4, 1, 1 << 15, 4), words);
              }),
-      // A response of the source's size, at every pixel.
-      reader("FeatPntList_addFeatPnt", I32,
-             [](R r, S s, std::vector<int32_t>& words) {
-               vtl_FeatPntList list;
-               vtl_construct_FeatPntList(&list, 4, r.env);
-               const vtl_Rect cell = {2, 2, 38, 22};
-               // It returns the new count.
-               const vtl_Status added = vtl_FeatPntList_addFeatPnt(&list, &cell, s, 1, 0, 1 << 15);
-               words.push_back(static_cast<int32_t>(added));
-               return pointsOf(list, (added & VTL_STATUS_FAILURE) ? added : VTL_STATUS_OK, words);
-             }),
-      reader("FeatPntList_div", I32,
-             [](R r, S s, std::vector<int32_t>& words) {
-               vtl_FeatPntList list;
-               vtl_construct_FeatPntList(&list, 8, r.env);
-               vtl_FeatPnt whole = {0, 0, 32, 24, 3, 3};
-               whole.strength = 200;
-               vtl_FeatPntList_add(&list, &whole);
-               return pointsOf(list, vtl_FeatPntList_div(&list, 0, s, 2, 1 << 15), words);
-             }),
+      // A response of the source's size, at every pixel; the cell reaches its last column and row.
+      reader(
+          "FeatPntList_addFeatPnt", I32,
+          [](R r, S s, std::vector<int32_t>& words) {
+            vtl_FeatPntList list;
+            vtl_construct_FeatPntList(&list, 4, r.env);
+            const vtl_Rect cell = {2, 2, kWidth, kHeight};
+            // It returns the new count.
+            const vtl_Status added = vtl_FeatPntList_addFeatPnt(&list, &cell, s, 1, 0, 1 << 15);
+            words.push_back(static_cast<int32_t>(added));
+            return pointsOf(list, (added & VTL_STATUS_FAILURE) ? added : VTL_STATUS_OK, words);
+          },
+          false),
+      // A response at every second pixel of a cell whose samples fill it.
+      reader(
+          "FeatPntList_div", I32,
+          [](R r, S s, std::vector<int32_t>& words) {
+            vtl_FeatPntList list;
+            vtl_construct_FeatPntList(&list, 8, r.env);
+            vtl_FeatPnt whole = {0, 0, 2 * kWidth, 2 * kHeight, 3, 3};
+            whole.strength = 200;
+            vtl_FeatPntList_add(&list, &whole);
+            return pointsOf(list, vtl_FeatPntList_div(&list, 0, s, 2, 1 << 15), words);
+          },
+          false),
   };
 }
 
@@ -1100,6 +1125,7 @@ std::vector<OwnedRow> ownedRows() {
       shrink("Image_toYUint8Shrink NV12", vtl_Image_toYUint8Shrink, NV12),
       shrink("Image_toYUint8Shrink BAYER16 by 3", vtl_Image_toYUint8Shrink, BAYER16, 3),
       shrink("ImageUint8_toYUint8Shrink", vtl_ImageUint8_toYUint8Shrink, U8),
+      shrink("ImageUint8_toYUint8Shrink NV12", vtl_ImageUint8_toYUint8Shrink, NV12),
       shrink("ImageYuvPlanarSemiplanar_toYUint8Shrink", vtl_ImageYuvPlanarSemiplanar_toYUint8Shrink, I420, 4),
       shrink("ImageRgb565_toYUint8Shrink", vtl_ImageRgb565_toYUint8Shrink, RGB565),
       shrink("ImageRgb888_toYUint8Shrink", vtl_ImageRgb888_toYUint8Shrink, RGB, 3),
@@ -1341,6 +1367,7 @@ std::vector<Unlisted> unlisted() {
       {"vtl_ImageStab4_merge", step},
       {"vtl_ImageStab4_setImage_s", step},
       {"vtl_ImageStab4_merge_s", step},
+      {"vtl_ImageStab4_compose", step},
       {"vtl_GuidedFilter_execute_second_step",
        "works on the images of the call to execute_first_step before it: the row of that function runs both"},
   };
@@ -1375,15 +1402,81 @@ std::string declarationsOf(const std::filesystem::path& header) {
   return code;
 }
 
-/// The functions that the public headers export (VTL_API) and that take an image: a descriptor, a caller's record, or
-/// the bytes of a frame.
+/// The records that carry a caller's images: structs of the public headers with a member that is an image, a pointer
+/// to one or another such record, and that no export constructs (a context's own images are its state, not the
+/// caller's). Function pointers do not count.
+std::set<std::string> recordsHoldingImages(const std::vector<std::string>& headers) {
+  // The code as words and single marks.
+  const auto tokensOf = [](const std::string& code) {
+    std::vector<std::string> tokens;
+    for (size_t i = 0; i < code.size();) {
+      const auto isWord = [&](size_t at) {
+        return std::isalnum(static_cast<unsigned char>(code[at])) || code[at] == '_';
+      };
+      size_t next = i + 1;
+      if (isWord(i)) {
+        while (next < code.size() && isWord(next)) ++next;
+      }
+      if (!std::isspace(static_cast<unsigned char>(code[i]))) tokens.push_back(code.substr(i, next - i));
+      i = next;
+    }
+    return tokens;
+  };
+  std::set<std::string> constructed;
+  std::vector<std::pair<std::string, std::vector<std::vector<std::string>>>> bodies;  // each record, its members
+  for (const std::string& code : headers) {
+    const std::vector<std::string> tokens = tokensOf(code);
+    for (size_t i = 0; i + 2 < tokens.size(); ++i) {
+      if (tokens[i].starts_with("vtl_construct_") && tokens[i + 1] == "(")
+        constructed.insert("vtl_" + tokens[i].substr(std::strlen("vtl_construct_")));
+      if (tokens[i] != "struct" || tokens[i + 2] != "{") continue;
+      std::vector<std::vector<std::string>> members(1);
+      size_t j = i + 3;
+      for (int depth = 1; j < tokens.size() && depth > 0; ++j) {
+        depth += tokens[j] == "{" ? 1 : tokens[j] == "}" ? -1 : 0;
+        if (tokens[j] == ";")
+          members.emplace_back();
+        else if (depth > 0)
+          members.back().push_back(tokens[j]);
+      }
+      // Function pointers do not count.
+      std::erase_if(members, [](const std::vector<std::string>& member) {
+        return std::adjacent_find(member.begin(), member.end(), [](const std::string& a, const std::string& b) {
+                 return a == "(" && b == "*";
+               }) != member.end();
+      });
+      bodies.emplace_back(tokens[i + 1], members);
+    }
+  }
+  std::set<std::string> holding = {"vtl_Image", "vantil_Image", "vantil_ImageEx"};
+  for (bool grew = true; grew;) {  // records of records
+    grew = false;
+    for (const auto& [name, members] : bodies) {
+      if (holding.count(name) || constructed.count(name)) continue;
+      for (const std::vector<std::string>& member : members) {
+        if (std::any_of(member.begin(), member.end(), [&](const std::string& word) { return holding.count(word); })) {
+          holding.insert(name), grew = true;
+          break;
+        }
+      }
+    }
+  }
+  return holding;
+}
+
+/// The functions that the public headers export (VTL_API) and that take an image: a descriptor, a caller's record, a
+/// record that carries images, or the bytes of a frame.
 std::set<std::string> exportsTakingAnImage() {
-  const std::regex image(R"(\b(vtl_Image|vantil_Image|vantil_ImageEx)\b|\buint8_t\s*(const\s*)?\*)");
+  std::vector<std::string> headers;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(VTL_PUBLIC_HEADERS)) {
+    if (entry.path().extension() == ".h") headers.push_back(declarationsOf(entry.path()));
+  }
+  std::string records;
+  for (const std::string& record : recordsHoldingImages(headers)) records += (records.empty() ? "" : "|") + record;
+  const std::regex image(R"(\b()" + records + R"()\b|\buint8_t\s*(const\s*)?\*)");
   const std::regex name(R"((\w+)\s*$)");
   std::set<std::string> names;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(VTL_PUBLIC_HEADERS)) {
-    if (entry.path().extension() != ".h") continue;
-    const std::string code = declarationsOf(entry.path());
+  for (const std::string& code : headers) {
     for (size_t at = code.find("VTL_API"); at != std::string::npos; at = code.find("VTL_API", at + 1)) {
       const size_t end = code.find_first_of(";{", at);
       const std::string declaration = code.substr(at, end - at);
@@ -1412,7 +1505,8 @@ std::vector<std::string> exportsNamedBy(const std::string& row, const std::set<s
 // A new export that takes an image fails here until it has a row or a reason.
 TEST(Table, HasARowOrAReasonForEveryExportThatTakesAnImage) {
   const std::set<std::string> exports = exportsTakingAnImage();
-  ASSERT_TRUE(exports.count("vtl_ImageProc_add") && exports.count("LINK_vantiltervane_resize"))
+  ASSERT_TRUE(exports.count("vtl_ImageProc_add") && exports.count("LINK_vantiltervane_resize") &&
+              exports.count("vtl_ImageProc_blendImageWrapper") && exports.count("vtl_ImageStab4_compose"))
       << "the headers were not read from " << VTL_PUBLIC_HEADERS;
 
   std::vector<std::string> names;

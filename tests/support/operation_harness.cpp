@@ -345,6 +345,19 @@ bool meetsArgument(const Filled& filled, unsigned dstPlanes, size_t index, unsig
   return false;
 }
 
+/// Whether a plane of `a` in `aPlanes` shares a byte with one of `b` in `bPlanes`, 0 for every plane.
+bool imagesMeet(const vtl_Image& a, unsigned aPlanes, const vtl_Image& b, unsigned bPlanes) {
+  if (aPlanes == 0) aPlanes = everyPlane(a);
+  if (bPlanes == 0) bPlanes = everyPlane(b);
+  for (int i = 0; i < planeCount(a); ++i) {
+    for (int j = 0; j < planeCount(b); ++j) {
+      if ((aPlanes >> i & bPlanes >> j & 1) != 0 && shareBytes(plane<const uint8_t>(a, i), plane<const uint8_t>(b, j)))
+        return true;
+    }
+  }
+  return false;
+}
+
 bool runsUpward(const Layout& layout) {
   for (const Places* places : {&layout.src, &layout.dst}) {
     for (const Place& place : *places) {
@@ -447,13 +460,14 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       EXPECT_TRUE(same) << describe(layout, withWorkers);
     }
   };
-  // A refusal with `status` (or any but OK), or, where `mayBeTaken`, the result of separate images.
-  const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status, bool mayBeTaken) {
+  // A refusal with `status` (or any but OK), or, where `mayBeTaken`, the result of separate images (or `taken`).
+  const auto expectRefused = [&](const Layout& layout, std::optional<vtl_Status> status, bool mayBeTaken,
+                                 const TestImage* taken = nullptr) {
     for (const bool withWorkers : {false, true}) {
       const Attempt outcome = run(layout, withWorkers, dst, src);
       const vtl_Status actual = outcome.status;
       if (mayBeTaken && outcome.result) {
-        EXPECT_TRUE(samePlanes(*outcome.result, resultIn(layout), judged))
+        EXPECT_TRUE(samePlanes(*outcome.result, taken ? *taken : resultIn(layout), judged))
             << describe(layout, withWorkers) << ", taken";
         continue;
       }
@@ -468,6 +482,18 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, !rules.refusesSharing);
   };
   const auto expectUpwardRefused = [&](const Layout& layout) { expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, false); };
+  // The result of separate images that hold what the images of `layout` hold right before the call.
+  const auto resultOfBytes = [&](const Layout& layout) {
+    const Filled filled(layout, dst, src, args);
+    CallArguments held = args;
+    held.pixels.clear();
+    for (const vtl_Image& other : filled.others) held.pixels.emplace_back(other, 0);
+    const TestImage source(filled.source, 0);
+    const Attempt outcome =
+        runIn(apartFrom(width, height, false), operation, false, heldBefore(layout), source, judged, held);
+    EXPECT_OK(outcome.status) << "separate images that hold the bytes of " << layout.name;
+    return outcome.result ? TestImage(*outcome.result) : TestImage(result);
+  };
   expectSame(apartFrom(width, height, false), {&result}, src);
   expectSame(apartFrom(width, height, true), {&result}, src);
   // A smaller destination may get the top left corner of the result, or the result for that corner of the source,
@@ -500,6 +526,27 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       expectSame(layout, {&corner, &ofCorner}, src);
     } else {
       expectRefused(layout, std::nullopt, false);
+    }
+  }
+
+  // Smaller sources, tight and ending at a page. Where any destination size is taken, or left to the call, a smaller
+  // source may be taken too; a refusal still writes nothing.
+  if (rules.readsSource) {
+    const bool mayBeTaken =
+        rules.takesSmallerSource ||
+        (rules.writesDestination && (rules.sizes == Rules::Sizes::kAny || rules.sizes == Rules::Sizes::kEither));
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {0, -1}, {-6, -4}}) {
+      const int w = std::max(1, src.width + dx), h = std::max(1, src.height + dy);
+      if (w == src.width && h == src.height) continue;
+      const TestImage corner(windowOf(src, 0, 0, w, h), 0);
+      Layout layout = separate(width, height, false, corner);
+      layout.name = "a source of " + std::to_string(w) + "x" + std::to_string(h);
+      for (const bool withWorkers : {false, true}) {
+        const vtl_Status status = run(layout, withWorkers, dst, corner).status;
+        if (!mayBeTaken) {
+          EXPECT_NE(status, VTL_STATUS_OK) << describe(layout, withWorkers);
+        }
+      }
     }
   }
 
@@ -714,6 +761,88 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
         expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, !argument.refusesSharing);
       }
     }
+    if (argument.inPlace) {
+      const Layout layout = over("on the destination itself", onTop, onTop);
+      const TestImage wanted = resultOfBytes(layout);
+      expectSame(layout, {&wanted}, src);
+    }
+  }
+
+  // The other images over the source and over one another, each pair in a block of its own and the rest apart.
+  for (size_t k = 0; k < arguments.size(); ++k) {
+    const Argument& argument = arguments[k];
+    const TestImage& pixels = args.pixels[k];
+    // The image under it: the source, or another argument.
+    for (size_t under = 0; under <= arguments.size(); ++under) {
+      const bool onSource = under == arguments.size();
+      if (under == k || (onSource && !rules.readsSource)) continue;
+      const vtl_Image& other = onSource ? static_cast<const vtl_Image&>(src) : args.pixels[under];
+      const std::string otherName = onSource ? "the source" : "the " + arguments[under].name;
+      const int rows = stackRows(other, other.height) + stackRows(pixels, pixels.height);
+      const int64_t bytes = (top + 2 * rows + 8) * pitch;
+      const auto over = [&](std::string name, const Places& otherPlaces, const Places& argPlaces) {
+        Layout layout = apartFrom(width, height, false);
+        layout.name = "the " + argument.name + " " + std::move(name);
+        layout.blocks.push_back(bytes);
+        Places& placesOfOther = onSource ? layout.src : layout.args[under].places;
+        placesOfOther = otherPlaces, layout.args[k].places = argPlaces;
+        for (Places* places : {&placesOfOther, &layout.args[k].places}) {
+          for (Place& place : *places) place.block = static_cast<int>(layout.blocks.size() - 1);
+        }
+        return layout;
+      };
+      const auto at = [&](int row, int step = 1, bool upward = false) {
+        return stacked(pixels, pixels.height, pitch, row, column, step, upward);
+      };
+      const Places onTop = stacked(other, other.height, pitch, top, column);
+      std::vector<Layout> layouts = {
+          over("two rows below " + otherName, onTop, at(top + 2)),
+          over("two rows above " + otherName, onTop, at(top - 2)),
+          over("one sample to the right of " + otherName, onTop, shifted(pixels, at(top), 1)),
+          over("one sample to the left of " + otherName, onTop, shifted(pixels, at(top), -1)),
+          over("upward over " + otherName, onTop, at(top, 1, true)),
+      };
+      const int free = top + stackRows(other, other.height) + 2;
+      if (planeCount(other) > 1) {
+        Places places = at(free);
+        places[0] = onTop[1];
+        layouts.push_back(over("over the second plane of " + otherName, onTop, places));
+      }
+      if (planeCount(pixels) > 1) {
+        Places places = at(free);
+        places[1] = onTop[0];
+        layouts.push_back(over("with its second plane over the first of " + otherName, onTop, places));
+      }
+      const bool otherWritten = !onSource && arguments[under].written;
+      const unsigned otherPlanes = onSource ? read : arguments[under].readPlanes;
+      // Where one of the two is written, each written one must let the call take it.
+      const bool mayBeTaken =
+          (!argument.written || !argument.refusesSharing) && (!otherWritten || !arguments[under].refusesSharing);
+      for (const Layout& layout : layouts) {
+        const Filled filled(layout, dst, src, args);
+        const vtl_Image& placedOther = onSource ? filled.source : filled.others[under];
+        if (!rules.takesUpwardRows && runsUpward(layout)) {
+          expectUpwardRefused(layout);
+        } else if ((argument.written || otherWritten) &&
+                   imagesMeet(filled.others[k], argument.readPlanes, placedOther, otherPlanes)) {
+          const std::optional<TestImage> wanted =
+              mayBeTaken ? std::optional<TestImage>(resultOfBytes(layout)) : std::nullopt;
+          expectRefused(layout, VTL_STATUS_BAD_ARGUMENT, mayBeTaken, wanted ? &*wanted : nullptr);
+        } else {
+          // Images that are only read may share bytes, or be refused for it as some headers say.
+          std::optional<TestImage> wanted;
+          for (const bool withWorkers : {false, true}) {
+            const Attempt outcome = run(layout, withWorkers, dst, src);
+            if (outcome.status != VTL_STATUS_OK) {
+              EXPECT_EQ(outcome.status, VTL_STATUS_BAD_ARGUMENT) << describe(layout, withWorkers);
+            } else if (outcome.result) {
+              if (!wanted) wanted.emplace(resultOfBytes(layout));
+              EXPECT_TRUE(samePlanes(*outcome.result, *wanted, judged)) << describe(layout, withWorkers);
+            }
+          }
+        }
+      }
+    }
   }
 
   // No shared byte.
@@ -859,6 +988,16 @@ TestImage expectOwnedDestination(const Operation& operation, const TestImage& sr
       EXPECT_NE(attempt.status, VTL_STATUS_OK)
           << "the source's plane " << index << (byPitch ? " with a pitch" : " at an address")
           << " one byte off its sample" << on;
+    }
+
+    // A source with a null plane.
+    for (int i = 0; i < planeCount(src); ++i) {
+      vtl_Image nulled = guarded;
+      *std::array{&nulled.plane0, &nulled.plane1, &nulled.plane2}[i] = nullptr;
+      const Attempt attempt = runOwned(operation, withWorkers, dst, nulled, empty, [](const vtl_Image& to, vtl_Status) {
+        EXPECT_EQ(to.plane0, nullptr) << "the destination was made";
+      });
+      EXPECT_EQ(attempt.status, VTL_STATUS_BAD_ARGUMENT) << "the source with a null plane " << i << on;
     }
 
     // The destination is the source.

@@ -29,15 +29,17 @@ struct Runtime {
 /// Another image of a call, beside its destination and its source: a second source, a map, a guide, a weight, a
 /// temporary, a correction map or a response. The harness makes it, from random bytes, and hands it to the operation
 /// through `Runtime::args`, in every layout of the destination and the source in blocks of its own that end at a page.
-/// It also puts it over the destination, gives it a null plane and, unless `takesSmaller`, makes it smaller.
+/// It also puts it over the destination, over the source and over each other argument, gives it a null plane and,
+/// unless `takesSmaller`, makes it smaller.
 struct Argument {
   std::string name;  // what the header calls it, for the messages
   vtl_ImageFormat format;
   int width = 0, height = 0;   // 0: the destination's
   bool written = false;        // a temporary that the call may write: its pixels are not compared
   bool takesSmaller = false;   // a smaller one is taken too, else it is refused with nothing written
-  bool refusesSharing = true;  // bytes shared with the destination are BAD_ARGUMENT; else the call may take them if
-                               // it gives the result of separate images
+  bool refusesSharing = true;  // bytes shared with an image that the call writes are BAD_ARGUMENT; else the call may
+                               // take them if it gives the result of separate images
+  bool inPlace = false;        // it may be the destination itself, each plane at its first byte with its pitch
   unsigned readPlanes = 0;     // the planes that are read, a bit for each, 0 for every plane: only they count for
                                // sharing, against the destination's planes that count for the source's
   uint32_t seed = 3;
@@ -95,7 +97,8 @@ struct Rules {
   // good as separate images, whatever the other planes share. Else every plane of each image counts.
   unsigned writtenPlanes = 0;
   unsigned readPlanes = 0;
-  bool takesUpwardRows = true;  // else a layout with a plane whose rows run upward is BAD_ARGUMENT
+  bool takesUpwardRows = true;      // else a layout with a plane whose rows run upward is BAD_ARGUMENT
+  bool takesSmallerSource = false;  // a smaller source may be taken, as it is where any destination size is written
 };
 
 /// A copy of an image whose planes each end right before a page that cannot be read, for the other images of a call.
@@ -116,6 +119,9 @@ class GuardedImage : public vtl_Image {
 ///   - separate buffers, tight or padded, the same result (the one returned);
 ///   - a destination larger or smaller by one pixel and by several: refused (any status but OK) with nothing written,
 ///     unless `rules` take it;
+///   - a source smaller by one pixel each way and by several: refused with nothing written, unless `rules` take it,
+///     take any destination size or leave it to the call where the destination is written, or say that the source
+///     only stands in;
 ///   - the destination, the source or another image with a null plane: BAD_ARGUMENT with nothing written, unless
 ///     `rules` say that the destination or the source only stands in;
 ///   - another image smaller by one pixel and by several: refused with nothing written, unless it `takesSmaller`;
@@ -125,7 +131,11 @@ class GuardedImage : public vtl_Image {
 ///     unless `rules` take it as in place or let it give the result of separate images;
 ///   - another image two rows above or below the destination, one sample to the left or right, upward over it, over
 ///     its second plane or with its own second plane over the destination's first: BAD_ARGUMENT with nothing written,
-///     unless the argument lets it give the result of separate images;
+///     unless the argument lets it give the result of separate images; and, where it may be `inPlace`, on the
+///     destination itself: the result of separate images that hold those bytes;
+///   - another image in those layouts over the source or over a third image: where either is written, BAD_ARGUMENT
+///     with nothing written, unless each written one lets it give the result of separate images; where both are only
+///     read, the result of separate images that hold the bytes of the layout;
 ///   - images that share no byte: the left and right halves of the same rows, the even and odd rows, upward planes,
 ///     adjacent buffers: the same result;
 ///   - a plane of words of any of the images at an address or with a pitch off its sample: refused with nothing
@@ -146,7 +156,8 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
 ///     and nothing leaked once the destination is released;
 ///   - a source plane of words at an address or with a pitch off its sample: refused, the destination still empty;
 ///   - the destination the source itself, unless `inPlace` takes it with the same pixels, and an owned destination
-///     whose block holds the source: BAD_ARGUMENT, with the destination's descriptor and the source as they were.
+///     whose block holds the source: BAD_ARGUMENT, with the destination's descriptor and the source as they were;
+///   - a source with pixels and a null plane: BAD_ARGUMENT, the destination still empty.
 TestImage expectOwnedDestination(const Operation& operation, const TestImage& src, vtl_ImageFormat dstFormat,
                                  bool inPlace = false);
 
