@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <regex>
@@ -1616,12 +1617,10 @@ std::vector<Row> parameterEndRows() {
                            {9, 100, 3}}) {
     const std::string where = " window " + std::to_string(at.window) + " eps " + std::to_string(int(at.eps)) +
                               " shrink " + std::to_string(at.shrink);
-    for (const auto& [kind, name] :
-         std::initializer_list<std::pair<int, const char*>>{{0, "GuidedFilter_execute"},
-                                                            {1, "GuidedFilter_execute_square"},
-                                                            {2, "GuidedFilter_execute_two_step"},
-                                                            {3, "GuidedFilter_execute_with_epsilon_map"},
-                                                            {4, "GuidedFilter_execute_two_step_lite"}}) {
+    const char* const names[] = {"GuidedFilter_execute", "GuidedFilter_execute_square", "GuidedFilter_execute_two_step",
+                                 "GuidedFilter_execute_with_epsilon_map", "GuidedFilter_execute_two_step_lite"};
+    for (int kind = 0; kind < 5; ++kind) {
+      const std::string name = names[kind];
       Row row = {name + where, U8, U8,
                  [kind, at](R r, D d, S s) { return guidedWith(r, d, s, kind, at.window, at.eps, at.shrink); }};
       if (kind == 3) row.arguments = {stretched("epsilon map", false)};
@@ -1710,6 +1709,167 @@ std::vector<Row> parameterEndRows() {
     if (ratio % 32768 == 0) continue;
     table.push_back(
         {numbered("FeatTrackerUtil_shrinkImage YUYV at the ratio", ratio / 32768.0), YUYV, U8, reduce, {}, side, rows});
+  }
+  // A table's length: up to 32 writes nothing, up to 256 counts, and past it is refused.
+  for (const int32_t length : {0, 32, 33, 256, 257}) {
+    table.push_back({numbered("table length", length), U8, U8,
+                     [length](R r, D d, S s) { return vtl_ImageProc_table(r.proc, d, s, kLut, length); }});
+  }
+  // An unsharp mask's amount, held to 16 signed bits.
+  for (const int32_t amount : {-32768, 0, 32767, 40000}) {
+    table.push_back({numbered("filterSharpen NV12 amount", amount), NV12, NV12,
+                     [amount](R r, D d, S s) { return vtl_ImageProc_filterSharpen(r.proc, d, s, amount); },
+                     lumaOnly({})});
+  }
+  // The engine's sharpening with no amount, no blur and all of the difference taken for noise.
+  struct Sharpening {
+    double sigma, amount, coring;
+  };
+  for (const Sharpening at : {Sharpening{0, 300, 2}, {1, 0, 2}, {1, 300, 255}}) {
+    table.push_back({"ImageFunc_adaSharp5x5_uint8_withmap sigma " + std::to_string(int(at.sigma)) + " amount " +
+                         std::to_string(int(at.amount)) + " coring " + std::to_string(int(at.coring)),
+                     U8,
+                     U8,
+                     [at](R r, D d, S s) {
+                       return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(r.pool, r.env, d, s, r.arg(0), at.sigma,
+                                                                                2, at.amount, at.coring);
+                     },
+                     {},
+                     0,
+                     0,
+                     {image("map", U8)}});
+  }
+  // The in-place denoiser: no spike pass, no passes, a negative count, the most and one past it, a centre weight of 0.
+  struct InPlace {
+    int32_t spike, yPasses, uvPasses, centre;
+  };
+  for (const InPlace& at : {InPlace{0, 2, 1, 4},
+                            {40, -1, -1, 4},
+                            {40, 0, 0, 0},
+                            {40, 2, VTL_DENOISER_MAX_PASSES + 1, 4},
+                            {40, VTL_DENOISER_MAX_PASSES + 1, 1, 4}}) {
+    table.push_back({"Denoiser_denoiseInplace spike " + std::to_string(at.spike) + " passes " +
+                         std::to_string(at.yPasses) + " and " + std::to_string(at.uvPasses) + " centre " +
+                         std::to_string(at.centre),
+                     U8,
+                     NV12,
+                     [at](R r, D d, S s) {
+                       static const uint32_t modes[VTL_DENOISER_MAX_PASSES + 1] = {1, 3};
+                       const double levels[3] = {255, 0, 255};
+                       return vtl_ImageStab4Denoiser_denoiseInplace(r.queue, r.env, d, s, at.spike, modes, at.yPasses,
+                                                                    at.centre, at.uvPasses, levels);
+                     },
+                     {}});
+  }
+  // The second denoiser: each radius, count of points and number of passes at the ends of its range and past them,
+  // the last pass of a kind the one out of range, so that a pass before it could already have run. The frames are of
+  // the table's size, the map of a byte for each block of 8 x 8 pixels.
+  struct Second {
+    const char* name;
+    void (*set)(vtl_ImageStab4Denoiser2Params&);
+  };
+  const Second seconds[] = {
+      {"no passes", [](vtl_ImageStab4Denoiser2Params& p) { p.y_nr_times = p.c_nr_times = 0; }},
+      {"radius 0 and 21", [](vtl_ImageStab4Denoiser2Params& p) { p.y_radius[1] = 0, p.c_radius[1] = 21; }},
+      {"luma radius 22", [](vtl_ImageStab4Denoiser2Params& p) { p.y_radius[1] = 22; }},
+      {"chroma radius 22", [](vtl_ImageStab4Denoiser2Params& p) { p.c_radius[1] = 22; }},
+      {"luma radius -1", [](vtl_ImageStab4Denoiser2Params& p) { p.y_radius[1] = -1; }},
+      {"points 0 and 24", [](vtl_ImageStab4Denoiser2Params& p) { p.y_points[1] = 0, p.c_points[1] = 24; }},
+      {"luma points 28", [](vtl_ImageStab4Denoiser2Params& p) { p.y_points[1] = 28; }},
+      {"chroma points 6", [](vtl_ImageStab4Denoiser2Params& p) { p.c_points[1] = 6; }},
+      {"the most passes",
+       [](vtl_ImageStab4Denoiser2Params& p) { p.y_nr_times = p.c_nr_times = VTL_DENOISER2_MAX_PASSES; }},
+      {"a luma pass too many", [](vtl_ImageStab4Denoiser2Params& p) { p.y_nr_times = VTL_DENOISER2_MAX_PASSES + 1; }},
+      {"a chroma pass too many", [](vtl_ImageStab4Denoiser2Params& p) { p.c_nr_times = VTL_DENOISER2_MAX_PASSES + 1; }},
+      {"levels 0 and 255, strength 0 and 128",
+       [](vtl_ImageStab4Denoiser2Params& p) {
+         p.y_level[0] = 0, p.y_level[1] = 255, p.c_level[1] = 255, p.y_strength[0] = 0, p.y_strength[1] = 128;
+       }},
+      {"sharpened, no saturation",
+       [](vtl_ImageStab4Denoiser2Params& p) {
+         p.sharpness = 100, p.sharpness_sigma1 = 1, p.sharpness_sigma2 = 2, p.sharpness_coring = 2, p.saturation = 0;
+       }},
+  };
+  for (const Second& second : seconds) {
+    table.push_back({std::string("Denoiser2_reduceNoise ") + second.name,
+                     U8,
+                     NV12,
+                     [set = second.set](R r, D d, S s) {
+                       vtl_ImageStab4Denoiser2 denoiser;
+                       vtl_construct_ImageStab4Denoiser2(&denoiser, r.env);
+                       denoiser.executor = r.pool;
+                       vtl_ImageStab4Denoiser2_setPel(&denoiser, r.queue);
+                       vtl_ImageStab4Denoiser2Params params = {};
+                       params.spike_noise_level = 20;
+                       params.y_nr_times = params.c_nr_times = 2;
+                       for (int i = 0; i < VTL_DENOISER2_MAX_PASSES; ++i) {
+                         params.y_radius[i] = params.c_radius[i] = 2;
+                         params.y_points[i] = params.c_points[i] = 8;
+                         params.y_center_weight[i] = params.c_center_weight[i] = 4;
+                         params.y_level[i] = params.c_level[i] = 30;
+                         params.y_strength[i] = 64;
+                       }
+                       params.saturation = 1100;
+                       set(params);
+                       return vtl_ImageStab4Denoiser2_reduceNoise(&denoiser, d, r.arg(0), s, &params);
+                     },
+                     {},
+                     kWidth,
+                     kHeight,
+                     {{.name = "source frame", .format = NV12, .written = true, .refusesSharing = false}},
+                     kWidth / 8,
+                     kHeight / 8});
+  }
+  // Maps at the ends of what a homography may be: all to one point, far outside, mirrored, through the horizon, a
+  // last term of 0 and one that is not finite.
+  struct Motion {
+    const char* name;
+    std::array<double, 9> m;
+  };
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const Motion motions[] = {
+      {"to one point", {0, 0, 3, 0, 0, 2, 0, 0, 1}},
+      {"far outside", {1, 0, 1e9, 0, 1, -1e9, 0, 0, 1}},
+      {"mirrored", {-1, 0, 39, 0, -1, 23, 0, 0, 1}},
+      {"through the horizon", {1, 0, 0, 0, 1, 0, 0.05, 0.05, -1}},
+      {"with a last term of 0", {1, 0, 0, 0, 1, 0, 0.01, 0, 0}},
+      {"not finite", {nan, 0, inf, 0, 1, 0, 0, 0, 1}},
+  };
+  for (const Motion& motion : motions) {
+    const auto m = motion.m;
+    const std::string by = std::string(" ") + motion.name;
+    table.push_back(
+        {"render NV12" + by, NV12, NV12, [m](R r, D d, S s) { return vtl_ImageProc_render(r.proc, d, s, m.data()); }});
+    table.push_back(
+        {"render INT32" + by, I32, I32, [m](R r, D d, S s) { return vtl_ImageProc_render(r.proc, d, s, m.data()); }});
+    table.push_back({"render_wParam RGB888" + by, RGB, RGB, [m](R r, D d, S s) {
+                       const vtl_ImageProcRenderParam param = {1, 1, 1, 0};
+                       return vtl_ImageProc_render_wParam(r.proc, &param, d, s, m.data());
+                     }});
+    table.push_back({"ImageFunc_render NV12" + by, NV12, NV12,
+                     [m](R r, D d, S s) { return vtl_ImageStab4ImageFunc_render(r.queue, r.env, d, s, m.data()); }});
+    table.push_back({"ImageFunc_accumWithLuminanceCorrection" + by, NV12, NV12, [m](R r, D d, S s) {
+                       return vtl_ImageStab4ImageFunc_accumWithLuminanceCorrection(r.pool, r.env, d, s, nullptr,
+                                                                                   nullptr, m.data());
+                     }});
+    table.push_back(
+        {"ImageFunc_renderAccum" + by,
+         NV12,
+         NV12,
+         [m](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum(r.queue, r.env, d, s, m.data(), r.arg(0)); },
+         {},
+         0,
+         0,
+         {stretched("ratio map")}});
+    table.push_back(
+        {"ImageFunc_renderAccum2" + by,
+         NV12,
+         NV12,
+         [m](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum2(r.queue, r.env, d, s, m.data(), r.arg(0)); },
+         {},
+         0,
+         0,
+         {stretched("ratio map")}});
   }
   // A shrink from a side of 1 into a larger destination, and into one larger from a larger source.
   const auto shrink = [](R r, D d, S s) { return vtl_ImageProc_shrinkImage(r.proc, d, s); };

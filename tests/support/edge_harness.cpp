@@ -25,7 +25,12 @@ class PageEndBlock {
         mmap(nullptr, span_ + 2 * pageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     mprotect(base_, pageSize(), PROT_NONE);
     mprotect(base_ + pageSize() + span_, pageSize(), PROT_NONE);
-    for (int64_t i = 0; i < span_; ++i) open()[i] = static_cast<uint8_t>(i * 13 + 5);
+    static const std::vector<uint8_t> pattern = [] {
+      std::vector<uint8_t> page(pageSize());
+      for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i * 13 + 5);
+      return page;
+    }();
+    for (int64_t at = 0; at < span_; at += pageSize()) std::memcpy(open() + at, pattern.data(), pageSize());
     data_ = open() + (atEnd ? span_ - bytes : 0);
   }
   PageEndBlock(const PageEndBlock&) = delete;
@@ -60,19 +65,29 @@ struct PlacedImage {
   }
 };
 
+/// How many of the bytes from `from` to `to` differ between two blocks.
+int64_t differing(const uint8_t* a, const uint8_t* b, int64_t from, int64_t to) {
+  if (to <= from || std::memcmp(a + from, b + from, to - from) == 0) return 0;
+  int64_t count = 0;
+  for (int64_t at = from; at < to; ++at) count += a[at] != b[at];
+  return count;
+}
+
 /// How many bytes of the blocks of `placed` differ from `before`, outside the pixels of its planes in `planes`.
 int64_t changedOutside(const PlacedImage& placed, const std::vector<std::vector<uint8_t>>& before, unsigned planes) {
   int64_t changed = 0;
   for (size_t i = 0; i < placed.blocks.size(); ++i) {
     const PageEndBlock& block = *placed.blocks[i];
-    const bool pixelsMayChange = (planes >> i & 1) != 0;
-    const auto pixels = plane<const uint8_t>(placed.image, static_cast<int>(i));
-    const int64_t first = pixels.data ? pixels.data - block.open() : 0;
-    const int64_t last = first + static_cast<int64_t>(pixels.width) * pixels.height;
-    for (int64_t at = 0; at < block.span(); ++at) {
-      if (pixelsMayChange && at >= first && at < last) continue;
-      changed += block.open()[at] != before[i][at];
+    const uint8_t* const now = block.open();
+    const uint8_t* const was = before[i].data();
+    if ((planes >> i & 1) == 0) {
+      changed += differing(now, was, 0, block.span());
+      continue;
     }
+    // Tight rows: the pixels are one run of bytes.
+    const auto pixels = plane<const uint8_t>(placed.image, static_cast<int>(i));
+    const int64_t first = pixels.data - now, last = first + static_cast<int64_t>(pixels.width) * pixels.height;
+    changed += differing(now, was, 0, first) + differing(now, was, last, block.span());
   }
   return changed;
 }
