@@ -1871,6 +1871,119 @@ std::vector<Row> parameterEndRows() {
          0,
          {stretched("ratio map")}});
   }
+  // The guided filter on a part of the image: a pixel, the last one, a row, a column, a sliver at the right edge that
+  // is widened to whole blocks, and all but the border; each with the most shrinking and with none.
+  const vtl_Rect parts[] = {{0, 0, 1, 1},  {39, 23, 40, 24}, {0, 0, 40, 1},
+                            {0, 0, 1, 24}, {37, 0, 40, 24},  {1, 1, 39, 23}};
+  for (const vtl_Rect& part : parts) {
+    for (const uint32_t shrink : {0u, 2u}) {
+      const std::string where = " on {" + std::to_string(part.left) + ", " + std::to_string(part.top) + ", " +
+                                std::to_string(part.right) + ", " + std::to_string(part.bottom) + "} shrink " +
+                                std::to_string(shrink);
+      table.push_back({"GuidedFilter_execute" + where, U8, U8, [part, shrink](R r, D d, S s) {
+                         vtl_GuidedFilter filter;
+                         vtl_construct_GuidedFilter(&filter, r.env);
+                         vtl_GuidedFilterParam param;
+                         vtl_GuidedFilterParam_setDefault(&param);
+                         param.numShrink = shrink;
+                         vtl_Status status = vtl_GuidedFilter_init(&filter, s->width, s->height, &param);
+                         if (status == VTL_STATUS_OK) vtl_GuidedFilter_setPel(&filter, r.queue);
+                         if (status == VTL_STATUS_OK) status = vtl_GuidedFilter_setRect(&filter, &part);
+                         if (status == VTL_STATUS_OK)
+                           status = vtl_GuidedFilter_execute(&filter, d, const_cast<D>(s), 9, 100);
+                         vtl_destruct_GuidedFilter(&filter);
+                         return status;
+                       }});
+    }
+  }
+  // Corner points: no point, one, more than the image holds; the least border, one under it and one past the image;
+  // a window other than 4.
+  struct Corners {
+    int32_t max, border, window;
+  };
+  for (const Corners at :
+       {Corners{0, 4, 4}, {1, 4, 4}, {1000, 4, 4}, {32, 2, 4}, {32, 1, 4}, {32, 40, 4}, {32, 4, 3}}) {
+    const std::string where = " max " + std::to_string(at.max) + " border " + std::to_string(at.border) + " window " +
+                              std::to_string(at.window);
+    for (const int32_t subdivide : {0, 1}) {
+      table.push_back(
+          reader(("calcFeatPntList" + where + (subdivide ? " subdivided" : "")).c_str(), U8,
+                 [at, subdivide](R r, S s, std::vector<int32_t>& words) {
+                   vtl_FeatPntList list;
+                   vtl_construct_FeatPntList(&list, std::max(at.max, 1), r.env);
+                   return pointsOf(
+                       list, vtl_calcFeatPntList(&list, s, at.max, at.border, subdivide, 1 << 15, at.window), words);
+                 }));
+      table.push_back(reader(("FeatTrackerFeatPntList_calc" + where + (subdivide ? " subdivided" : "")).c_str(), U8,
+                             [at, subdivide](R r, S s, std::vector<int32_t>& words) {
+                               vtl_FeatPntList list;
+                               vtl_construct_FeatPntList(&list, std::max(at.max, 1), r.env);
+                               return pointsOf(list,
+                                               vtl_FeatTrackerFeatPntList_calc(&list, s, at.max, at.border, subdivide,
+                                                                               1 << 15, at.window, r.pool),
+                                               words);
+                             }));
+    }
+  }
+  // A response's point in a cell of one sample, the last one, the whole response, at a step of 1 and of more than the
+  // response, weak points rejected.
+  const vtl_Rect cells[] = {{0, 0, 1, 1}, {39, 23, 40, 24}, {0, 0, 40, 24}};
+  for (const vtl_Rect& cell : cells) {
+    for (const int32_t step : {1, 64}) {
+      table.push_back(
+          reader(("FeatPntList_addFeatPnt in {" + std::to_string(cell.left) + ", " + std::to_string(cell.top) + ", " +
+                  std::to_string(cell.right) + ", " + std::to_string(cell.bottom) + "} step " + std::to_string(step))
+                     .c_str(),
+                 I32, [cell, step](R r, S s, std::vector<int32_t>& words) {
+                   vtl_FeatPntList list;
+                   vtl_construct_FeatPntList(&list, 4, r.env);
+                   const vtl_Status added = vtl_FeatPntList_addFeatPnt(&list, &cell, s, step, 1, 1 << 15);
+                   words.push_back(static_cast<int32_t>(added));
+                   return pointsOf(list, (added & VTL_STATUS_FAILURE) ? added : VTL_STATUS_OK, words);
+                 }));
+    }
+  }
+  for (const int32_t step : {1, 12, 13}) {
+    table.push_back(reader(numbered("FeatPntList_div of the whole response step", step).c_str(), I32,
+                           [step](R r, S s, std::vector<int32_t>& words) {
+                             vtl_FeatPntList list;
+                             vtl_construct_FeatPntList(&list, 8, r.env);
+                             vtl_FeatPnt whole = {0, 0, s->width, s->height, 3, 3};
+                             whole.strength = 200;
+                             vtl_FeatPntList_add(&list, &whole);
+                             return pointsOf(list, vtl_FeatPntList_div(&list, 0, s, step, 1 << 15), words);
+                           }));
+  }
+  // Converters of a rectangle in its place: a pixel at an odd place and at the last, a column off the left edge, each
+  // moved to whole chroma samples unless it ends at the destination's edge.
+  const vtl_Rect rects[] = {{0, 0, 1, 1}, {3, 1, 4, 2}, {39, 23, 40, 24}, {1, 0, 40, 24}};
+  struct RectConversion {
+    const char* name;
+    RectConverter convert;
+    vtl_ImageFormat from, to;
+  };
+  const RectConversion conversions[] = {
+      {"ImageRgb888_toYuv420Semiplanar_withRect", vtl_ImageRgb888_toYuv420Semiplanar_withRect, RGB, NV12},
+      {"ImageRgb888_toYuv420Planar_withRect", vtl_ImageRgb888_toYuv420Planar_withRect, RGB, I420},
+      {"ImageRgb888_toYuv422Interleaved_withRect", vtl_ImageRgb888_toYuv422Interleaved_withRect, RGB, YUYV},
+      {"ImageRgb888_toYuv422Semiplanar_withRect", vtl_ImageRgb888_toYuv422Semiplanar_withRect, RGB, NV16},
+      {"ImageRgb888_toRgb565_withRect", vtl_ImageRgb888_toRgb565_withRect, RGB, RGB565},
+      {"ImageYuv420Semiplanar_toRgb888_withRect", vtl_ImageYuv420Semiplanar_toRgb888_withRect, NV12, RGB},
+      {"ImageYuv420Planar_toRgb888_withRect", vtl_ImageYuv420Planar_toRgb888_withRect, I420, RGB},
+      {"ImageYvu420Semiplanar_toUint8888_withRect", vtl_ImageYvu420Semiplanar_toUint8888_withRect, NV21, RGBA},
+      {"Image_conv_toYuv420Semiplanar_withRect", vtl_Image_conv_toYuv420Semiplanar_withRect, RGB, NV12},
+  };
+  for (const RectConversion& conversion : conversions) {
+    for (const vtl_Rect& rect : rects) {
+      table.push_back({std::string(conversion.name) + " in {" + std::to_string(rect.left) + ", " +
+                           std::to_string(rect.top) + ", " + std::to_string(rect.right) + ", " +
+                           std::to_string(rect.bottom) + "}",
+                       conversion.from, conversion.to, [convert = conversion.convert, rect](R, D d, S s) {
+                         vtl_Rect moved = rect;
+                         return convert(d, s, &moved);
+                       }});
+    }
+  }
   // A shrink from a side of 1 into a larger destination, and into one larger from a larger source.
   const auto shrink = [](R r, D d, S s) { return vtl_ImageProc_shrinkImage(r.proc, d, s); };
   table.push_back({"shrinkImage NV12 11x1 into 43x19", NV12, NV12, shrink, {}, 43, 19, {}, 11, 1});
@@ -1943,6 +2056,16 @@ INSTANTIATE_TEST_SUITE_P(Table, SmallSizes, testing::ValuesIn(withParameterEnds(
 /// The owned destinations' rows at the ends of their factors' range: the smallest, one under it, and one larger than
 /// any source here.
 std::vector<OwnedRow> withOwnedParameterEnds(std::vector<OwnedRow> table) {
+  // The corner response at a step of 1 and of more than the image, the least border, one under it and one past the
+  // image, and a window other than 4.
+  struct Response {
+    int32_t step, border, window;
+  };
+  for (const Response at : {Response{1, 2, 4}, {64, 2, 4}, {2, 1, 4}, {2, 60, 4}, {2, 2, 3}}) {
+    table.push_back({"calcFeatImage step " + std::to_string(at.step) + " border " + std::to_string(at.border) +
+                         " window " + std::to_string(at.window),
+                     U8, I32, [at](R, D d, S s) { return vtl_calcFeatImage(d, s, at.step, at.border, at.window); }});
+  }
   for (const int32_t factor : {0, 1, 64}) {
     const std::string by = " by " + std::to_string(factor);
     table.push_back(shrink(("Image_toYUint8Shrink NV12" + by).c_str(), vtl_Image_toYUint8Shrink, NV12, factor));
