@@ -2010,20 +2010,10 @@ class SmallSizes : public testing::TestWithParam<Row> {};
 // at the parameters' ends give the coefficients and the tracker's shrink a grid and a rectangle of the images' size.
 TEST_P(SmallSizes, TakeOrRefuseThemWithNothingElseWritten) {
   const Row& row = GetParam();
-  std::vector<std::pair<int, int>> sides = {{row.srcWidth, row.srcHeight}};
-  sides.insert(sides.end(), std::begin(kSmallSides), std::end(kSmallSides));
-  const bool transposes =
-      row.dstWidth == row.srcHeight && row.dstHeight == row.srcWidth && row.dstWidth != row.dstHeight;
-  for (const auto& [width, height] : sides) {
-    int dstWidth = width, dstHeight = height;
-    if (transposes) {
-      dstWidth = height, dstHeight = width;
-    } else {
-      if (row.dstWidth) dstWidth = scaledSide(row.dstWidth, width, row.srcWidth);
-      if (row.dstHeight) dstHeight = scaledSide(row.dstHeight, height, row.srcHeight);
-    }
-    const int rowDstWidth = row.dstWidth ? row.dstWidth : row.srcWidth;
-    const int rowDstHeight = row.dstHeight ? row.dstHeight : row.srcHeight;
+  const int rowDstWidth = row.dstWidth ? row.dstWidth : row.srcWidth;
+  const int rowDstHeight = row.dstHeight ? row.dstHeight : row.srcHeight;
+  // The other images follow the destination as the row sizes them beside its own.
+  const auto run = [&](int width, int height, int dstWidth, int dstHeight) {
     std::vector<Shape> args;
     for (const Argument& argument : row.arguments) {
       args.push_back({argument.width ? scaledSide(argument.width, dstWidth, rowDstWidth) : dstWidth,
@@ -2032,16 +2022,22 @@ TEST_P(SmallSizes, TakeOrRefuseThemWithNothingElseWritten) {
     }
     expectSoundAtEdges(row.operation, {dstWidth, dstHeight, row.dstFormat}, {width, height, row.srcFormat}, args,
                        row.rules.writtenPlanes);
-    // Where any destination size may be taken, the small source also goes into the row's own destination.
-    if (row.rules.sizes != Sizes::kAny && row.rules.sizes != Sizes::kEither) continue;
-    if (dstWidth == rowDstWidth && dstHeight == rowDstHeight) continue;
-    args.clear();
-    for (const Argument& argument : row.arguments) {
-      args.push_back({argument.width ? argument.width : rowDstWidth, argument.height ? argument.height : rowDstHeight,
-                      argument.format, argument.written});
+  };
+  const bool transposes =
+      row.dstWidth == row.srcHeight && row.dstHeight == row.srcWidth && row.dstWidth != row.dstHeight;
+  run(row.srcWidth, row.srcHeight, rowDstWidth, rowDstHeight);
+  for (const auto& [width, height] : kSmallSides) {
+    if (transposes) {
+      run(width, height, height, width);
+    } else {
+      run(width, height, row.dstWidth ? scaledSide(row.dstWidth, width, row.srcWidth) : width,
+          row.dstHeight ? scaledSide(row.dstHeight, height, row.srcHeight) : height);
     }
-    expectSoundAtEdges(row.operation, {rowDstWidth, rowDstHeight, row.dstFormat}, {width, height, row.srcFormat}, args,
-                       row.rules.writtenPlanes);
+    // Where another destination size may be taken, a small source into the row's own destination, and the row's own
+    // source into a small destination.
+    if (row.rules.sizes == Sizes::kOne) continue;
+    run(width, height, rowDstWidth, rowDstHeight);
+    run(row.srcWidth, row.srcHeight, width, height);
   }
 }
 
