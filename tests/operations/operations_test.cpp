@@ -1503,8 +1503,10 @@ std::string numbered(const char* name, double value) {
 std::vector<Row> parameterEndRows() {
   std::vector<Row> table;
   // The Gaussians: no blur, the last sigma of the small filters and the first past them, the chroma's own small
-  // filters (half the luma's sigma) at both ends, and sigmas past what a small image holds.
-  for (const double sigma : {0.0, 1.8, 1.81, 3.6, 3.61, 6.0, 10.0}) {
+  // filters (half the luma's sigma) at both ends, sigmas past what a small image holds, one that no number of passes
+  // adds up to, and none at all.
+  for (const double sigma : {0.0, 1.8, 1.81, 3.6, 3.61, 6.0, 10.0, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), -1.0}) {
     const auto pyramid = [sigma](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, sigma); };
     const auto wide = [sigma](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, sigma); };
     table.push_back({numbered("pgaussBlur UINT8 sigma", sigma), U8, U8, pyramid});
@@ -1870,6 +1872,30 @@ std::vector<Row> parameterEndRows() {
          0,
          0,
          {stretched("ratio map")}});
+  }
+  // From RGB888 a box sum of two sides ends at 25 each.
+  for (const int32_t k : {25, 26}) {
+    table.push_back({numbered("boxSum2 RGB161616 from RGB888 kx", k), RGB, RGB16,
+                     [k](R r, D d, S s) { return vtl_ImageProc_boxSum2(r.proc, d, s, k, 1); }});
+    table.push_back({numbered("boxSum2 RGB161616 from RGB888 ky", k), RGB, RGB16,
+                     [k](R r, D d, S s) { return vtl_ImageProc_boxSum2(r.proc, d, s, 1, k); }});
+  }
+  // Enhancement that only copies, whose curve is a slope, and whose shares of black and white are none and all.
+  struct Enhancing {
+    int32_t gamma;
+    uint8_t low, high;
+  };
+  for (const Enhancing at : {Enhancing{0, 2, 98}, {1, 2, 98}, {120, 0, 100}, {120, 100, 0}, {120, 255, 255}}) {
+    const std::string where =
+        " gamma " + std::to_string(at.gamma) + " shares " + std::to_string(at.low) + " and " + std::to_string(at.high);
+    for (const vtl_ImageFormat format : {NV12, YUYV}) {
+      table.push_back({"enhanceImage_process " + std::string(format == NV12 ? "NV12" : "YUYV") + where, format, format,
+                       [at](R r, D d, S s) {
+                         const vtl_ImageProcEnhanceParam param = {100,   100,   100,    at.gamma, 1 << 15,
+                                                                  30000, 36000, at.low, at.high};
+                         return vtl_ImageProc_enhanceImage_process(r.proc, d, s, &param);
+                       }});
+    }
   }
   // The guided filter on a part of the image: a pixel, the last one, a row, a column, a sliver at the right edge that
   // is widened to whole blocks, and all but the border; each with the most shrinking and with none.
