@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <regex>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/edge_harness.h"
 #include "support/operation_harness.h"
 #include "vantil/engine/denoise/denoiser.h"
 #include "vantil/engine/denoise/second_denoiser.h"
@@ -822,7 +824,16 @@ std::vector<Row> windowSumRows() {
 /// replaces them; the source is then not read.
 enum class Fit { kLines, kEpsilonMap, kSquares, kFirstStep, kSecondStep, kTwoSteps, kTwoStepsLite };
 
-Row coefficients(const char* name, Fit fit) {
+/// Where a coefficient row departs from the table's: its window (0: the row's own), its epsilons, its shrink (-1: the
+/// row's own) and a grid of the destination's size in place of the table's.
+struct FitParameters {
+  int32_t window = 0;
+  float eps1 = 50, eps2 = 100;
+  int shrink = -1;
+  bool gridOfDestination = false;
+};
+
+Row coefficients(const char* name, Fit fit, FitParameters with = {}) {
   // The second step works on the rectangle of a first: its row runs both.
   const bool writesSums = fit != Fit::kLines && fit != Fit::kEpsilonMap && fit != Fit::kSquares;
   // Block sums where the grid is shrunk, which the lite form needs; the guide and its squares elsewhere.
@@ -835,40 +846,47 @@ Row coefficients(const char* name, Fit fit) {
   arguments.push_back({.name = "sumI2", .format = squares, .written = writesSums, .seed = 5});
   if (fit == Fit::kEpsilonMap) arguments.push_back({.name = "map", .format = U8, .seed = 6});
   return {name, writesSums ? U8 : sums, U8,
-          [fit, writesSums, blocks](R r, D d, S s) {
+          [fit, writesSums, blocks, with](R r, D d, S s) {
             vtl_GuidedFilterCoeff coeff;
             vtl_construct_GuidedFilterCoeff(&coeff, r.env);
-            const vtl_Rect grid = {0, 0, kWidth, kHeight};
-            vtl_Status status = vtl_GuidedFilterCoeff_init(&coeff, kWidth, kHeight);
+            const int32_t width = with.gridOfDestination ? d->width : kWidth;
+            const int32_t height = with.gridOfDestination ? d->height : kHeight;
+            const vtl_Rect grid = {0, 0, width, height};
+            const int32_t window = with.window ? with.window : fit == Fit::kSquares ? 3 : 9;
+            const float eps1 = with.eps1, eps2 = with.eps2;
+            vtl_Status status = vtl_GuidedFilterCoeff_init(&coeff, width, height);
             if (status == VTL_STATUS_OK) status = vtl_GuidedFilterCoeff_setPel(&coeff, r.queue);
             if (status == VTL_STATUS_OK) status = vtl_GuidedFilterCoeff_setRect(&coeff, &grid);
-            if (status == VTL_STATUS_OK) status = vtl_GuidedFilterCoeff_setNumShrink(&coeff, blocks ? 1 : 0);
+            if (status == VTL_STATUS_OK)
+              status = vtl_GuidedFilterCoeff_setNumShrink(&coeff, with.shrink >= 0 ? with.shrink : blocks ? 1 : 0);
             D b = r.arg(0);
             D sumI = writesSums ? r.arg(1) : const_cast<D>(s);
             D sumI2 = r.arg(writesSums ? 2 : 1);
             if (status == VTL_STATUS_OK) {
               switch (fit) {
-                case Fit::kLines: status = vtl_GuidedFilterCoeff_calcCoeff(&coeff, d, b, sumI, sumI2, 9, 100); break;
+                case Fit::kLines:
+                  status = vtl_GuidedFilterCoeff_calcCoeff(&coeff, d, b, sumI, sumI2, window, eps2);
+                  break;
                 case Fit::kEpsilonMap:
-                  status =
-                      vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(&coeff, d, b, sumI, sumI2, r.arg(2), 9, 100);
+                  status = vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(&coeff, d, b, sumI, sumI2, r.arg(2), window,
+                                                                            eps2);
                   break;
                 case Fit::kSquares:
-                  status = vtl_GuidedFilterCoeff_calcCoeff_square(&coeff, d, b, sumI, sumI2, 3, 100);
+                  status = vtl_GuidedFilterCoeff_calcCoeff_square(&coeff, d, b, sumI, sumI2, window, eps2);
                   break;
                 case Fit::kFirstStep:
-                  status = vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, d, b, sumI, sumI2, 9, 50);
+                  status = vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, d, b, sumI, sumI2, window, eps1);
                   break;
                 case Fit::kSecondStep:
-                  status = vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, d, b, sumI, sumI2, 9, 50);
+                  status = vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, d, b, sumI, sumI2, window, eps1);
                   if (status == VTL_STATUS_OK)
-                    status = vtl_GuidedFilterCoeff_calcCoeff_second_step(&coeff, d, b, sumI, sumI2, 9, 100);
+                    status = vtl_GuidedFilterCoeff_calcCoeff_second_step(&coeff, d, b, sumI, sumI2, window, eps2);
                   break;
                 case Fit::kTwoSteps:
-                  status = vtl_GuidedFilterCoeff_calcCoeff_two_step(&coeff, d, b, sumI, sumI2, 9, 50, 100);
+                  status = vtl_GuidedFilterCoeff_calcCoeff_two_step(&coeff, d, b, sumI, sumI2, window, eps1, eps2);
                   break;
                 case Fit::kTwoStepsLite:
-                  status = vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(&coeff, d, b, sumI, sumI2, 9, 50, 100);
+                  status = vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(&coeff, d, b, sumI, sumI2, window, eps1, eps2);
                   break;
               }
             }
@@ -1547,6 +1565,651 @@ std::string nameOf(const testing::TestParamInfo<AnyRow>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Operations, testing::ValuesIn(withOddSides(rows())), nameOf<Row>);
 INSTANTIATE_TEST_SUITE_P(Table, OwnedDestinations, testing::ValuesIn(ownedRows()), nameOf<OwnedRow>);
+
+// ---- The smallest sizes, and the ends of the parameters' ranges
+
+/// The guided filter with the parameters given, the map of `execute_with_epsilon_map` the call's first other image.
+vtl_Status guidedWith(R r, D d, S s, int kind, int32_t window, float eps, uint32_t shrink) {
+  vtl_GuidedFilter filter;
+  vtl_construct_GuidedFilter(&filter, r.env);
+  vtl_GuidedFilterParam param;
+  vtl_GuidedFilterParam_setDefault(&param);
+  param.numShrink = shrink;
+  vtl_Status status = vtl_GuidedFilter_init(&filter, s->width, s->height, &param);
+  vtl_Image* src = const_cast<vtl_Image*>(s);
+  if (status == VTL_STATUS_OK) vtl_GuidedFilter_setPel(&filter, r.queue);
+  if (status == VTL_STATUS_OK) {
+    status = kind == 0   ? vtl_GuidedFilter_execute(&filter, d, src, window, eps)
+             : kind == 1 ? vtl_GuidedFilter_execute_square(&filter, d, src, window, eps)
+             : kind == 2 ? vtl_GuidedFilter_execute_two_step(&filter, d, src, window, eps / 2, eps)
+             : kind == 3 ? vtl_GuidedFilter_execute_with_epsilon_map(&filter, d, src, r.arg(0), window, eps)
+                         : vtl_GuidedFilter_execute_two_step_lite(&filter, d, src, window, eps / 2, eps);
+  }
+  vtl_destruct_GuidedFilter(&filter);
+  return status;
+}
+
+std::string numbered(const char* name, double value) {
+  std::ostringstream text;
+  text << name << " " << value;
+  return text.str();
+}
+
+/// Rows at the ends of the ranges that the headers give for parameters that the table's rows fix, and at the sizes
+/// where those ends meet.
+std::vector<Row> parameterEndRows() {
+  std::vector<Row> table;
+  // The Gaussians: no blur, the last sigma of the small filters and the first past them, the chroma's own small
+  // filters (half the luma's sigma) at both ends, sigmas past what a small image holds, one that no number of passes
+  // adds up to, and none at all.
+  for (const double sigma : {0.0, 1.8, 1.81, 3.6, 3.61, 6.0, 10.0, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), -1.0}) {
+    const auto pyramid = [sigma](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, sigma); };
+    const auto wide = [sigma](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, sigma); };
+    table.push_back({numbered("pgaussBlur UINT8 sigma", sigma), U8, U8, pyramid});
+    table.push_back({numbered("pgaussBlur NV12 sigma", sigma), NV12, NV12, pyramid});
+    table.push_back({numbered("pgaussBlur NV21 from NV12 sigma", sigma), NV12, NV21, pyramid});
+    table.push_back({numbered("pgaussBlur YUV422_SEMIPLANAR from NV12 sigma", sigma), NV12, NV16, pyramid});
+    table.push_back({numbered("pgaussBlur YVU422_SEMIPLANAR from NV12 sigma", sigma), NV12, NV61, pyramid});
+    table.push_back({numbered("pgaussBlur FLOAT sigma", sigma), F32, F32, pyramid});
+    table.push_back({numbered("gaussBlur2 UINT8 sigma", sigma), U8, U8, wide});
+    table.push_back({numbered("gaussBlur2 NV12 sigma", sigma), NV12, NV12, wide});
+    table.push_back({numbered("gaussBlur2 UINT16 sigma", sigma), U16, U16, wide});
+    table.push_back({numbered("gaussBlur2 RGB888 sigma", sigma), RGB, RGB, wide});
+  }
+  // NV12 blurred into NV12 from a taller source, with a destination side of 1.
+  for (const double sigma : {6.0, 10.0}) {
+    table.push_back({numbered("pgaussBlur NV12 40x1 from 40x24 sigma", sigma),
+                     NV12,
+                     NV12,
+                     [sigma](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, sigma); },
+                     {},
+                     kWidth,
+                     1});
+  }
+  for (const double sigma : {0.0, 100.0}) {
+    table.push_back({numbered("filterGaussianBlur7x7_uint8 sigma", sigma), U8, U8, [sigma](R r, D d, S s) {
+                       return vtl_ImageProc_filterGaussianBlur7x7_uint8(r.proc, d, s, sigma);
+                     }});
+    table.push_back({numbered("filterGaussianBlur3x3_uint16 sigma", sigma), U16, U16, [sigma](R r, D d, S s) {
+                       return vtl_ImageProc_filterGaussianBlur3x3_uint16(r.proc, d, s, sigma);
+                     }});
+    table.push_back({numbered("ImageFunc_blur_uint8 sigma", sigma), U8, U8, [sigma](R r, D d, S s) {
+                       return vtl_ImageStab4ImageFunc_blur_uint8(r.pool, r.env, d, s, sigma);
+                     }});
+  }
+  // Box windows: the smallest, an even one, and one larger than any image here.
+  for (const int32_t k : {0, 1, 2, 101}) {
+    table.push_back(
+        {numbered("boxBlur k", k), U8, U8, [k](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, k); }});
+    table.push_back({numbered("boxBlur NV12 k", k), NV12, NV12,
+                     [k](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, k); }, lumaOnly({})});
+    table.push_back({numbered("boxBlur2 NV12 k", k), NV12, NV12,
+                     [k](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, k); }});
+    table.push_back({numbered("boxBlur2 RGB888 k", k), RGB, RGB,
+                     [k](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, k); }});
+    table.push_back({numbered("boxBlur2_pass1_uint8 k", k),
+                     U8,
+                     U16,
+                     [k](R r, D d, S s) { return vtl_ImageProc_boxBlur2_pass1_uint8(r.proc, d, s, k); },
+                     {},
+                     kHeight,
+                     kWidth});
+    table.push_back({numbered("boxSum INT32 k", k), I32, I32,
+                     [k](R r, D d, S s) { return vtl_ImageProc_boxSum(r.proc, d, s, k); }});
+    table.push_back({numbered("boxSum2 FLOAT kx", k), F32, F32,
+                     [k](R r, D d, S s) { return vtl_ImageProc_boxSum2(r.proc, d, s, k, 1); }});
+    table.push_back({numbered("box_blur_u8 wx", k),
+                     U8,
+                     U8,
+                     [k](R r, D d, S s) { return box_blur_u8(d, s, r.arg(0), r.arg(1), k, 101 - k, r.queue); },
+                     {},
+                     0,
+                     0,
+                     {temporary("tmp", U8, true), temporary("colSum", U16, true, 0, 1)}});
+    table.push_back({numbered("sum_hori_u8_to_u16 r", k), U8, U16,
+                     [k](R r, D d, S s) { return sum_hori_u8_to_u16(d, s, k, r.queue); }});
+    table.push_back({numbered("sum_vert_u16_to_u32 r", k), U16, I32,
+                     [k](R r, D d, S s) { return sum_vert_u16_to_u32(d, s, k, r.queue); }});
+    table.push_back({numbered("sum_sqre_u8_to_u16 r", k),
+                     U8,
+                     U16,
+                     [k](R r, D d, S s) { return sum_sqre_u8_to_u16(d, s, r.arg(0), k, r.queue); },
+                     {},
+                     0,
+                     0,
+                     {temporary("tmp", U16, true)}});
+    table.push_back(
+        {numbered("sum_diag_u8_to_u16 r", k), U8, U16, [k](R, D d, S s) { return sum_diag_u8_to_u16(d, s, k); }});
+    table.push_back(
+        {numbered("sum_anti_u16_to_u32 r", k), U16, I32, [k](R, D d, S s) { return sum_anti_u16_to_u32(d, s, k); }});
+  }
+  // From RGB888 into RGB161616 a box sum ends at 15, and box_blur_u8's 16-bit column sums at 257 rows.
+  for (const int32_t k : {15, 16}) {
+    table.push_back({numbered("boxSum RGB161616 from RGB888 k", k), RGB, RGB16,
+                     [k](R r, D d, S s) { return vtl_ImageProc_boxSum(r.proc, d, s, k); }});
+  }
+  for (const int32_t wy : {257, 258}) {
+    table.push_back({numbered("box_blur_u8 wy", wy),
+                     U8,
+                     U8,
+                     [wy](R r, D d, S s) { return box_blur_u8(d, s, r.arg(0), r.arg(1), 1, wy, r.queue); },
+                     {},
+                     0,
+                     0,
+                     {temporary("tmp", U8, true), temporary("colSum", U16, true, 0, 1)}});
+  }
+  // The guided filter: a window that only copies, the largest and one past it, an epsilon that only copies, no shrink,
+  // the most and one past it.
+  struct Guided {
+    int32_t window;
+    float eps;
+    uint32_t shrink;
+  };
+  for (const Guided& at : {Guided{1, 100, 1},
+                           {2, 100, 1},
+                           {VTL_GUIDED_FILTER_MAX_WINDOW, 100, 1},
+                           {VTL_GUIDED_FILTER_MAX_WINDOW + 1, 100, 1},
+                           {9, 0, 1},
+                           {9, 100, 0},
+                           {9, 100, 2},
+                           {9, 100, 3}}) {
+    const std::string where = " window " + std::to_string(at.window) + " eps " + std::to_string(int(at.eps)) +
+                              " shrink " + std::to_string(at.shrink);
+    const char* const names[] = {"GuidedFilter_execute", "GuidedFilter_execute_square", "GuidedFilter_execute_two_step",
+                                 "GuidedFilter_execute_with_epsilon_map", "GuidedFilter_execute_two_step_lite"};
+    for (int kind = 0; kind < 5; ++kind) {
+      const std::string name = names[kind];
+      Row row = {name + where, U8, U8,
+                 [kind, at](R r, D d, S s) { return guidedWith(r, d, s, kind, at.window, at.eps, at.shrink); }};
+      if (kind == 3) row.arguments = {stretched("epsilon map", false)};
+      if (kind == 2 && at.shrink == 0) {
+        // Without shrinking, the smoothed guide replaces the source's rectangle: the call gets a copy, which it may
+        // write. After a refusal the copy must still be the source's pixels, and gets back what it held.
+        row.arguments = {temporary("copy of the source", U8, true)};
+        row.operation = [at](R r, D d, S s) {
+          const TestImage held(*r.arg(0), 0);
+          vtl_Status status = vtl_Image_copy(r.arg(0), s);
+          if (status == VTL_STATUS_OK) status = guidedWith(r, d, r.arg(0), 2, at.window, at.eps, at.shrink);
+          if (status != VTL_STATUS_OK && samePixels(*r.arg(0), *s)) {
+            EXPECT_OK(vtl_Image_copy(r.arg(0), &held));
+          }
+          return status;
+        };
+      }
+      table.push_back(std::move(row));
+    }
+    table.push_back({"GuidedFilter_execute NV12" + where, NV12, NV12,
+                     [at](R r, D d, S s) { return guidedWith(r, d, s, 0, at.window, at.eps, at.shrink); },
+                     firstPlanes({})});
+  }
+  // The coefficients on a grid of the images' size, at the table's window and at the ends of the windows' range.
+  for (const int32_t window : {0, 1, 101}) {
+    const std::string of = window ? " window " + std::to_string(window) : "";
+    for (const auto& [fit, name] : std::initializer_list<std::pair<Fit, const char*>>{
+             {Fit::kLines, "GuidedFilterCoeff_calcCoeff"},
+             {Fit::kEpsilonMap, "GuidedFilterCoeff_calcCoeff_with_epsilon_map"},
+             {Fit::kSquares, "GuidedFilterCoeff_calcCoeff_square from block sums"},
+             {Fit::kFirstStep, "GuidedFilterCoeff_calcCoeff_first_step"},
+             {Fit::kSecondStep, "GuidedFilterCoeff_calcCoeff_second_step after the first"},
+             {Fit::kTwoSteps, "GuidedFilterCoeff_calcCoeff_two_step"},
+             {Fit::kTwoStepsLite, "GuidedFilterCoeff_calcCoeff_two_step_lite from block sums"}}) {
+      table.push_back(coefficients((name + (" on the images' grid" + of)).c_str(), fit,
+                                   {.window = window, .gridOfDestination = true}));
+    }
+  }
+  for (const float eps1 : {50.0f, 100.0f}) {
+    table.push_back(
+        coefficients(numbered("GuidedFilterCoeff_calcCoeff_two_step_lite on the images' grid eps", eps1).c_str(),
+                     Fit::kTwoStepsLite, {.eps1 = eps1, .eps2 = eps1, .gridOfDestination = true}));
+  }
+  // Shifts modulo 32 either way; a range of the samples themselves, or of one value.
+  for (const int32_t count : {-33, -31, 0, 31, 32}) {
+    table.push_back({numbered("n_shift UINT16 from NV12 by", count), NV12, U16,
+                     [count](R r, D d, S s) { return vtl_ImageProc_n_shift(r.proc, d, s, count); }});
+  }
+  for (const float high : {-100.0f, 100.0f}) {
+    table.push_back({numbered("ImageFloat_toUint8 from 100 to", high), F32, U8,
+                     [high](R r, D d, S s) { return vtl_ImageProc_ImageFloat_toUint8(r.proc, d, s, 100, high); }});
+  }
+  // The denoisers: a mode of 0, the last and one past it; a level of 0, the last that counts and one past it.
+  for (const uint32_t mode : {0u, 4u, 5u}) {
+    table.push_back(
+        {numbered("denoiseYPEL NV12 mode", mode),
+         NV12,
+         NV12,
+         [mode](R r, D d, S s) { return vtl_ImageStab4Denoiser_denoiseYPEL(r.queue, d, s, r.arg(0), mode, 4, 40); },
+         lumaOnly({}),
+         0,
+         0,
+         {image("map", U8)}});
+  }
+  for (const double level : {0.0, 255.0, 256.0}) {
+    table.push_back(
+        {numbered("removeSpikePEL level", level),
+         U8,
+         U8,
+         [level](R r, D d, S s) { return vtl_ImageStab4Denoiser_removeSpikePEL(r.queue, d, s, r.arg(0), level); },
+         {},
+         0,
+         0,
+         {image("map", U8)}});
+  }
+  // The tracker's shrink at a ratio of 1 and of a whole source side, over the whole source, and at a fraction.
+  for (const int32_t ratio : {1 << 15, 3 << 14, 40 << 15}) {
+    const auto reduce = [ratio](R r, D d, S s) {
+      const vtl_Rect roi = {0, 0, s->width, s->height};
+      return vtl_FeatTrackerUtil_shrinkImage(d, s, &roi, ratio, r.pool);
+    };
+    const int side = std::max(1, kWidth * 32768 / ratio), rows = std::max(1, kHeight * 32768 / ratio);
+    table.push_back(
+        {numbered("FeatTrackerUtil_shrinkImage NV12 at the ratio", ratio / 32768.0), NV12, U8, reduce, {}, side, rows});
+    // A whole ratio of a source without a luma plane makes the destination anew: an owned image, not this table's.
+    if (ratio % 32768 == 0) continue;
+    table.push_back(
+        {numbered("FeatTrackerUtil_shrinkImage YUYV at the ratio", ratio / 32768.0), YUYV, U8, reduce, {}, side, rows});
+  }
+  // A table's length: up to 32 writes nothing, up to 256 counts, and past it is refused.
+  for (const int32_t length : {0, 32, 33, 256, 257}) {
+    table.push_back({numbered("table length", length), U8, U8,
+                     [length](R r, D d, S s) { return vtl_ImageProc_table(r.proc, d, s, kLut, length); }});
+  }
+  // An unsharp mask's amount, held to 16 signed bits.
+  for (const int32_t amount : {-32768, 0, 32767, 40000}) {
+    table.push_back({numbered("filterSharpen NV12 amount", amount), NV12, NV12,
+                     [amount](R r, D d, S s) { return vtl_ImageProc_filterSharpen(r.proc, d, s, amount); },
+                     lumaOnly({})});
+  }
+  // The engine's sharpening with no amount, no blur and all of the difference taken for noise.
+  struct Sharpening {
+    double sigma, amount, coring;
+  };
+  for (const Sharpening at : {Sharpening{0, 300, 2}, {1, 0, 2}, {1, 300, 255}}) {
+    table.push_back({"ImageFunc_adaSharp5x5_uint8_withmap sigma " + std::to_string(int(at.sigma)) + " amount " +
+                         std::to_string(int(at.amount)) + " coring " + std::to_string(int(at.coring)),
+                     U8,
+                     U8,
+                     [at](R r, D d, S s) {
+                       return vtl_ImageStab4ImageFunc_adaSharp5x5_uint8_withmap(r.pool, r.env, d, s, r.arg(0), at.sigma,
+                                                                                2, at.amount, at.coring);
+                     },
+                     {},
+                     0,
+                     0,
+                     {image("map", U8)}});
+  }
+  // The in-place denoiser: no spike pass, no passes, a negative count, the most and one past it, a centre weight of 0.
+  struct InPlace {
+    int32_t spike, yPasses, uvPasses, centre;
+  };
+  for (const InPlace& at : {InPlace{0, 2, 1, 4},
+                            {40, -1, -1, 4},
+                            {40, 0, 0, 0},
+                            {40, 2, VTL_DENOISER_MAX_PASSES + 1, 4},
+                            {40, VTL_DENOISER_MAX_PASSES + 1, 1, 4}}) {
+    table.push_back({"Denoiser_denoiseInplace spike " + std::to_string(at.spike) + " passes " +
+                         std::to_string(at.yPasses) + " and " + std::to_string(at.uvPasses) + " centre " +
+                         std::to_string(at.centre),
+                     U8,
+                     NV12,
+                     [at](R r, D d, S s) {
+                       static const uint32_t modes[VTL_DENOISER_MAX_PASSES + 1] = {1, 3};
+                       const double levels[3] = {255, 0, 255};
+                       return vtl_ImageStab4Denoiser_denoiseInplace(r.queue, r.env, d, s, at.spike, modes, at.yPasses,
+                                                                    at.centre, at.uvPasses, levels);
+                     },
+                     {}});
+  }
+  // The second denoiser: each radius, count of points and number of passes at the ends of its range and past them,
+  // the last pass of a kind the one out of range, so that a pass before it could already have run. The frames are of
+  // the table's size, the map of a byte for each block of 8 x 8 pixels.
+  struct Second {
+    const char* name;
+    void (*set)(vtl_ImageStab4Denoiser2Params&);
+  };
+  const Second seconds[] = {
+      {"no passes", [](vtl_ImageStab4Denoiser2Params& p) { p.y_nr_times = p.c_nr_times = 0; }},
+      {"radius 0 and 21", [](vtl_ImageStab4Denoiser2Params& p) { p.y_radius[1] = 0, p.c_radius[1] = 21; }},
+      {"luma radius 22", [](vtl_ImageStab4Denoiser2Params& p) { p.y_radius[1] = 22; }},
+      {"chroma radius 22", [](vtl_ImageStab4Denoiser2Params& p) { p.c_radius[1] = 22; }},
+      {"luma radius -1", [](vtl_ImageStab4Denoiser2Params& p) { p.y_radius[1] = -1; }},
+      {"points 0 and 24", [](vtl_ImageStab4Denoiser2Params& p) { p.y_points[1] = 0, p.c_points[1] = 24; }},
+      {"luma points 28", [](vtl_ImageStab4Denoiser2Params& p) { p.y_points[1] = 28; }},
+      {"chroma points 6", [](vtl_ImageStab4Denoiser2Params& p) { p.c_points[1] = 6; }},
+      {"the most passes",
+       [](vtl_ImageStab4Denoiser2Params& p) { p.y_nr_times = p.c_nr_times = VTL_DENOISER2_MAX_PASSES; }},
+      {"a luma pass too many", [](vtl_ImageStab4Denoiser2Params& p) { p.y_nr_times = VTL_DENOISER2_MAX_PASSES + 1; }},
+      {"a chroma pass too many", [](vtl_ImageStab4Denoiser2Params& p) { p.c_nr_times = VTL_DENOISER2_MAX_PASSES + 1; }},
+      {"levels 0 and 255, strength 0 and 128",
+       [](vtl_ImageStab4Denoiser2Params& p) {
+         p.y_level[0] = 0, p.y_level[1] = 255, p.c_level[1] = 255, p.y_strength[0] = 0, p.y_strength[1] = 128;
+       }},
+      {"sharpened, no saturation",
+       [](vtl_ImageStab4Denoiser2Params& p) {
+         p.sharpness = 100, p.sharpness_sigma1 = 1, p.sharpness_sigma2 = 2, p.sharpness_coring = 2, p.saturation = 0;
+       }},
+  };
+  for (const Second& second : seconds) {
+    table.push_back({std::string("Denoiser2_reduceNoise ") + second.name,
+                     U8,
+                     NV12,
+                     [set = second.set](R r, D d, S s) {
+                       vtl_ImageStab4Denoiser2 denoiser;
+                       vtl_construct_ImageStab4Denoiser2(&denoiser, r.env);
+                       denoiser.executor = r.pool;
+                       vtl_ImageStab4Denoiser2_setPel(&denoiser, r.queue);
+                       vtl_ImageStab4Denoiser2Params params = {};
+                       params.spike_noise_level = 20;
+                       params.y_nr_times = params.c_nr_times = 2;
+                       for (int i = 0; i < VTL_DENOISER2_MAX_PASSES; ++i) {
+                         params.y_radius[i] = params.c_radius[i] = 2;
+                         params.y_points[i] = params.c_points[i] = 8;
+                         params.y_center_weight[i] = params.c_center_weight[i] = 4;
+                         params.y_level[i] = params.c_level[i] = 30;
+                         params.y_strength[i] = 64;
+                       }
+                       params.saturation = 1100;
+                       set(params);
+                       return vtl_ImageStab4Denoiser2_reduceNoise(&denoiser, d, r.arg(0), s, &params);
+                     },
+                     {},
+                     kWidth,
+                     kHeight,
+                     {{.name = "source frame", .format = NV12, .written = true, .refusesSharing = false}},
+                     kWidth / 8,
+                     kHeight / 8});
+  }
+  // Maps at the ends of what a homography may be: all to one point, far outside, mirrored, through the horizon, a
+  // last term of 0 and one that is not finite.
+  struct Motion {
+    const char* name;
+    std::array<double, 9> m;
+  };
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const Motion motions[] = {
+      {"to one point", {0, 0, 3, 0, 0, 2, 0, 0, 1}},
+      {"far outside", {1, 0, 1e9, 0, 1, -1e9, 0, 0, 1}},
+      {"mirrored", {-1, 0, 39, 0, -1, 23, 0, 0, 1}},
+      {"through the horizon", {1, 0, 0, 0, 1, 0, 0.05, 0.05, -1}},
+      {"with a last term of 0", {1, 0, 0, 0, 1, 0, 0.01, 0, 0}},
+      {"not finite", {nan, 0, inf, 0, 1, 0, 0, 0, 1}},
+  };
+  for (const Motion& motion : motions) {
+    const auto m = motion.m;
+    const std::string by = std::string(" ") + motion.name;
+    table.push_back(
+        {"render NV12" + by, NV12, NV12, [m](R r, D d, S s) { return vtl_ImageProc_render(r.proc, d, s, m.data()); }});
+    table.push_back(
+        {"render INT32" + by, I32, I32, [m](R r, D d, S s) { return vtl_ImageProc_render(r.proc, d, s, m.data()); }});
+    table.push_back({"render_wParam RGB888" + by, RGB, RGB, [m](R r, D d, S s) {
+                       const vtl_ImageProcRenderParam param = {1, 1, 1, 0};
+                       return vtl_ImageProc_render_wParam(r.proc, &param, d, s, m.data());
+                     }});
+    table.push_back({"ImageFunc_render NV12" + by, NV12, NV12,
+                     [m](R r, D d, S s) { return vtl_ImageStab4ImageFunc_render(r.queue, r.env, d, s, m.data()); }});
+    table.push_back({"ImageFunc_accumWithLuminanceCorrection" + by, NV12, NV12, [m](R r, D d, S s) {
+                       return vtl_ImageStab4ImageFunc_accumWithLuminanceCorrection(r.pool, r.env, d, s, nullptr,
+                                                                                   nullptr, m.data());
+                     }});
+    table.push_back(
+        {"ImageFunc_renderAccum" + by,
+         NV12,
+         NV12,
+         [m](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum(r.queue, r.env, d, s, m.data(), r.arg(0)); },
+         {},
+         0,
+         0,
+         {stretched("ratio map")}});
+    table.push_back(
+        {"ImageFunc_renderAccum2" + by,
+         NV12,
+         NV12,
+         [m](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum2(r.queue, r.env, d, s, m.data(), r.arg(0)); },
+         {},
+         0,
+         0,
+         {stretched("ratio map")}});
+  }
+  // From RGB888 a box sum of two sides ends at 25 each.
+  for (const int32_t k : {25, 26}) {
+    table.push_back({numbered("boxSum2 RGB161616 from RGB888 kx", k), RGB, RGB16,
+                     [k](R r, D d, S s) { return vtl_ImageProc_boxSum2(r.proc, d, s, k, 1); }});
+    table.push_back({numbered("boxSum2 RGB161616 from RGB888 ky", k), RGB, RGB16,
+                     [k](R r, D d, S s) { return vtl_ImageProc_boxSum2(r.proc, d, s, 1, k); }});
+  }
+  // Enhancement that only copies, whose curve is a slope, and whose shares of black and white are none and all.
+  struct Enhancing {
+    int32_t gamma;
+    uint8_t low, high;
+  };
+  for (const Enhancing at : {Enhancing{0, 2, 98}, {1, 2, 98}, {120, 0, 100}, {120, 100, 0}, {120, 255, 255}}) {
+    const std::string where =
+        " gamma " + std::to_string(at.gamma) + " shares " + std::to_string(at.low) + " and " + std::to_string(at.high);
+    for (const vtl_ImageFormat format : {NV12, YUYV}) {
+      table.push_back({"enhanceImage_process " + std::string(format == NV12 ? "NV12" : "YUYV") + where, format, format,
+                       [at](R r, D d, S s) {
+                         const vtl_ImageProcEnhanceParam param = {100,   100,   100,    at.gamma, 1 << 15,
+                                                                  30000, 36000, at.low, at.high};
+                         return vtl_ImageProc_enhanceImage_process(r.proc, d, s, &param);
+                       }});
+    }
+  }
+  // The guided filter on a part of the image: a pixel, the last one, a row, a column, a sliver at the right edge that
+  // is widened to whole blocks, and all but the border; each with the most shrinking and with none.
+  const vtl_Rect parts[] = {{0, 0, 1, 1},  {39, 23, 40, 24}, {0, 0, 40, 1},
+                            {0, 0, 1, 24}, {37, 0, 40, 24},  {1, 1, 39, 23}};
+  for (const vtl_Rect& part : parts) {
+    for (const uint32_t shrink : {0u, 2u}) {
+      const std::string where = " on {" + std::to_string(part.left) + ", " + std::to_string(part.top) + ", " +
+                                std::to_string(part.right) + ", " + std::to_string(part.bottom) + "} shrink " +
+                                std::to_string(shrink);
+      table.push_back({"GuidedFilter_execute" + where, U8, U8, [part, shrink](R r, D d, S s) {
+                         vtl_GuidedFilter filter;
+                         vtl_construct_GuidedFilter(&filter, r.env);
+                         vtl_GuidedFilterParam param;
+                         vtl_GuidedFilterParam_setDefault(&param);
+                         param.numShrink = shrink;
+                         vtl_Status status = vtl_GuidedFilter_init(&filter, s->width, s->height, &param);
+                         if (status == VTL_STATUS_OK) vtl_GuidedFilter_setPel(&filter, r.queue);
+                         if (status == VTL_STATUS_OK) status = vtl_GuidedFilter_setRect(&filter, &part);
+                         if (status == VTL_STATUS_OK)
+                           status = vtl_GuidedFilter_execute(&filter, d, const_cast<D>(s), 9, 100);
+                         vtl_destruct_GuidedFilter(&filter);
+                         return status;
+                       }});
+    }
+  }
+  // Corner points: no point, one, more than the image holds; the least border, one under it and one past the image;
+  // a window other than 4.
+  struct Corners {
+    int32_t max, border, window;
+  };
+  for (const Corners at :
+       {Corners{0, 4, 4}, {1, 4, 4}, {1000, 4, 4}, {32, 2, 4}, {32, 1, 4}, {32, 40, 4}, {32, 4, 3}}) {
+    const std::string where = " max " + std::to_string(at.max) + " border " + std::to_string(at.border) + " window " +
+                              std::to_string(at.window);
+    for (const int32_t subdivide : {0, 1}) {
+      table.push_back(
+          reader(("calcFeatPntList" + where + (subdivide ? " subdivided" : "")).c_str(), U8,
+                 [at, subdivide](R r, S s, std::vector<int32_t>& words) {
+                   vtl_FeatPntList list;
+                   vtl_construct_FeatPntList(&list, std::max(at.max, 1), r.env);
+                   return pointsOf(
+                       list, vtl_calcFeatPntList(&list, s, at.max, at.border, subdivide, 1 << 15, at.window), words);
+                 }));
+      table.push_back(reader(("FeatTrackerFeatPntList_calc" + where + (subdivide ? " subdivided" : "")).c_str(), U8,
+                             [at, subdivide](R r, S s, std::vector<int32_t>& words) {
+                               vtl_FeatPntList list;
+                               vtl_construct_FeatPntList(&list, std::max(at.max, 1), r.env);
+                               return pointsOf(list,
+                                               vtl_FeatTrackerFeatPntList_calc(&list, s, at.max, at.border, subdivide,
+                                                                               1 << 15, at.window, r.pool),
+                                               words);
+                             }));
+    }
+  }
+  // A response's point in a cell of one sample, the last one, the whole response, at a step of 1 and of more than the
+  // response, weak points rejected.
+  const vtl_Rect cells[] = {{0, 0, 1, 1}, {39, 23, 40, 24}, {0, 0, 40, 24}};
+  for (const vtl_Rect& cell : cells) {
+    for (const int32_t step : {1, 64}) {
+      table.push_back(
+          reader(("FeatPntList_addFeatPnt in {" + std::to_string(cell.left) + ", " + std::to_string(cell.top) + ", " +
+                  std::to_string(cell.right) + ", " + std::to_string(cell.bottom) + "} step " + std::to_string(step))
+                     .c_str(),
+                 I32, [cell, step](R r, S s, std::vector<int32_t>& words) {
+                   vtl_FeatPntList list;
+                   vtl_construct_FeatPntList(&list, 4, r.env);
+                   const vtl_Status added = vtl_FeatPntList_addFeatPnt(&list, &cell, s, step, 1, 1 << 15);
+                   words.push_back(static_cast<int32_t>(added));
+                   return pointsOf(list, (added & VTL_STATUS_FAILURE) ? added : VTL_STATUS_OK, words);
+                 }));
+    }
+  }
+  for (const int32_t step : {1, 12, 13}) {
+    table.push_back(reader(numbered("FeatPntList_div of the whole response step", step).c_str(), I32,
+                           [step](R r, S s, std::vector<int32_t>& words) {
+                             vtl_FeatPntList list;
+                             vtl_construct_FeatPntList(&list, 8, r.env);
+                             vtl_FeatPnt whole = {0, 0, s->width, s->height, 3, 3};
+                             whole.strength = 200;
+                             vtl_FeatPntList_add(&list, &whole);
+                             return pointsOf(list, vtl_FeatPntList_div(&list, 0, s, step, 1 << 15), words);
+                           }));
+  }
+  // Converters of a rectangle in its place: a pixel at an odd place and at the last, a column off the left edge, each
+  // moved to whole chroma samples unless it ends at the destination's edge.
+  const vtl_Rect rects[] = {{0, 0, 1, 1}, {3, 1, 4, 2}, {39, 23, 40, 24}, {1, 0, 40, 24}};
+  struct RectConversion {
+    const char* name;
+    RectConverter convert;
+    vtl_ImageFormat from, to;
+  };
+  const RectConversion conversions[] = {
+      {"ImageRgb888_toYuv420Semiplanar_withRect", vtl_ImageRgb888_toYuv420Semiplanar_withRect, RGB, NV12},
+      {"ImageRgb888_toYuv420Planar_withRect", vtl_ImageRgb888_toYuv420Planar_withRect, RGB, I420},
+      {"ImageRgb888_toYuv422Interleaved_withRect", vtl_ImageRgb888_toYuv422Interleaved_withRect, RGB, YUYV},
+      {"ImageRgb888_toYuv422Semiplanar_withRect", vtl_ImageRgb888_toYuv422Semiplanar_withRect, RGB, NV16},
+      {"ImageRgb888_toRgb565_withRect", vtl_ImageRgb888_toRgb565_withRect, RGB, RGB565},
+      {"ImageYuv420Semiplanar_toRgb888_withRect", vtl_ImageYuv420Semiplanar_toRgb888_withRect, NV12, RGB},
+      {"ImageYuv420Planar_toRgb888_withRect", vtl_ImageYuv420Planar_toRgb888_withRect, I420, RGB},
+      {"ImageYvu420Semiplanar_toUint8888_withRect", vtl_ImageYvu420Semiplanar_toUint8888_withRect, NV21, RGBA},
+      {"Image_conv_toYuv420Semiplanar_withRect", vtl_Image_conv_toYuv420Semiplanar_withRect, RGB, NV12},
+  };
+  for (const RectConversion& conversion : conversions) {
+    for (const vtl_Rect& rect : rects) {
+      table.push_back({std::string(conversion.name) + " in {" + std::to_string(rect.left) + ", " +
+                           std::to_string(rect.top) + ", " + std::to_string(rect.right) + ", " +
+                           std::to_string(rect.bottom) + "}",
+                       conversion.from, conversion.to, [convert = conversion.convert, rect](R, D d, S s) {
+                         vtl_Rect moved = rect;
+                         return convert(d, s, &moved);
+                       }});
+    }
+  }
+  // A shrink from a side of 1 into a larger destination, and into one larger from a larger source.
+  const auto shrink = [](R r, D d, S s) { return vtl_ImageProc_shrinkImage(r.proc, d, s); };
+  table.push_back({"shrinkImage NV12 11x1 into 43x19", NV12, NV12, shrink, {}, 43, 19, {}, 11, 1});
+  table.push_back({"shrinkImage NV12 1x92 into 35x89", NV12, NV12, shrink, {}, 35, 89, {}, 1, 92});
+  table.push_back({"shrinkImage UINT8 8x8 into 12x12", U8, U8, shrink, {}, 12, 12, {}, 8, 8});
+  return table;
+}
+
+/// A size that a row gives beside its source's, for a source side of `side` in place of the row's `rowSide`: scaled
+/// alike, rounded up, and at least 1.
+int scaledSide(int given, int side, int rowSide) { return std::max(1, (given * side + rowSide - 1) / rowSide); }
+
+/// The sides, of the source, that every row is run at besides its own: a square of 1, 2 and 3 pixels, a line each way,
+/// and two rows.
+constexpr std::pair<int, int> kSmallSides[] = {{1, 1}, {2, 2}, {3, 3}, {11, 1}, {1, 11}, {12, 2}};
+
+class SmallSizes : public testing::TestWithParam<Row> {};
+
+// Every row at its own size and at the smallest ones, with each plane against a page that cannot be read: a refusal
+// writes nothing, and a success gives the same bytes on every layout, with and without workers. The destination and
+// the other images that a row sizes beside the source are scaled alike, a transposing row's sides exchanged. Rows whose
+// operation fixes a rectangle, points or a grid of the table's size (partialCopy, the tracker's shrinks and point
+// lists, render_with4Points, the coefficients) are refused at the small sizes, which tries only that refusal; the rows
+// at the parameters' ends give the coefficients and the tracker's shrink a grid and a rectangle of the images' size.
+TEST_P(SmallSizes, TakeOrRefuseThemWithNothingElseWritten) {
+  const Row& row = GetParam();
+  const int rowDstWidth = row.dstWidth ? row.dstWidth : row.srcWidth;
+  const int rowDstHeight = row.dstHeight ? row.dstHeight : row.srcHeight;
+  // The other images follow the destination as the row sizes them beside its own.
+  const auto run = [&](int width, int height, int dstWidth, int dstHeight) {
+    std::vector<Shape> args;
+    for (const Argument& argument : row.arguments) {
+      args.push_back({argument.width ? scaledSide(argument.width, dstWidth, rowDstWidth) : dstWidth,
+                      argument.height ? scaledSide(argument.height, dstHeight, rowDstHeight) : dstHeight,
+                      argument.format, argument.written});
+    }
+    expectSoundAtEdges(row.operation, {dstWidth, dstHeight, row.dstFormat}, {width, height, row.srcFormat}, args,
+                       row.rules.writtenPlanes);
+  };
+  const bool transposes =
+      row.dstWidth == row.srcHeight && row.dstHeight == row.srcWidth && row.dstWidth != row.dstHeight;
+  run(row.srcWidth, row.srcHeight, rowDstWidth, rowDstHeight);
+  for (const auto& [width, height] : kSmallSides) {
+    if (transposes) {
+      run(width, height, height, width);
+    } else {
+      run(width, height, row.dstWidth ? scaledSide(row.dstWidth, width, row.srcWidth) : width,
+          row.dstHeight ? scaledSide(row.dstHeight, height, row.srcHeight) : height);
+    }
+    // Where another destination size may be taken, a small source into the row's own destination, and the row's own
+    // source into a small destination.
+    if (row.rules.sizes == Sizes::kOne) continue;
+    run(width, height, rowDstWidth, rowDstHeight);
+    run(row.srcWidth, row.srcHeight, width, height);
+  }
+}
+
+/// The table, and the rows at the ends of the parameters' ranges.
+std::vector<Row> withParameterEnds(std::vector<Row> table) {
+  for (Row& row : parameterEndRows()) table.push_back(std::move(row));
+  return table;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SmallSizes, testing::ValuesIn(withParameterEnds(rows())), nameOf<Row>);
+
+/// The owned destinations' rows at the ends of their factors' range: the smallest, one under it, and one larger than
+/// any source here.
+std::vector<OwnedRow> withOwnedParameterEnds(std::vector<OwnedRow> table) {
+  // The corner response at a step of 1 and of more than the image, the least border, one under it and one past the
+  // image, and a window other than 4.
+  struct Response {
+    int32_t step, border, window;
+  };
+  for (const Response at : {Response{1, 2, 4}, {64, 2, 4}, {2, 1, 4}, {2, 60, 4}, {2, 2, 3}}) {
+    table.push_back({"calcFeatImage step " + std::to_string(at.step) + " border " + std::to_string(at.border) +
+                         " window " + std::to_string(at.window),
+                     U8, I32, [at](R, D d, S s) { return vtl_calcFeatImage(d, s, at.step, at.border, at.window); }});
+  }
+  for (const int32_t factor : {0, 1, 64}) {
+    const std::string by = " by " + std::to_string(factor);
+    table.push_back(shrink(("Image_toYUint8Shrink NV12" + by).c_str(), vtl_Image_toYUint8Shrink, NV12, factor));
+    table.push_back(shrink(("ImageBayer10M8L2Packed_toYUint8Shrink" + by).c_str(),
+                           vtl_ImageBayer10M8L2Packed_toYUint8Shrink, PACKED10, factor));
+    table.push_back(shrink(("ImageYuv422Interleaved_toYUint8Shrink" + by).c_str(),
+                           vtl_ImageYuv422Interleaved_toYUint8Shrink, YUYV, factor));
+    table.push_back(shrink(("ImageRgb888_toYUint8Shrink" + by).c_str(), vtl_ImageRgb888_toYUint8Shrink, RGB, factor));
+  }
+  return table;
+}
+
+class OwnedSmallSizes : public testing::TestWithParam<OwnedRow> {};
+
+// Every owned destination's row at the table's size and at the smallest ones, from a source against a page that cannot
+// be read: a refusal makes no destination, and a success gives the same pixels every time.
+TEST_P(OwnedSmallSizes, TakeOrRefuseThemWithNothingElseWritten) {
+  const OwnedRow& row = GetParam();
+  expectOwnedSoundAtEdges(row.operation, {kWidth, kHeight, row.srcFormat}, row.dstFormat);
+  for (const auto& [width, height] : kSmallSides)
+    expectOwnedSoundAtEdges(row.operation, {width, height, row.srcFormat}, row.dstFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnedSmallSizes, testing::ValuesIn(withOwnedParameterEnds(ownedRows())),
+                         nameOf<OwnedRow>);
 
 }  // namespace
 }  // namespace vtl::test

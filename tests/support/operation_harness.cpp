@@ -1096,4 +1096,9 @@ void expectOnSheet(Outcome outcome, const Operation& operation, Sheet& sheet, co
   }
 }
 
+vtl_Status runOnRig(const Operation& operation, bool withWorkers, vtl_Image& dst, vtl_Image& src,
+                    std::span<vtl_Image* const> args) {
+  return rig().run(operation, withWorkers, dst, src, args);
+}
+
 }  // namespace vtl::test

@@ -188,4 +188,8 @@ class Sheet {
 void expectOnSheet(Outcome outcome, const Operation& operation, Sheet& sheet, const vtl_Image& dst,
                    const vtl_Image& src);
 
+/// Runs `operation` once on the harness's heap, without or with its workers, and expects no byte leaked.
+vtl_Status runOnRig(const Operation& operation, bool withWorkers, vtl_Image& dst, vtl_Image& src,
+                    std::span<vtl_Image* const> args = {});
+
 }  // namespace vtl::test
