@@ -1,10 +1,6 @@
 // Every fill, view and copy over every format, with each plane tight and its last byte right before a page that cannot
 // be touched: a byte written or read past a plane stops the test, and one written before it or between its units shows.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -13,6 +9,7 @@
 
 #include "image/plane.h"
 #include "image/scoped_image.h"
+#include "support/guarded_block.h"
 #include "support/test_heap.h"
 #include "support/test_image.h"
 #include "vantil/image/clear.h"
@@ -22,42 +19,28 @@ namespace vtl::test {
 namespace {
 
 /// Bytes that end right before a page that cannot be touched, with such a page before the pages that hold them. Every
-/// byte of those pages carries a pattern, so that a write anywhere in them shows, and one past them stops the test.
+/// byte of those pages carries a pattern of its seed, so that a write anywhere in them shows, and one past them stops
+/// the test.
 class PageEnd {
  public:
-  explicit PageEnd(int64_t bytes, uint32_t seed) : span_((std::max<int64_t>(bytes, 1) + page() - 1) / page() * page()) {
-    base_ = static_cast<uint8_t*>(
-        mmap(nullptr, span_ + 2 * page(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (base_ == MAP_FAILED) std::abort();
-    mprotect(base_, page(), PROT_NONE);
-    mprotect(base_ + page() + span_, page(), PROT_NONE);
+  PageEnd(int64_t bytes, uint32_t seed) : block_(bytes, true) {
     uint32_t state = seed * 2654435761u + 1;
-    for (int64_t i = 0; i < span_; ++i) {
+    for (int64_t i = 0; i < span(); ++i) {
       state = state * 1664525u + 1013904223u;
       open()[i] = static_cast<uint8_t>(state >> 24);
     }
-    data_ = open() + span_ - bytes;
-    saved_.assign(open(), open() + span_);
+    saved_.assign(open(), open() + span());
   }
-  PageEnd(const PageEnd&) = delete;
-  PageEnd& operator=(const PageEnd&) = delete;
-  ~PageEnd() { munmap(base_, span_ + 2 * page()); }
 
-  uint8_t* data() const { return data_; }
-  uint8_t* open() const { return base_ + page(); }
-  int64_t span() const { return span_; }
+  uint8_t* data() const { return block_.data(); }
+  uint8_t* open() const { return block_.open(); }
+  int64_t span() const { return block_.span(); }
   const std::vector<uint8_t>& saved() const { return saved_; }
-  void restore() const { std::memcpy(open(), saved_.data(), span_); }
-  bool unchanged() const { return std::memcmp(open(), saved_.data(), span_) == 0; }
+  void restore() const { std::memcpy(open(), saved_.data(), span()); }
+  bool unchanged() const { return std::memcmp(open(), saved_.data(), span()) == 0; }
 
  private:
-  static int64_t page() {
-    static const int64_t size = sysconf(_SC_PAGESIZE);
-    return size;
-  }
-  int64_t span_;
-  uint8_t* base_;
-  uint8_t* data_;
+  GuardedBlock block_;
   std::vector<uint8_t> saved_;
 };
 

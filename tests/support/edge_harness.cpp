@@ -1,8 +1,5 @@
 #include "support/edge_harness.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -11,53 +8,17 @@
 namespace vtl::test {
 namespace {
 
-int64_t pageSize() {
-  static const int64_t size = sysconf(_SC_PAGESIZE);
-  return size;
-}
-
-/// The bytes of one plane between two pages that cannot be touched: they end right before the second page, or start
-/// right after the first. The rest of the open pages holds a pattern too, so that a stray write shows.
-class PageEndBlock {
- public:
-  PageEndBlock(int64_t bytes, bool atEnd) : span_(roundUp(std::max<int64_t>(bytes, 1), pageSize())) {
-    base_ = static_cast<uint8_t*>(
-        mmap(nullptr, span_ + 2 * pageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    mprotect(base_, pageSize(), PROT_NONE);
-    mprotect(base_ + pageSize() + span_, pageSize(), PROT_NONE);
-    static const std::vector<uint8_t> pattern = [] {
-      std::vector<uint8_t> page(pageSize());
-      for (size_t i = 0; i < page.size(); ++i) page[i] = static_cast<uint8_t>(i * 13 + 5);
-      return page;
-    }();
-    for (int64_t at = 0; at < span_; at += pageSize()) std::memcpy(open() + at, pattern.data(), pageSize());
-    data_ = open() + (atEnd ? span_ - bytes : 0);
-  }
-  PageEndBlock(const PageEndBlock&) = delete;
-  PageEndBlock& operator=(const PageEndBlock&) = delete;
-  ~PageEndBlock() { munmap(base_, span_ + 2 * pageSize()); }
-
-  uint8_t* data() const { return data_; }
-  uint8_t* open() const { return base_ + pageSize(); }
-  int64_t span() const { return span_; }
-
- private:
-  int64_t span_;
-  uint8_t* base_;
-  uint8_t* data_;
-};
-
 /// One image of a call, each of its planes tight in a block of its own, its pixels copied from `pixels`.
 struct PlacedImage {
   vtl_Image image = {};
-  std::vector<std::unique_ptr<PageEndBlock>> blocks;
+  std::vector<std::unique_ptr<GuardedBlock>> blocks;
 
   PlacedImage(const TestImage& pixels, bool atEnd) {
     image = {pixels.width, pixels.height, pixels.format, 1};
     for (int i = 0; i < planeCount(pixels); ++i) {
       const auto from = plane<const uint8_t>(pixels, i);
       const int64_t bytes = static_cast<int64_t>(from.width) * from.height;
-      auto& block = blocks.emplace_back(std::make_unique<PageEndBlock>(bytes, atEnd));
+      auto& block = blocks.emplace_back(std::make_unique<GuardedBlock>(bytes, atEnd));
       *std::array{&image.plane0, &image.plane1, &image.plane2}[i] = bytes ? block->data() : nullptr;
       *std::array{&image.pitch0, &image.pitch1, &image.pitch2}[i] = from.width;
       if (bytes) copyPlane(plane<uint8_t>(image, i), from);
@@ -77,7 +38,7 @@ int64_t differing(const uint8_t* a, const uint8_t* b, int64_t from, int64_t to) 
 int64_t changedOutside(const PlacedImage& placed, const std::vector<std::vector<uint8_t>>& before, unsigned planes) {
   int64_t changed = 0;
   for (size_t i = 0; i < placed.blocks.size(); ++i) {
-    const PageEndBlock& block = *placed.blocks[i];
+    const GuardedBlock& block = *placed.blocks[i];
     const uint8_t* const now = block.open();
     const uint8_t* const was = before[i].data();
     if ((planes >> i & 1) == 0) {

@@ -1,8 +1,5 @@
 #include "support/operation_harness.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,36 +103,6 @@ struct Place {
 using Places = std::array<Place, 3>;
 
 }  // namespace
-
-/// Bytes between two pages that cannot be touched, set to a pattern that no pixel copies by chance. The bytes asked
-/// for end at the second page, or start right after the first.
-class GuardedBlock {
- public:
-  GuardedBlock(int64_t bytes, bool atEnd) : span_(roundUp(std::max<int64_t>(bytes, 1), pageSize())) {
-    void* pages = mmap(nullptr, span_ + 2 * pageSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    base_ = static_cast<uint8_t*>(pages);
-    mprotect(base_, pageSize(), PROT_NONE);
-    mprotect(base_ + pageSize() + span_, pageSize(), PROT_NONE);
-    for (int64_t i = 0; i < span_; ++i) open()[i] = static_cast<uint8_t>(i * 7 + 3);
-    data_ = open() + (atEnd ? span_ - bytes : 0);
-  }
-  GuardedBlock(const GuardedBlock&) = delete;
-  GuardedBlock& operator=(const GuardedBlock&) = delete;
-  ~GuardedBlock() { munmap(base_, span_ + 2 * pageSize()); }
-
-  uint8_t* data() const { return data_; }
-  uint8_t* open() const { return base_ + pageSize(); }
-  int64_t span() const { return span_; }
-
- private:
-  static int64_t pageSize() {
-    static const int64_t size = sysconf(_SC_PAGESIZE);
-    return size;
-  }
-  int64_t span_;
-  uint8_t* base_;
-  uint8_t* data_;
-};
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/guarded_block.h"
 #include "support/test_heap.h"
 #include "support/test_image.h"
 #include "support/workers.h"
@@ -161,7 +162,6 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
 TestImage expectOwnedDestination(const Operation& operation, const TestImage& src, vtl_ImageFormat dstFormat,
                                  bool inPlace = false);
 
-class GuardedBlock;
 enum class Outcome { kRefused, kAsApart };
 
 /// A block of random bytes that ends right before a page that cannot be read, on which a test lays out images by hand.
