@@ -1951,24 +1951,18 @@ std::vector<Row> parameterEndRows() {
                        return vtl_ImageStab4ImageFunc_accumWithLuminanceCorrection(r.pool, r.env, d, s, nullptr,
                                                                                    nullptr, m.data());
                      }});
-    table.push_back(
-        {"ImageFunc_renderAccum" + by,
-         NV12,
-         NV12,
-         [m](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum(r.queue, r.env, d, s, m.data(), r.arg(0)); },
-         {},
-         0,
-         0,
-         {stretched("ratio map")}});
-    table.push_back(
-        {"ImageFunc_renderAccum2" + by,
-         NV12,
-         NV12,
-         [m](R r, D d, S s) { return vtl_ImageStab4ImageFunc_renderAccum2(r.queue, r.env, d, s, m.data(), r.arg(0)); },
-         {},
-         0,
-         0,
-         {stretched("ratio map")}});
+    for (const auto& accum : {std::pair{"ImageFunc_renderAccum", &vtl_ImageStab4ImageFunc_renderAccum},
+                              std::pair{"ImageFunc_renderAccum2", &vtl_ImageStab4ImageFunc_renderAccum2}}) {
+      const auto blend = accum.second;
+      table.push_back({accum.first + by,
+                       NV12,
+                       NV12,
+                       [m, blend](R r, D d, S s) { return blend(r.queue, r.env, d, s, m.data(), r.arg(0)); },
+                       {},
+                       0,
+                       0,
+                       {stretched("ratio map")}});
+    }
   }
   // From RGB888 a box sum of two sides ends at 25 each.
   for (const int32_t k : {25, 26}) {
