@@ -354,6 +354,12 @@ std::vector<Row> rows() {
        {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny}},
       {"resizeImage UINT16 at one size", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_resizeImage(r.proc, d, s); },
        {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny}},
+      {"ImageProc2_resizeImage NV12 at one size", NV12, NV12,
+       [](R r, D d, S s) {
+         vtl_ImageProc2 proc = {r.env, r.queue};
+         return vtl_ImageProc2_resizeImage(&proc, d, s);
+       },
+       {.sharing = Sharing::kInPlace, .sizes = Sizes::kAny}},
       {"ImageProc2_resizeImage UINT16 at one size", U16, U16,
        [](R r, D d, S s) {
          vtl_ImageProc2 proc = {r.env, r.queue};

@@ -672,6 +672,12 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
   } else {
     expectSharingRefused(same);
   }
+  if (rules.sharing == Rules::Sharing::kInPlace && planeCount(dst) > 1 && planeCount(src) > 1) {
+    // In place for plane 0 alone: the other planes must still be written as from separate images, or refused.
+    Layout lumaInPlace = shared("plane 0 in place and the other planes apart", source, destination(below, column));
+    lumaInPlace.dst[0] = lumaInPlace.src[0];
+    expectRefused(lumaInPlace, VTL_STATUS_BAD_ARGUMENT, true);
+  }
   if (inPlace && rules.sizes == Rules::Sizes::kSmaller && rules.sharing != Rules::Sharing::kLeftAlone) {
     same.name = "in place on the source's top left corner";
     same.dstWidth = width - 6, same.dstHeight = height - 4;

@@ -130,6 +130,8 @@ class GuardedImage : public vtl_Image {
 ///     left or right, its first plane over the source's second or its second over the source's first, its chroma two
 ///     rows below the source's with the lumas apart, and over an upward source: BAD_ARGUMENT with nothing written,
 ///     unless `rules` take it as in place or let it give the result of separate images;
+///   - where `rules` take in place, the destination's plane 0 in place and its other planes apart: the result of
+///     separate images, or BAD_ARGUMENT with nothing written;
 ///   - another image two rows above or below the destination, one sample to the left or right, upward over it, over
 ///     its second plane or with its own second plane over the destination's first: BAD_ARGUMENT with nothing written,
 ///     unless the argument lets it give the result of separate images; and, where it may be `inPlace`, on the
