@@ -6,7 +6,9 @@
 //
 // A body returns void or a vtl_Status. Each call waits for all of its work and returns the OR of every status met; one
 // body's failure does not stop the others. The caller works too, unless the pool pins its threads. Without running
-// threads, it does all of the work, in order.
+// threads, it does all of the work, in order. A worker's task that the pool cannot take, as when its heap is full,
+// makes the call fail with that status, OUT_OF_MEMORY there. The tasks that were taken, and the caller where it works
+// too, still claim every band, so such a failure may come with the work done in part or in full.
 #pragma once
 
 #include <algorithm>
