@@ -53,16 +53,7 @@ vtl_Status makeRoom(vtl_ArrayDeque& deque, const void*& element) {
 
 using namespace vtl;
 
-vtl_Status vtl_construct_ArrayDeque(vtl_ArrayDeque* deque, vtl_Env* env, uint32_t elementSize) {
-  return constructArray(deque, env, elementSize);
-}
-
-vtl_Status vtl_destruct_ArrayDeque(vtl_ArrayDeque* deque) { return destructArray(deque, vtl_ArrayDeque_clear); }
-
-vtl_Status vtl_ArrayDeque_setElementFunc(vtl_ArrayDeque* deque, void* argument, vtl_ElementInit init,
-                                         vtl_ElementDestroy destroy, vtl_ElementCopy copy) {
-  return setCallbacks(deque->func, argument, init, destroy, copy);
-}
+VTL_ARRAY_ENTRIES(ArrayDeque)
 
 vtl_Status vtl_ArrayDeque_clear(vtl_ArrayDeque* deque) {
   const ElementType type = elementTypeOf(*deque);

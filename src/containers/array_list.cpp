@@ -49,16 +49,7 @@ vtl_Status resize(vtl_ArrayList& list, int32_t size, int32_t minCapacity) {
 
 using namespace vtl;
 
-vtl_Status vtl_construct_ArrayList(vtl_ArrayList* list, vtl_Env* env, uint32_t elementSize) {
-  return constructArray(list, env, elementSize);
-}
-
-vtl_Status vtl_destruct_ArrayList(vtl_ArrayList* list) { return destructArray(list, vtl_ArrayList_clear); }
-
-vtl_Status vtl_ArrayList_setElementFunc(vtl_ArrayList* list, void* argument, vtl_ElementInit init,
-                                        vtl_ElementDestroy destroy, vtl_ElementCopy copy) {
-  return setCallbacks(list->func, argument, init, destroy, copy);
-}
+VTL_ARRAY_ENTRIES(ArrayList)
 
 vtl_Status vtl_ArrayList_clear(vtl_ArrayList* list) {
   elementTypeOf(*list).destroyRun(list->data, 0, list->size);

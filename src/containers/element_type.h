@@ -126,3 +126,15 @@ constexpr int64_t capacityAbove(int32_t size, int32_t minCapacity) {
 }
 
 }  // namespace vtl
+
+/// Defines the exported entries that the array containers `vtl_name` share: the constructor, the destructor, which
+/// empties it with its own `vtl_name_clear`, and the setter of the element callbacks.
+#define VTL_ARRAY_ENTRIES(name)                                                                               \
+  vtl_Status vtl_construct_##name(vtl_##name* array, vtl_Env* env, uint32_t elementSize) {                    \
+    return vtl::constructArray(array, env, elementSize);                                                      \
+  }                                                                                                           \
+  vtl_Status vtl_destruct_##name(vtl_##name* array) { return vtl::destructArray(array, vtl_##name##_clear); } \
+  vtl_Status vtl_##name##_setElementFunc(vtl_##name* array, void* argument, vtl_ElementInit init,             \
+                                         vtl_ElementDestroy destroy, vtl_ElementCopy copy) {                  \
+    return vtl::setCallbacks(array->func, argument, init, destroy, copy);                                     \
+  }
