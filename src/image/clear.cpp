@@ -1,7 +1,6 @@
 #include "vantil/image/clear.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 
 #include "image/plane.h"
@@ -18,30 +17,8 @@ vtl_Status fill(Plane<uint8_t> plane, const Unit& unit) {
   return VTL_STATUS_OK;
 }
 
-/// Whether a plane laid out as `own` holds every byte that a plane laid out as `written` has at this size.
-constexpr bool holds(const PlaneLayout& own, const PlaneLayout& written, int width, int height) {
-  return own.bytesPerUnit != 0 && written.rowBytes(width) <= own.rowBytes(width) &&
-         written.rows(height) <= own.rows(height);
-}
-
-/// Whether the rows of a plane lie apart, downward or upward, each with room for its bytes. One row needs no pitch.
-bool rowsLieApart(const ByteRows& bytes) {
-  return bytes.width <= INT32_MAX && (bytes.height <= 1 || std::abs(bytes.pitch) >= bytes.width);
-}
-
-/// Whether a fill that writes the planes of `format` may fill `img`: there is an image, and one with pixels has a
-/// format whose planes hold every byte written, and has each of those planes, with rows that lie apart.
-bool canFill(const vtl_Image* img, vtl_ImageFormat format) {
-  if (!img) return false;
-  if (isEmpty(*img)) return true;
-  const FormatLayout& own = layoutOf(img->format);
-  const FormatLayout& written = layoutOf(format);
-  for (int i = 0; i < written.planeCount(); ++i) {
-    if (!holds(own.planes[i], written.planes[i], img->width, img->height) || !rowsLieApart(bytesOf(*img, i)))
-      return false;
-  }
-  return hasPlanesFor(*img, format);
-}
+/// Whether a fill that writes the planes of `format` may fill `img`: there is an image, and its planes hold them.
+bool canFill(const vtl_Image* img, vtl_ImageFormat format) { return img && holds(*img, format); }
 
 /// Fills plane 0, laid out as that of `format` with one `Pixel` a pixel.
 template <class Pixel>

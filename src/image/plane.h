@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
@@ -238,6 +239,30 @@ inline ByteRows bytesOf(const vtl_Image& image, vtl_ImageFormat format, int inde
 /// int, this counts the bytes of any row, so sharing is decided on it.
 inline ByteRows bytesOf(const vtl_Image& image, int index = 0) {
   return bytesOf(image, image.format, index, image.width, image.height);
+}
+
+/// Whether a plane laid out as `own` holds every byte that a plane laid out as `used` has at this size.
+constexpr bool holds(const PlaneLayout& own, const PlaneLayout& used, int64_t width, int64_t height) {
+  return own.bytesPerUnit != 0 && used.rowBytes(width) <= own.rowBytes(width) && used.rows(height) <= own.rows(height);
+}
+
+/// Whether the rows of a plane lie apart, downward or upward, each with room for its bytes. One row needs no pitch.
+inline bool rowsLieApart(const ByteRows& bytes) {
+  return bytes.width <= INT32_MAX && (bytes.height <= 1 || std::abs(bytes.pitch) >= bytes.width);
+}
+
+/// Whether an operation that takes the image's format on trust may read or write it in the layout of `format`: one
+/// with pixels has a format whose planes, at its size and with its pitches, hold every byte of the planes of `format`,
+/// and has each of those planes, with rows that lie apart. One without pixels always may.
+inline bool holds(const vtl_Image& image, vtl_ImageFormat format) {
+  if (isEmpty(image)) return true;
+  const FormatLayout& own = layoutOf(image.format);
+  const FormatLayout& used = layoutOf(format);
+  for (int i = 0; i < used.planeCount(); ++i) {
+    if (!holds(own.planes[i], used.planes[i], image.width, image.height) || !rowsLieApart(bytesOf(image, i)))
+      return false;
+  }
+  return hasPlanesFor(image, format);
 }
 
 /// Every pair of planes.
