@@ -101,8 +101,9 @@ VTL_API vtl_Status vtl_ImageStab4_noiseReduction(vtl_ImageStab4* engine);
 /// with at most 10 passes of each kind.
 VTL_API vtl_Status vtl_ImageStab4_noiseReduction2(vtl_ImageStab4* engine, const vtl_ImageStab4Denoiser2Params* params);
 
-/// Undoes a Gaussian blur of `sigma` on a UINT8 image, in place, and calms the result with a blur of `sigma2`. An image
-/// of some pixels without a plane that its format has is BAD_ARGUMENT, and nothing is written.
+/// Undoes a Gaussian blur of `sigma` on a UINT8 image, in place, and calms the result with a blur of `sigma2`. Plane 0
+/// is taken as such bytes whatever the format. An image of some pixels without a plane that its format has, or whose
+/// own format and pitch do not lay out those bytes in rows that lie apart, is BAD_ARGUMENT, and nothing is written.
 VTL_API vtl_Status vtl_ImageStab4_deconv(vtl_ImageStab4* engine, vtl_Image* image, double sigma, double sigma2);
 
 // ---- Frame by frame: the first frame is the base, and the frames are never written
