@@ -369,7 +369,7 @@ TEST_F(Steps, ComposeTakesARatioMapOfTheAnalysisSizeAndATargetThatTakesTheBlend)
 // target itself is refused before anything is written, and the burst then finishes into another output as it would
 // have. The base lies in a sheet with rows to spare around each plane, where the output's planes are laid.
 TEST_F(Steps, TheFinishingRefusesAnOutputOverTheTargetOtherThanInPlace) {
-  constexpr int kPitch = 320, kLumaRow = 4, kChromaRow = kLumaRow + 240 + 4, kRows = kChromaRow + 120 + 130;
+  constexpr int kPitch = 320, kLumaRow = 4, kChromaRow = kLumaRow + 240 + 4, kRows = kLumaRow + 2 * 240 + 16;
   ASSERT_EQ(recipe.width, kPitch);
   ASSERT_EQ(recipe.height, 240);
   std::optional<TestImage> sheet;
@@ -399,30 +399,46 @@ TEST_F(Steps, TheFinishingRefusesAnOutputOverTheTargetOtherThanInPlace) {
   ASSERT_FALSE(HasFatalFailure());
   const TestImage apart = finish();
 
-  const auto rowsFrom = [](uint8_t* first, int rows) { return first + ptrdiff_t{rows} * kPitch; };
-  const struct {
-    const char* what;
-    int lumaRows, chromaRows;  // from the target's planes; none: a plane of the output's own
-    int lumaBytes = 0, chromaBytes = 0;
-  } layouts[] = {
-      {"the chroma two rows below the target's, the luma apart", INT_MIN, 2},
-      {"the chroma on the target's luma", INT_MIN, kLumaRow - kChromaRow},
-      {"the chroma's first byte on the target's last", INT_MIN, 119, 0, kPitch - 1},
-      {"the luma two rows below the target's, the chroma apart", 2, INT_MIN},
-      {"the luma a column to the right of the target's", 0, INT_MIN, 1},
-      {"both planes two rows below the target's", 2, 2},
-      {"both planes two rows above the target's", -2, -2},
+  // Each layout lays some of the output's planes, of the separate output's until then, over the target's: a plane's
+  // first byte, given from the target's planes, and its pitch.
+  using Layout = std::function<void(vtl_Image&, const vtl_Image&)>;
+  using Start = std::function<uint8_t*(const vtl_Image&)>;
+  const auto luma = [](Start first, int pitch) -> Layout {
+    return [=](vtl_Image& over, const vtl_Image& on) { over.plane0 = first(on), over.pitch0 = pitch; };
   };
-  for (const auto& layout : layouts) {
-    SCOPED_TRACE(layout.what);
+  const auto chroma = [](Start first, int pitch) -> Layout {
+    return [=](vtl_Image& over, const vtl_Image& on) { over.plane1 = first(on), over.pitch1 = pitch; };
+  };
+  const auto both = [](Layout a, Layout b) -> Layout {
+    return [=](vtl_Image& over, const vtl_Image& on) { a(over, on), b(over, on); };
+  };
+  const auto from = [](int index, int rows, int bytes) -> Start {
+    return [=](const vtl_Image& on) { return (index ? on.plane1 : on.plane0) + ptrdiff_t{rows} * kPitch + bytes; };
+  };
+  const auto lumaAt = [&](int rows, int bytes) { return luma(from(0, rows, bytes), kPitch); };
+  const auto chromaAt = [&](int rows, int bytes) { return chroma(from(1, rows, bytes), kPitch); };
+  const Start lumaStart = from(0, 0, 0), chromaStart = from(1, 0, 0);
+  const std::pair<const char*, Layout> layouts[] = {
+      {"the chroma two rows below the target's, the luma apart", chromaAt(2, 0)},
+      {"the chroma on the target's luma", chroma(lumaStart, kPitch)},
+      {"the chroma's first byte on the target's last", chromaAt(119, kPitch - 1)},
+      {"the chroma a pair to the left of the target's", chromaAt(0, -2)},
+      {"the luma on the target's chroma", luma(chromaStart, kPitch)},
+      {"the luma two rows below the target's, the chroma apart", lumaAt(2, 0)},
+      {"the luma a column to the right of the target's", lumaAt(0, 1)},
+      {"the luma a column to the left of the target's", lumaAt(0, -1)},
+      {"both planes two rows below the target's", both(lumaAt(2, 0), chromaAt(2, 0))},
+      {"both planes two rows above the target's", both(lumaAt(-2, 0), chromaAt(-2, 0))},
+      {"both planes at the target's with twice its pitch",
+       both(luma(lumaStart, 2 * kPitch), chroma(chromaStart, 2 * kPitch))},
+  };
+  for (const auto& [what, layout] : layouts) {
+    SCOPED_TRACE(what);
     merged();
     ASSERT_FALSE(HasFatalFailure());
     TestImage separate = recipe.blank();
     vtl_Image over = separate;
-    if (layout.lumaRows != INT_MIN) over.plane0 = rowsFrom(base.plane0, layout.lumaRows) + layout.lumaBytes;
-    if (layout.chromaRows != INT_MIN) over.plane1 = rowsFrom(base.plane1, layout.chromaRows) + layout.chromaBytes;
-    over.pitch0 = layout.lumaRows != INT_MIN ? kPitch : over.pitch0;
-    over.pitch1 = layout.chromaRows != INT_MIN ? kPitch : over.pitch1;
+    layout(over, base);
     ASSERT_OK(vtl_ImageStab4_setOutput(&engine, &over));
     const State before = state({&*sheet, &separate});
     EXPECT_EQ(vtl_ImageStab4_noiseReduction(&engine), VTL_STATUS_BAD_ARGUMENT);
