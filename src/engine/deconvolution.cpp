@@ -11,6 +11,8 @@ using namespace vtl;
 
 vtl_Status vtl_ImageStab4_deconv(vtl_ImageStab4* engine, vtl_Image* image, double sigma, double sigma2) {
   constexpr int kIterations = 10;
+  // Its plane 0 is taken as bytes, whatever the format says.
+  if (!havePlanes(image) || !holds(*image, VTL_FORMAT_UINT8)) return VTL_STATUS_BAD_ARGUMENT;
   ScopedImage estimate(engine->env, image->width, image->height, VTL_FORMAT_UINT8);
   ScopedImage blurred(engine->env, image->width, image->height, VTL_FORMAT_UINT8);
   if (!estimate || !blurred) return VTL_STATUS_OUT_OF_MEMORY;

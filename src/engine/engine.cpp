@@ -7,6 +7,7 @@
 #include "engine/frames.h"
 #include "engine/ops/image_arguments.h"
 #include "image/member_image.h"
+#include "image/scoped_image.h"
 #include "vantil/image/view.h"
 #include "vantil/imageproc/size_fit.h"
 
@@ -28,11 +29,17 @@ void setDiffWeights(vtl_ImageStab4& engine, std::array<uint32_t, 3> weights) {
   std::copy(weights.begin(), weights.end(), engine.diffWeights);
 }
 
+/// The size of the images that the merge compares, before it is rounded down to multiples of 4: the burst's shape at
+/// 1 / `scale` of its sides. FAILURE for an empty side or area.
+vtl_Status findAnalysisSize(int32_t& analysisWidth, int32_t& analysisHeight, int width, int height, double invScale) {
+  const int area = truncateTo(static_cast<double>(width) * height * invScale * invScale);
+  return vtl_ImageProc_getSizeArea(&analysisWidth, &analysisHeight, width, height, area);
+}
+
 vtl_Status initAnalysis(vtl_ImageStab4& engine) {
   engine.invScale = 1.0 / engine.params.scale;
-  const int area = truncateTo(static_cast<double>(engine.width) * engine.height * engine.invScale * engine.invScale);
   int32_t width, height;
-  VTL_TRY(vtl_ImageProc_getSizeArea(&width, &height, engine.width, engine.height, area));
+  VTL_TRY(findAnalysisSize(width, height, engine.width, engine.height, engine.invScale));
   engine.analysisWidth = width & ~3;
   engine.analysisHeight = height & ~3;
 
@@ -102,6 +109,10 @@ vtl_Status vtl_ImageStab4_setParallelExecutor(vtl_ImageStab4* engine, vtl_Parall
 vtl_Status vtl_ImageStab4_init(vtl_ImageStab4* engine, int32_t width, int32_t height, int32_t frames,
                                const vtl_ImageStab4Params* params) {
   if (width < 0 || height < 0 || !isFrameCount(frames)) return VTL_STATUS_BAD_ARGUMENT;
+  // The sizes are decided before anything changes, so that a refused init leaves a burst under way as it was.
+  int32_t analysisWidth, analysisHeight;
+  VTL_TRY(findAnalysisSize(analysisWidth, analysisHeight, width, height,
+                           1.0 / (params ? params->scale : engine->params.scale)));
   engine->frameCount = frames;
   engine->width = width;
   engine->height = height;
@@ -136,9 +147,13 @@ vtl_Status vtl_ImageStab4_clean(vtl_ImageStab4* engine) {
 
 vtl_Status vtl_ImageStab4_setOutput(vtl_ImageStab4* engine, vtl_Image* output) {
   if (!havePlanes(output)) return VTL_STATUS_BAD_ARGUMENT;
+  if (engine->params.output_as_target) {
+    // The view is tried on a descriptor of its own first, so that a crop that does not fit changes nothing.
+    ScopedImage view(engine->env);
+    VTL_TRY(vtl_Image_initSubImage(&view, output, 0, 0, engine->cropWidth, engine->cropHeight));
+    VTL_TRY(vtl_Image_initSubImage(&engine->targetImage, output, 0, 0, engine->cropWidth, engine->cropHeight));
+    engine->target = &engine->targetImage;
+  }
   engine->output = output;
-  if (!engine->params.output_as_target) return VTL_STATUS_OK;
-  VTL_TRY(vtl_Image_initSubImage(&engine->targetImage, output, 0, 0, engine->cropWidth, engine->cropHeight));
-  engine->target = &engine->targetImage;
   return VTL_STATUS_OK;
 }

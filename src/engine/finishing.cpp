@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/try.h"
+#include "engine/denoise/second_denoiser_check.h"
 #include "engine/frames.h"
 #include "engine/local_contrast.h"
 #include "engine/noise_map.h"
@@ -128,6 +129,9 @@ using namespace vtl;
 
 vtl_Status vtl_ImageStab4_noiseReduction(vtl_ImageStab4* engine) {
   VTL_TRY(checkMerged(*engine));
+  // The target is filtered in place and then written into the output, on other workers too, while it is still read.
+  // Only an output that is the target itself may share its bytes.
+  if (writesOverItsSource(*engine->output, *engine->target, engine->target->format)) return VTL_STATUS_BAD_ARGUMENT;
   releaseSmallFrames(*engine);
   VTL_TRY(vtl_ImageStab4_applyTable(engine));
   trace(3200);
@@ -154,9 +158,11 @@ vtl_Status vtl_ImageStab4_noiseReduction(vtl_ImageStab4* engine) {
 
 vtl_Status vtl_ImageStab4_noiseReduction2(vtl_ImageStab4* engine, const vtl_ImageStab4Denoiser2Params* params) {
   VTL_TRY(checkMerged(*engine));
-  releaseSmallFrames(*engine);
   if (!params) trace(3310);
   const vtl_ImageStab4Denoiser2Params chosen = params ? *params : secondDenoiserParams(engine->params);
+  // The denoiser's map is the engine's own; what it asks of the frames and passes is known before anything changes.
+  VTL_TRY(denoise::checkFramesAndPasses(*engine->output, *engine->target, chosen));
+  releaseSmallFrames(*engine);
   VTL_TRY(vtl_ImageStab4_applyTable(engine));
 
   ScopedImage blockMap(engine->env, engine->width / 8 + 1, engine->height / 8 + 1, VTL_FORMAT_UINT8);

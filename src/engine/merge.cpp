@@ -6,6 +6,7 @@
 #include "base/try.h"
 #include "engine/frames.h"
 #include "engine/ghost_merge.h"
+#include "engine/motion_solve.h"
 #include "engine/ops/image_arguments.h"
 #include "image/member_image.h"
 #include "vantil/engine/steps.h"
@@ -72,6 +73,18 @@ vtl_Status checkMergedFrames(const vtl_ImageStab4& engine, const vtl_Image* inpu
   return VTL_STATUS_OK;
 }
 
+/// What the merge's step will find of each frame `merged` that it takes, decided before the base is written: a slot
+/// past the announced frames has no motion to be had (FAILURE), and one whose motion can be used must have been taken
+/// in (BAD_STATE). A frame that its weight leaves out is not looked at.
+vtl_Status checkMergedSlots(const vtl_ImageStab4& engine, std::span<const int32_t> merged, int bestScore) {
+  for (const int slot : merged) {
+    if (!(frameWeight(engine, slot, bestScore) > 0)) continue;
+    if (slot >= engine.frameCount) return VTL_STATUS_FAILURE;
+    if (isUsableMotion(engine, slot) && !isTakenIn(engine, slot)) return VTL_STATUS_BAD_STATE;
+  }
+  return VTL_STATUS_OK;
+}
+
 /// `zoomed`: whether the motions zoom onto the crop.
 vtl_Status mergeFrame(vtl_ImageStab4& engine, vtl_Image* inputs, int slot, int position, double weight, bool zoomed) {
   vtl_ImageStab4MergeRecord record = {&engine, &inputs[slot], &engine.ratioMap[position & 1], slot, weight,
@@ -94,6 +107,9 @@ vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const
   // automatic scaling the target is kept: the engine's own or the output's view.
   const auto merged = listed.first(count);
   VTL_TRY(checkMergedFrames(*engine, inputs, merged, engine->params.auto_scaling ? engine->target : nullptr));
+  int bestScore = 0;
+  for (const int slot : merged) bestScore = std::max(bestScore, engine->score[slot]);
+  VTL_TRY(checkMergedSlots(*engine, merged, bestScore));
 
   engine->mergeCount = count;
   VTL_TRY(allocateAnalysisImages(*engine, base.format));
@@ -104,8 +120,6 @@ vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const
   VTL_TRY(viewTargetCrop(*engine));
 
   const bool zoomed = engine->params.auto_scaling && !engine->params.zoom_separate;
-  int bestScore = 0;
-  for (const int slot : merged) bestScore = std::max(bestScore, engine->score[slot]);
   for (int k = 0; k < count; ++k) {
     if (const double weight = frameWeight(*engine, order[k], bestScore); weight > 0) {
       trace(2250);

@@ -75,6 +75,10 @@ vtl_Status trackFrame(vtl_ImageStab4& engine, const vtl_Image& image, int slot) 
   return vtl_Mvec8Real_setIdentity(&engine.motion[slot]);
 }
 
+bool isUsableMotion(const vtl_ImageStab4& engine, int slot) {
+  return !engine.invalid[slot] && vtl_ImageStab4_checkValidArea(&engine, nullptr, &engine.motion[slot]);
+}
+
 }  // namespace vtl
 
 using namespace vtl;
@@ -131,7 +135,7 @@ vtl_Status vtl_ImageStab4_getMotion(vtl_ImageStab4* engine, const vtl_Mvec8Real*
   if (index < 0) index = engine->frameCount - 1;
   if (index < 0 || index >= engine->frameCount) return VTL_STATUS_FAILURE;
 
-  if (!engine->invalid[index] && vtl_ImageStab4_checkValidArea(engine, nullptr, &engine->motion[index])) {
+  if (isUsableMotion(*engine, index)) {
     *motion = &engine->motion[index];
   } else {
     engine->mergeStatus[index] = VTL_MERGE_STATUS_NO_MOTION;

@@ -251,18 +251,29 @@ inline bool rowsLieApart(const ByteRows& bytes) {
   return bytes.width <= INT32_MAX && (bytes.height <= 1 || std::abs(bytes.pitch) >= bytes.width);
 }
 
-/// Whether an operation that takes the image's format on trust may read or write it in the layout of `format`: one
-/// with pixels has a format whose planes, at its size and with its pitches, hold every byte of the planes of `format`,
-/// and has each of those planes, with rows that lie apart. One without pixels always may.
-inline bool holds(const vtl_Image& image, vtl_ImageFormat format) {
-  if (isEmpty(image)) return true;
+/// Whether an operation that takes the image's format on trust may read or write its top left `width` x `height`
+/// pixels, which lie inside it, in the layout of `format`: the image's own format has planes that, at its size and with
+/// its pitches, hold every byte of those pixels in the planes of `format`, and it has each of those planes, with rows
+/// that lie apart. An empty corner always may.
+inline bool holds(const vtl_Image& image, vtl_ImageFormat format, int64_t width, int64_t height) {
+  if (!contains(image, 0, 0, width, height)) return false;
+  if (width == 0 || height == 0) return true;
   const FormatLayout& own = layoutOf(image.format);
   const FormatLayout& used = layoutOf(format);
   for (int i = 0; i < used.planeCount(); ++i) {
-    if (!holds(own.planes[i], used.planes[i], image.width, image.height) || !rowsLieApart(bytesOf(image, i)))
+    const PlaneLayout &ownPlane = own.planes[i], &usedPlane = used.planes[i];
+    if (ownPlane.bytesPerUnit == 0 || usedPlane.rowBytes(width) > ownPlane.rowBytes(image.width) ||
+        usedPlane.rows(height) > ownPlane.rows(image.height) || !rowsLieApart(bytesOf(image, i)))
       return false;
   }
   return hasPlanesFor(image, format);
+}
+
+/// The same for all of its pixels: one with pixels has a format whose planes, at its size and with its pitches, hold
+/// every byte of the planes of `format`, and has each of those planes, with rows that lie apart. One without pixels
+/// always may.
+inline bool holds(const vtl_Image& image, vtl_ImageFormat format) {
+  return isEmpty(image) || holds(image, format, image.width, image.height);
 }
 
 /// Every pair of planes.

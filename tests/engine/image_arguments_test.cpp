@@ -1,11 +1,13 @@
 // What every exported engine operation refuses of its images, whichever of its arguments they are: an image of some
-// pixels that lacks a plane of its format, and a map that shares a byte with an image that is written.
+// pixels that lacks a plane of its format, one whose own format lays out no byte of what is read or written, and a map
+// that shares a byte with an image that is written.
 #include <array>
 #include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "support/guarded_block.h"
 #include "support/operation_harness.h"
 #include "vantil/engine/denoise/denoiser.h"
 #include "vantil/engine/denoise/second_denoiser.h"
@@ -272,6 +274,39 @@ TEST_P(ImageArguments, WithoutAPlaneAreRefusedAndNothingIsWritten) {
       for (int missing = 0; missing < planeCount(originals[argument]); ++missing) {
         EXPECT_EQ(run(argument, missing), std::pair(VTL_STATUS_BAD_ARGUMENT, true))
             << "image " << argument << " without plane " << missing << (on.pool ? ", with workers" : "");
+      }
+    }
+  }
+}
+
+// A descriptor of format NONE with pixels and a plane, and the pitch 0 that such an image has, holds no byte, whatever
+// the call takes its plane 0 for. Its plane lies on a page that cannot be touched, so a byte read or written there
+// stops the test.
+TEST_P(ImageArguments, OfAFormatWithoutBytesAreRefusedAndNothingIsWritten) {
+  const Entry& entry = GetParam();
+  std::vector<TestImage> originals;
+  for (size_t k = 0; k < entry.shapes.size(); ++k) {
+    const vtl_Image& image = entry.shapes[k];
+    originals.push_back(randomImage(image.width, image.height, image.format, 0, static_cast<uint32_t>(k + 1)));
+  }
+  constexpr int64_t kBytes = 64;
+  const GuardedBlock block(kBytes, true);
+  for (const On& on : {On{heap.env(), nullptr, nullptr}, On{heap.env(), pool.get(), queue.get()}}) {
+    for (int argument = 0; argument < std::ssize(originals); ++argument) {
+      SCOPED_TRACE(testing::Message() << "image " << argument << (on.pool ? ", with workers" : ""));
+      const std::vector<TestImage> images(originals.begin(), originals.end());
+      std::vector<vtl_Image> given(images.begin(), images.end());
+      const vtl_Image& shape = entry.shapes[argument];
+      given[argument] = {.width = shape.width,
+                         .height = shape.height,
+                         .format = VTL_FORMAT_NONE,
+                         .external = 1,
+                         .plane0 = block.data() + kBytes,
+                         .env = shape.env};
+      EXPECT_NE(entry.call(on, given), VTL_STATUS_OK);
+      for (size_t k = 0; k < images.size(); ++k) {
+        if (static_cast<int>(k) == argument) continue;
+        EXPECT_TRUE(samePixels(images[k], originals[k])) << "image " << k;
       }
     }
   }

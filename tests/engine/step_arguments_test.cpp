@@ -2,6 +2,7 @@
 // that has pixels but lacks a plane of its format, and a record whose ratio map or target the merge cannot take. A
 // refusal leaves the engine, its images and the caller's as they were.
 #include <array>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <numeric>
@@ -87,7 +88,7 @@ class Steps : public EngineTest {
   friend std::vector<Step> steps();
   friend std::vector<Placement> placements();
 
-  std::optional<TestImage> output;
+  std::optional<TestImage> output, extraFrame;
   vtl_Image outputView, ratioMap, target;
   vtl_ImageStab4MergeRecord record;
 };
@@ -249,6 +250,22 @@ std::vector<Placement> placements() {
          s.inputs[2].pitch1 = s.inputs[1].pitch0;
        },
        batch(3), VTL_STATUS_BAD_ARGUMENT},
+      {"merge, a slot past the frames handed in",
+       [=](Steps& s) {
+         takenIn(s);
+         ASSERT_OK(vtl_ImageStab4_solve(&s.engine, 0));
+       },
+       [](Steps& s) {
+         s.extraFrame.emplace(s.frames[1]);
+         s.inputs.push_back(*s.extraFrame);
+         s.order[3] = 3;
+       },
+       batch(4), VTL_STATUS_FAILURE},
+      {"merge, a slot late in the order that was never taken in",
+       [](Steps& s) {
+         for (int slot : {0, 1}) ASSERT_OK(vtl_ImageStab4_setImage(&s.engine, &s.inputs[slot], slot));
+       },
+       [](Steps&) {}, batch(3), VTL_STATUS_BAD_STATE},
       {"merge, the base in a slot that is only listed", takenIn, [](Steps& s) { s.inputs[2] = s.inputs[0]; }, batch(2),
        VTL_STATUS_OK},
       {"merge, the last frame two columns narrower", takenIn, [](Steps& s) { s.inputs[2].width -= 2; }, batch(3),
@@ -285,7 +302,8 @@ std::vector<Placement> placements() {
 
 // The merge reads its later frames while it writes the base, or a target of the caller's, so it decides on all of them
 // first: an order that names a slot twice, a frame to be merged that shares a byte with another one or with the target,
-// and one of another size, pitch or format are refused, with nothing changed. Frame by frame each call reads only its
+// one of another size, pitch or format, one past the frames announced and one that was never taken in are refused,
+// with nothing changed. Frame by frame each call reads only its
 // own frame, which may lie on an earlier one, and a frame that is only listed may lie anywhere.
 TEST_F(Steps, FramesThatShareBytesOrComeTwiceAreRefusedBeforeTheBaseIsWritten) {
   const vtl_ImageStab4Params defaults = params;
@@ -344,6 +362,170 @@ TEST_F(Steps, ComposeTakesARatioMapOfTheAnalysisSizeAndATargetThatTakesTheBlend)
   const State before = state();
   EXPECT_EQ(vtl_ImageStab4_compose(&record), VTL_STATUS_BAD_ARGUMENT) << "without a map";
   EXPECT_TRUE(state() == before);
+}
+
+// Without automatic scaling the base frame is the target, which the finishing filters in place and then writes into
+// the output while it still reads it, on other workers too. An output that shares a byte with it other than as the
+// target itself is refused before anything is written, and the burst then finishes into another output as it would
+// have. The base lies in a sheet with rows to spare around each plane, where the output's planes are laid.
+TEST_F(Steps, TheFinishingRefusesAnOutputOverTheTargetOtherThanInPlace) {
+  constexpr int kPitch = 320, kLumaRow = 4, kChromaRow = kLumaRow + 240 + 4, kRows = kLumaRow + 2 * 240 + 16;
+  ASSERT_EQ(recipe.width, kPitch);
+  ASSERT_EQ(recipe.height, 240);
+  std::optional<TestImage> sheet;
+  vtl_Image base;
+  // A merged burst whose base lies in the sheet.
+  const auto merged = [&] {
+    frames.clear();
+    begin();
+    sheet.emplace(kPitch, kRows, VTL_FORMAT_UINT8);
+    sheet->randomize(9);
+    base = {.width = recipe.width,
+            .height = recipe.height,
+            .format = recipe.format,
+            .external = 1,
+            .plane0 = &sheet->at(0, kLumaRow),
+            .plane1 = &sheet->at(0, kChromaRow),
+            .pitch0 = kPitch,
+            .pitch1 = kPitch};
+    for (int i : {0, 1}) copyPlane(plane<uint8_t>(base, i), plane<const uint8_t>(frames[0], i));
+    inputs[0] = base;
+    takeIn();
+    ASSERT_OK(vtl_ImageStab4_solve(&engine, 0));
+    std::iota(order, order + 3, 0);
+    ASSERT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, 3));
+  };
+  merged();
+  ASSERT_FALSE(HasFatalFailure());
+  const TestImage apart = finish();
+
+  // Each layout lays some of the output's planes, of the separate output's until then, over the target's: a plane's
+  // first byte, given from the target's planes, and its pitch.
+  using Layout = std::function<void(vtl_Image&, const vtl_Image&)>;
+  using Start = std::function<uint8_t*(const vtl_Image&)>;
+  const auto luma = [](Start first, int pitch) -> Layout {
+    return [=](vtl_Image& over, const vtl_Image& on) { over.plane0 = first(on), over.pitch0 = pitch; };
+  };
+  const auto chroma = [](Start first, int pitch) -> Layout {
+    return [=](vtl_Image& over, const vtl_Image& on) { over.plane1 = first(on), over.pitch1 = pitch; };
+  };
+  const auto both = [](Layout a, Layout b) -> Layout {
+    return [=](vtl_Image& over, const vtl_Image& on) { a(over, on), b(over, on); };
+  };
+  const auto from = [](int index, int rows, int bytes) -> Start {
+    return [=](const vtl_Image& on) { return (index ? on.plane1 : on.plane0) + ptrdiff_t{rows} * kPitch + bytes; };
+  };
+  const auto lumaAt = [&](int rows, int bytes) { return luma(from(0, rows, bytes), kPitch); };
+  const auto chromaAt = [&](int rows, int bytes) { return chroma(from(1, rows, bytes), kPitch); };
+  const Start lumaStart = from(0, 0, 0), chromaStart = from(1, 0, 0);
+  const std::pair<const char*, Layout> layouts[] = {
+      {"the chroma two rows below the target's, the luma apart", chromaAt(2, 0)},
+      {"the chroma on the target's luma", chroma(lumaStart, kPitch)},
+      {"the chroma's first byte on the target's last", chromaAt(119, kPitch - 1)},
+      {"the chroma a pair to the left of the target's", chromaAt(0, -2)},
+      {"the luma on the target's chroma", luma(chromaStart, kPitch)},
+      {"the luma two rows below the target's, the chroma apart", lumaAt(2, 0)},
+      {"the luma a column to the right of the target's", lumaAt(0, 1)},
+      {"the luma a column to the left of the target's", lumaAt(0, -1)},
+      {"both planes two rows below the target's", both(lumaAt(2, 0), chromaAt(2, 0))},
+      {"both planes two rows above the target's", both(lumaAt(-2, 0), chromaAt(-2, 0))},
+      {"both planes at the target's with twice its pitch",
+       both(luma(lumaStart, 2 * kPitch), chroma(chromaStart, 2 * kPitch))},
+  };
+  for (const auto& [what, layout] : layouts) {
+    SCOPED_TRACE(what);
+    merged();
+    ASSERT_FALSE(HasFatalFailure());
+    TestImage separate = recipe.blank();
+    vtl_Image over = separate;
+    layout(over, base);
+    ASSERT_OK(vtl_ImageStab4_setOutput(&engine, &over));
+    const State before = state({&*sheet, &separate});
+    EXPECT_EQ(vtl_ImageStab4_noiseReduction(&engine), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_TRUE(state({&*sheet, &separate}) == before);
+    EXPECT_TRUE(samePixels(finish(), apart)) << "into an output apart after the refusal";
+  }
+
+  SCOPED_TRACE("in place");
+  merged();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_OK(vtl_ImageStab4_setOutput(&engine, &base));
+  EXPECT_OK(vtl_ImageStab4_noiseReduction(&engine));
+  EXPECT_TRUE(samePixels(base, apart));
+}
+
+/// A refused call somewhere in a burst, what it gives and where it comes.
+struct Refusal {
+  const char* what;
+  enum When { kAfterTheFirstFrame, kAfterTheMerge } when;
+  std::function<vtl_Status()> call;
+  vtl_Status status;
+  bool outputAsTarget = false, autoScaling = false;
+};
+
+// A refusal leaves the engine's record and every image as they were, so the rest of the burst gives the bytes that it
+// gives without it.
+TEST_F(Steps, ARefusalMidBurstLeavesTheRecordAsItWasAndTheBurstAsWithoutIt) {
+  const auto refusedInit = [this](int width, int height) {
+    return [=, this] { return vtl_ImageStab4_init(&engine, width, height, 3, &params); };
+  };
+  const auto refusedOutput = [this] {
+    TestImage small(100, 80, recipe.format);
+    return vtl_ImageStab4_setOutput(&engine, &small);
+  };
+  const auto refusedPasses = [this](void (*change)(vtl_ImageStab4Denoiser2Params&)) {
+    return [=, this] {
+      vtl_ImageStab4Denoiser2Params passes = {.y_nr_times = 2, .c_nr_times = 2, .saturation = 1024};
+      for (int pass : {0, 1}) passes.y_points[pass] = passes.c_points[pass] = 8;
+      change(passes);
+      return vtl_ImageStab4_noiseReduction2(&engine, &passes);
+    };
+  };
+  const Refusal refusals[] = {
+      {"init without columns", Refusal::kAfterTheFirstFrame, refusedInit(0, 240), VTL_STATUS_FAILURE},
+      {"init without rows", Refusal::kAfterTheFirstFrame, refusedInit(320, 0), VTL_STATUS_FAILURE},
+      {"an output as the target whose crop does not fit", Refusal::kAfterTheMerge, refusedOutput,
+       VTL_STATUS_BAD_ARGUMENT, true},
+      {"the same with automatic scaling", Refusal::kAfterTheMerge, refusedOutput, VTL_STATUS_BAD_ARGUMENT, true, true},
+      {"the second finishing with too many passes", Refusal::kAfterTheMerge,
+       refusedPasses([](vtl_ImageStab4Denoiser2Params& p) { p.y_nr_times = VTL_DENOISER2_MAX_PASSES + 1; }),
+       VTL_STATUS_BAD_ARGUMENT},
+      {"the second finishing with a radius of 22", Refusal::kAfterTheMerge,
+       refusedPasses([](vtl_ImageStab4Denoiser2Params& p) { p.c_radius[1] = 22; }), VTL_STATUS_BAD_ARGUMENT},
+      {"the second finishing with 5 points", Refusal::kAfterTheMerge,
+       refusedPasses([](vtl_ImageStab4Denoiser2Params& p) { p.y_points[1] = 5; }), VTL_STATUS_BAD_ARGUMENT},
+  };
+  const vtl_ImageStab4Params defaults = params;
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.what);
+    params = defaults;
+    params.output_as_target = refusal.outputAsTarget;
+    params.auto_scaling = refusal.autoScaling;
+    const auto burst = [&](const Refusal* refused) {
+      frames.clear();
+      begin();
+      TestImage result = recipe.blank();
+      const auto refuse = [&](Refusal::When when) {
+        if (!refused || refused->when != when) return;
+        const State before = state({&result});
+        EXPECT_EQ(refused->call(), refused->status);
+        EXPECT_TRUE(state({&result}) == before);
+      };
+      EXPECT_OK(vtl_ImageStab4_setOutput(&engine, &result));
+      EXPECT_OK(vtl_ImageStab4_setImage(&engine, &inputs[0], 0));
+      refuse(Refusal::kAfterTheFirstFrame);
+      for (int slot : {1, 2}) EXPECT_OK(vtl_ImageStab4_setImage(&engine, &inputs[slot], slot));
+      EXPECT_OK(vtl_ImageStab4_solve(&engine, 0));
+      std::iota(order, order + 3, 0);
+      EXPECT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, 3));
+      refuse(Refusal::kAfterTheMerge);
+      EXPECT_OK(vtl_ImageStab4_noiseReduction(&engine));
+      EXPECT_OK(vtl_ImageStab4_autoscale(&engine));
+      return result;
+    };
+    const TestImage without = burst(nullptr);
+    EXPECT_TRUE(samePixels(burst(&refusal), without));
+  }
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ VTL_API vtl_Status vtl_destruct_ImageStab4(vtl_ImageStab4* engine);
 VTL_API vtl_Status vtl_ImageStab4_setParallelExecutor(vtl_ImageStab4* engine, vtl_ParallelExecutor* executor);
 
 /// Prepares a burst of 1 to 32 frames (else BAD_ARGUMENT) and takes the first working images from the heap. `params`
-/// is copied; null keeps the present ones. Call vtl_ImageStab4_clean next.
+/// is copied; null keeps the present ones. Call vtl_ImageStab4_clean next. A negative side is BAD_ARGUMENT and an
+/// empty one FAILURE; either refusal changes nothing, so a burst under way goes on as it was.
 VTL_API vtl_Status vtl_ImageStab4_init(vtl_ImageStab4* engine, int32_t width, int32_t height, int32_t frames,
                                        const vtl_ImageStab4Params* params);
 
@@ -94,7 +95,9 @@ VTL_API vtl_Status vtl_ImageStab4_clean(vtl_ImageStab4* engine);
 
 /// Names the image that the finishing writes; its descriptor must stay alive until then. With `output_as_target` its
 /// top-left crop becomes the merge target, and a crop that does not fit is BAD_ARGUMENT. An output of some pixels
-/// without a plane that its format has is BAD_ARGUMENT, and changes nothing.
+/// without a plane that its format has is BAD_ARGUMENT. Either refusal changes nothing. Any other output is taken,
+/// null included; the finishing then refuses one that is not of the burst's size and format, with a pitch that holds
+/// each row (BAD_ARGUMENT), and a null one (BAD_STATE).
 VTL_API vtl_Status vtl_ImageStab4_setOutput(vtl_ImageStab4* engine, vtl_Image* output);
 
 /// One line about the last merge: the counts, the order, and each frame's failure code, shift (Q15) and ghost area.

@@ -3,10 +3,11 @@
 //   in a batch:      setImage for each frame, setOutput, getRecommendedOrder, solve, merge, noiseReduction
 //   frame by frame:  setImage_s, solve_s and merge_s for each frame, then setOutput, noiseReduction, autoscale
 //
-// Frames and the output are semiplanar 4:2:0 images of the burst's size and one chroma order. One of another size,
-// with a null plane or with too short a pitch is BAD_ARGUMENT, and so is a slot outside 0 to 31; a step refuses a
-// null plane before it changes anything. A step that lacks what an earlier one should have made is BAD_STATE. A frame
-// that cannot be followed is no error: it is left out.
+// Frames and the output are semiplanar 4:2:0 images of the burst's size and one chroma order. The intake refuses, with
+// BAD_ARGUMENT, a frame of another size, with a null plane or with too short a pitch, and a slot outside 0 to 31; it
+// takes a frame of another format, which the merge then refuses. vtl_ImageStab4_setOutput takes an output that does
+// not fit, which the finishing then refuses. A step refuses a null plane before it changes anything. A step that lacks
+// what an earlier one should have made is BAD_STATE. A frame that cannot be followed is no error: it is left out.
 #pragma once
 
 #include "vantil/engine/engine.h"
@@ -68,7 +69,8 @@ typedef struct vtl_ImageStab4MergeRecord {
 /// writes the target, so a frame to be merged that shares a byte with another one, the base included, or with the
 /// target is BAD_ARGUMENT; hand in a copy instead. Every frame to be merged is looked at before anything changes: for
 /// its planes, size and pitch, its sharing, and its format, where a later one of another format than the base's, or a
-/// target of another, is UNSUPPORTED.
+/// target of another, is UNSUPPORTED; and for its motion and intake, where a slot past the announced frames is
+/// FAILURE, and one whose motion can be used but that was never taken in is BAD_STATE.
 VTL_API vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t* order, int32_t count);
 
 /// The merge's step for one frame. The first frame's `cropRect` fills the target; a later frame is compared with it and
@@ -94,15 +96,19 @@ VTL_API vtl_Status vtl_ImageStab4_setEpsilonValues(vtl_ImageStab4* engine, const
 VTL_API vtl_Status vtl_ImageStab4_applyTable(vtl_ImageStab4* engine);
 
 /// Finishes the merge target into the output: luma and chroma denoising (in place on the target), saturation, spike
-/// removal, sharpening and local contrast. It releases the small frames and the tracker, so no merge can follow.
+/// removal, sharpening and local contrast. It releases the small frames and the tracker, so no merge can follow. The
+/// output may be the target itself, each plane at the target's with its pitch; one that shares a byte with the target
+/// in any other way is BAD_ARGUMENT, and nothing is written.
 VTL_API vtl_Status vtl_ImageStab4_noiseReduction(vtl_ImageStab4* engine);
 
 /// Finishes with the second denoiser instead, overwriting the target. Null `params` derives them from the engine's,
-/// with at most 10 passes of each kind.
+/// with at most 10 passes of each kind. Passes, an output or a target that the denoiser refuses are refused before
+/// anything changes.
 VTL_API vtl_Status vtl_ImageStab4_noiseReduction2(vtl_ImageStab4* engine, const vtl_ImageStab4Denoiser2Params* params);
 
-/// Undoes a Gaussian blur of `sigma` on a UINT8 image, in place, and calms the result with a blur of `sigma2`. An image
-/// of some pixels without a plane that its format has is BAD_ARGUMENT, and nothing is written.
+/// Undoes a Gaussian blur of `sigma` on a UINT8 image, in place, and calms the result with a blur of `sigma2`. Plane 0
+/// is taken as such bytes whatever the format. An image of some pixels without a plane that its format has, or whose
+/// own format and pitch do not lay out those bytes in rows that lie apart, is BAD_ARGUMENT, and nothing is written.
 VTL_API vtl_Status vtl_ImageStab4_deconv(vtl_ImageStab4* engine, vtl_Image* image, double sigma, double sigma2);
 
 // ---- Frame by frame: the first frame is the base, and the frames are never written

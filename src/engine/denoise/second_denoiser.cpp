@@ -3,6 +3,7 @@
 #include "base/try.h"
 #include "concurrent/bands.h"
 #include "engine/denoise/pattern.h"
+#include "engine/denoise/second_denoiser_check.h"
 #include "engine/denoise/sigma_filter.h"
 #include "engine/denoise/spike_filter.h"
 #include "engine/ops/image_arguments.h"
@@ -29,13 +30,9 @@ bool acceptsPasses(int count, const int32_t* radii, const int32_t* points) {
 }
 
 vtl_Status check(const vtl_Image& dst, const vtl_Image& src, const vtl_Image& map, const Params& params) {
-  if (!isSemiplanar420(dst.format) || !isSemiplanar420(src.format)) return VTL_STATUS_UNSUPPORTED;
-  // Passes write the planes of one frame while they read those of the other. A plane in place has a plane from the
-  // heap stand in for it, but any other shared byte would be read after it was written.
-  const bool valid = havePlanes(dst, src, map) && !isEmpty(src) && sameSize(dst, src) && !isEmpty(map) &&
-                     !writesOverItsSource(dst, src, src.format) && !meetsWritten(&map, dst) &&
-                     !meetsWritten(&map, src) && acceptsPasses(params.y_nr_times, params.y_radius, params.y_points) &&
-                     acceptsPasses(params.c_nr_times, params.c_radius, params.c_points);
+  VTL_TRY(checkFramesAndPasses(dst, src, params));
+  const bool valid = havePlanes(map) && !isEmpty(map) && holds(map, VTL_FORMAT_UINT8) && !meetsWritten(&map, dst) &&
+                     !meetsWritten(&map, src);
   return valid ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
 }
 
@@ -178,6 +175,18 @@ vtl_Status reduceNoise(const vtl_ImageStab4Denoiser2& den, vtl_Image& dst, vtl_I
 }
 
 }  // namespace
+
+vtl_Status checkFramesAndPasses(const vtl_Image& dst, const vtl_Image& src, const Params& params) {
+  if (!isSemiplanar420(dst.format) || !isSemiplanar420(src.format)) return VTL_STATUS_UNSUPPORTED;
+  // Passes write the planes of one frame while they read those of the other. A plane in place has a plane from the
+  // heap stand in for it, but any other shared byte would be read after it was written.
+  const bool valid = havePlanes(dst, src) && !isEmpty(src) && sameSize(dst, src) &&
+                     !writesOverItsSource(dst, src, src.format) &&
+                     acceptsPasses(params.y_nr_times, params.y_radius, params.y_points) &&
+                     acceptsPasses(params.c_nr_times, params.c_radius, params.c_points);
+  return valid ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+}
+
 }  // namespace vtl::denoise
 
 using namespace vtl;

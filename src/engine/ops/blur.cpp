@@ -52,8 +52,8 @@ vtl_Status vtl_ImageStab4ImageFunc_filterRow5(int16_t* out, const uint8_t* in, i
 
 vtl_Status vtl_ImageStab4ImageFunc_blur_uint8(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                               const vtl_Image* src, double sigma) {
-  if (!havePlanes(dst, src) || src->width < kLeastFilterWidth || !sameSize(*dst, *src) ||
-      writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8))
+  if (!havePlanes(dst, src) || !holds(*dst, VTL_FORMAT_UINT8) || !holds(*src, VTL_FORMAT_UINT8) ||
+      src->width < kLeastFilterWidth || !sameSize(*dst, *src) || writesOverItsSource(*dst, *src, VTL_FORMAT_UINT8))
     return VTL_STATUS_BAD_ARGUMENT;
   const auto out = rawPlane<uint8_t>(*dst);
   const auto in = rawPlane<const uint8_t>(*src);
@@ -74,7 +74,8 @@ vtl_Status vtl_ImageStab4ImageFunc_blur_uint88(vtl_ParallelExecutor* exec, vtl_E
 vtl_Status vtl_ImageStab4ImageFunc_evalBlur(vtl_ParallelExecutor* exec, vtl_Env* env, uint32_t* score,
                                             const vtl_Image* image, double sigmaA, double sigmaB) {
   *score = 0;
-  if (!havePlanes(image) || image->width < kLeastFilterWidth) return VTL_STATUS_BAD_ARGUMENT;
+  if (!havePlanes(image) || !holds(*image, VTL_FORMAT_UINT8) || image->width < kLeastFilterWidth)
+    return VTL_STATUS_BAD_ARGUMENT;
   const auto in = rawPlane<const uint8_t>(*image);
   const auto tapsA = gaussTaps<3>(sigmaA), tapsB = gaussTaps<3>(sigmaB);
 

@@ -170,8 +170,8 @@ vtl_Status vtl_ImageStab4ImageFunc_table(vtl_Pel* pel, vtl_Image* dst, const vtl
   // Plane 0 is mapped as bytes. A frame's other planes are not touched, but they too must be in place or apart.
   const vtl_ImageFormat planes =
       dst->format == src->format && hasLumaPlane(dst->format) ? dst->format : vtl_ImageFormat{VTL_FORMAT_UINT8};
-  if (!havePlanes(dst, src) || !contains(*src, 0, 0, dst->width, dst->height) ||
-      writesOverItsSource(*dst, *src, planes))
+  if (!havePlanes(dst, src) || !holds(*dst, VTL_FORMAT_UINT8) ||
+      !holds(*src, VTL_FORMAT_UINT8, dst->width, dst->height) || writesOverItsSource(*dst, *src, planes))
     return VTL_STATUS_BAD_ARGUMENT;
   const auto out = plane<uint8_t>(*dst);
   const auto in = plane<const uint8_t>(*src);

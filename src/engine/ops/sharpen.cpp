@@ -132,10 +132,10 @@ class Sharpener {
 /// Whether the images are those that a sharpening takes: a destination of the source's size, which it overwrites only
 /// in place, and a map that holds a byte for every pixel.
 bool acceptsImages(const vtl_Image& dst, const vtl_Image& src, const vtl_Image* map) {
-  if (!havePlanes(dst, src, map) || !sameSize(dst, src) || writesOverItsSource(dst, src, VTL_FORMAT_UINT8) ||
-      meetsWritten(map, dst))
+  if (!havePlanes(dst, src, map) || !holds(dst, VTL_FORMAT_UINT8) || !holds(src, VTL_FORMAT_UINT8) ||
+      !sameSize(dst, src) || writesOverItsSource(dst, src, VTL_FORMAT_UINT8) || meetsWritten(map, dst))
     return false;
-  return !map || canAccess(*map, VTL_FORMAT_UINT8, 0, 0, src.width, src.height);
+  return !map || holds(*map, VTL_FORMAT_UINT8, src.width, src.height);
 }
 
 /// `trace(point)` is told how far the work has come.

@@ -56,9 +56,13 @@ using namespace vtl;
 vtl_Status vtl_ImageStab4ImageFunc_updateImage(vtl_ParallelExecutor* exec, vtl_Env* env, vtl_Image* dst,
                                                const vtl_Image* src, const vtl_Image* ratioMap,
                                                const vtl_Image* corrMap) {
-  if (!havePlanes(dst, src, ratioMap, corrMap) || isEmpty(*ratioMap) || (corrMap && !sameSize(*corrMap, *ratioMap)) ||
-      src->format != dst->format || !sameSize(*src, *dst) || shareBytes(*dst, dst->format, *src, src->format) ||
-      meetsWritten(ratioMap, *dst) || meetsWritten(corrMap, *dst))
+  // The luma is blended as bytes of plane 0, and the chroma of a semiplanar 4:2:0 frame with it; the maps are read as
+  // bytes.
+  const vtl_ImageFormat blended = isSemiplanar420(dst->format) ? dst->format : vtl_ImageFormat{VTL_FORMAT_UINT8};
+  if (!havePlanes(dst, src, ratioMap, corrMap) || !holds(*dst, blended) || !holds(*src, blended) ||
+      !holds(*ratioMap, VTL_FORMAT_UINT8) || (corrMap && !holds(*corrMap, VTL_FORMAT_UINT8)) || isEmpty(*ratioMap) ||
+      (corrMap && !sameSize(*corrMap, *ratioMap)) || src->format != dst->format || !sameSize(*src, *dst) ||
+      shareBytes(*dst, dst->format, *src, src->format) || meetsWritten(ratioMap, *dst) || meetsWritten(corrMap, *dst))
     return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(*dst)) return VTL_STATUS_OK;
 

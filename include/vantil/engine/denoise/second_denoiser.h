@@ -42,7 +42,9 @@ VTL_API vtl_Status vtl_ImageStab4Denoiser2_setPel(vtl_ImageStab4Denoiser2* den, 
 
 /// Removes spikes, runs the luma and the chroma passes, sharpens and scales the chroma, from `src` into `dst`: two
 /// semiplanar 4:2:0 frames of one size, which may work in place, each plane of `dst` that of `src` with its pitch. The
-/// passes overwrite `src`. `map` is a UINT8 image of noise strengths, one for each block of 8 x 8 pixels.
+/// passes overwrite `src`. `map` is a UINT8 image of noise strengths, one for each block of 8 x 8 pixels; its plane 0
+/// is read as such bytes whatever its format, and one whose own format and pitch do not lay them out in rows that lie
+/// apart is BAD_ARGUMENT.
 ///
 /// BAD_ARGUMENT, with nothing written, for more than VTL_DENOISER2_MAX_PASSES passes of a kind, a radius outside 0 to
 /// 21, a number of points that is not a multiple of 4 from 0 to 24, frames that are empty, differ in size or share a

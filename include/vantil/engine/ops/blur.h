@@ -2,7 +2,8 @@
 //
 // Edges are repeated, and a sigma of 0 blurs nothing. Working rows come from `env` for the call. A width under 7 is
 // BAD_ARGUMENT, and so is a `dst` that shares a byte with `src` other than as the same first byte and pitch, or an
-// image of some pixels without a plane that its format has.
+// image of some pixels without a plane that its format has. Plane 0 is taken as a byte for each pixel whatever the
+// format, but an image whose own format and pitch do not lay out such bytes, in rows that lie apart, is BAD_ARGUMENT.
 #pragma once
 
 #include "vantil/concurrent/executor.h"

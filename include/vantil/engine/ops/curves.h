@@ -7,7 +7,8 @@
 #include "vantil/concurrent/pel.h"
 #include "vantil/image/image.h"
 
-/// Maps every byte of plane 0 through `lut`. BAD_ARGUMENT for a destination without rows.
+/// Maps a byte for each pixel of plane 0 through `lut`, whatever the formats. BAD_ARGUMENT for a destination without
+/// rows, and for an image whose own format and pitch do not lay out those bytes in rows that lie apart.
 VTL_API vtl_Status vtl_ImageStab4ImageFunc_table(vtl_Pel* pel, vtl_Image* dst, const vtl_Image* src,
                                                  const uint8_t lut[256]);
 

@@ -1,10 +1,11 @@
 // Sharpening of plane 0 by a difference of Gaussians: dst = src + (G(sigmaB) - G(sigmaA)) * amount / 256.
 //
 // `coring` grey levels of the difference are taken for noise and dropped. `map` has a byte for every pixel that scales
-// the amount, 128 being all of it; its plane 0 is read as UINT8. `dst` has the size of `src` and may be it, with the
-// same first byte and pitch. A `dst` of another size, one that shares a byte with `src` in any other way or with the
-// map, a map without a byte for each pixel, or an image of some pixels without a plane that its format has, is
-// BAD_ARGUMENT, and nothing is written. Working rows come from `env` for the call. A width under 7 is BAD_ARGUMENT.
+// the amount, 128 being all of it. Plane 0 of each image is taken as a byte for each pixel whatever the format. `dst`
+// has the size of `src` and may be it, with the same first byte and pitch. A `dst` of another size, one that shares a
+// byte with `src` in any other way or with the map, an image whose own format and pitch do not lay out a byte for each
+// pixel in rows that lie apart, or an image of some pixels without a plane that its format has, is BAD_ARGUMENT, and
+// nothing is written. Working rows come from `env` for the call. A width under 7 is BAD_ARGUMENT.
 #pragma once
 
 #include "vantil/concurrent/executor.h"
