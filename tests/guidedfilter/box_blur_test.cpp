@@ -171,6 +171,29 @@ TEST(QueueBoxBlur, AnImageWhoseFormatDoesNotHoldTheSamplesOfItsRowsIsRefusedAndN
   }
 }
 
+TEST(QueueBoxBlur, AnImageWhosePitchDoesNotHoldARowIsRefusedAndNothingIsWritten) {
+  const struct {
+    decltype(&box_blur_u8) blur;
+    vtl_ImageFormat format;
+  } blurs[] = {{box_blur_u8, VTL_FORMAT_UINT8}, {box_blur_u88, VTL_FORMAT_UINT88}, {box_blur_u16, VTL_FORMAT_UINT16}};
+  for (const auto& [blur, format] : blurs) {
+    const int rowBytes = 10 * sampleBytes(format) * (format == VTL_FORMAT_UINT88 ? 2 : 1);
+    for (const int pitch : {0, sampleBytes(format), rowBytes - 2, -rowBytes + 2}) {
+      for (int role = 0; role < 3; ++role) {  // dst, src, tmp
+        SCOPED_TRACE(testing::Message() << formatInfo(format).name << ", pitch " << pitch << ", image " << role);
+        const TestImage dst = randomImage(10, 6, format, 0, 2), tmp = randomImage(10, 6, format, 0, 3);
+        TestImage out(dst), rows(tmp), in = randomImage(10, 6, format, 0, 4), colSum(20, 1, VTL_FORMAT_INT32);
+        std::array<vtl_Image, 3> images = {out, in, rows};
+        images[role].pitch0 = pitch;
+        if (pitch < 0) images[role].plane0 += 5 * rowBytes;  // the last row first
+        EXPECT_EQ(blur(&images[0], &images[1], &images[2], &colSum, 3, 3, nullptr), VTL_STATUS_BAD_ARGUMENT);
+        EXPECT_TRUE(samePixels(out, dst));
+        EXPECT_TRUE(samePixels(rows, tmp));
+      }
+    }
+  }
+}
+
 TEST(QueueBoxBlur, ImagesWhoseFormatsHoldTheSamplesAreTaken) {
   // The luma of NV12 for bytes, and INT32 rows for 16-bit values: the same means as in their own formats. The column
   // sums need only a first row of their bytes, in any format.

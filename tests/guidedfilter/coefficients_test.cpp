@@ -357,6 +357,16 @@ TEST_F(Coefficients, AMixedPairOfStatisticsGivesTheBytesOfTheSameValues) {
       EXPECT_TRUE(samePixels(outB, expectedB));
     }
   }
+  // A second step on the statistics that a first wrote back, with the squares widened.
+  TestImage guideCopy(bytes), expectedA(a), expectedB(b);
+  ASSERT_OK(vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, &expectedA, &expectedB, &guideCopy, &squares16, 5, 50));
+  squares32.generate<uint32_t>([&](int x, int y) { return squares16.at<uint16_t>(x, y); });
+  TestImage outA(expectedA), outB(expectedB);
+  ASSERT_OK(vtl_GuidedFilterCoeff_calcCoeff_second_step(&coeff, &outA, &outB, &guideCopy, &squares32, 5, 100));
+  ASSERT_OK(
+      vtl_GuidedFilterCoeff_calcCoeff_second_step(&coeff, &expectedA, &expectedB, &guideCopy, &squares16, 5, 100));
+  EXPECT_TRUE(samePixels(outA, expectedA));
+  EXPECT_TRUE(samePixels(outB, expectedB));
 }
 
 }  // namespace
