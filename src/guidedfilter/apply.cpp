@@ -156,7 +156,6 @@ void applyStrip(Plane<uint8_t> dst, Plane<const uint8_t> src, const Coefficients
 
 template <int kSide>
 vtl_Status applyStrips(vtl_Pel* pel, Plane<uint8_t> dst, Plane<const uint8_t> src, const Coefficients& fitted) {
-  if (dst.height < kSide + 2) return VTL_STATUS_BAD_ARGUMENT;  // all border
   return forEachItem(pel, Gaps<kSide>::count(dst.height),
                      [&](int item) { applyStrip<kSide>(dst, src, fitted, item - 1); });
 }
@@ -164,6 +163,7 @@ vtl_Status applyStrips(vtl_Pel* pel, Plane<uint8_t> dst, Plane<const uint8_t> sr
 }  // namespace
 
 vtl_Status apply(vtl_Pel* pel, Plane<uint8_t> dst, Plane<const uint8_t> src, const Coefficients& fitted, int shrink) {
+  if (!canApply(dst.height, shrink)) return VTL_STATUS_BAD_ARGUMENT;
   if (shrink == 1) return applyStrips<2>(pel, dst, src, fitted);
   if (shrink == 2) return applyStrips<4>(pel, dst, src, fitted);
   return forEachItem(pel, dst.height,

@@ -14,20 +14,24 @@ template <class T>
 vtl_Status blur(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, vtl_Image* colSum, int channels, int wx, int wy,
                 vtl_Pel* pel) {
   constexpr bool kBytes = sizeof(T) == 1;
+  using RowSum = uint32_t;
   using ColumnSum = std::conditional_t<kBytes, uint16_t, uint32_t>;
   using ColumnProduct = std::conditional_t<kBytes, uint16_t, int64_t>;
 
   VTL_TRY(checkAlike(dst, src));
   VTL_TRY(checkAlike(tmp, src));
   if (!colSum || wx < 0 || wy < 0) return VTL_STATUS_BAD_ARGUMENT;
+  if (wx > widestWindow<RowSum, T>() || wy > widestWindow<ColumnSum, T>()) return VTL_STATUS_BAD_ARGUMENT;
   // The bytes of a sum for each sample of a row, in the first row of `colSum` as its format lays it out.
   const int64_t sumBytes = int64_t{src->width} * channels * int64_t{sizeof(ColumnSum)};
   if (colSum->height < 1 || layoutOf(colSum->format).planes[0].rowBytes(colSum->width) < sumBytes)
     return VTL_STATUS_BAD_ARGUMENT;
   for (const vtl_Image* image : {static_cast<const vtl_Image*>(dst), src, static_cast<const vtl_Image*>(tmp)}) {
-    if (!hasSamplesOf<T>(*image)) return VTL_STATUS_BAD_ARGUMENT;
+    if (!hasSamplesOf<T>(*image, channels)) return VTL_STATUS_BAD_ARGUMENT;
   }
-  if (!hasSamplesOf<ColumnSum>(*colSum)) return VTL_STATUS_BAD_ARGUMENT;
+  // Only that first row is used, and its own format has been seen to hold it.
+  if (!hasPlanesFor(*colSum, formatOf<ColumnSum>()) || !startsOnSamples(*colSum, formatOf<ColumnSum>()))
+    return VTL_STATUS_BAD_ARGUMENT;
   // The working images are written while the others are read or written: they may share no byte with any of them.
   const int64_t samples = int64_t{src->width} * channels;
   const auto rowsOf = [&](const vtl_Image& image, int64_t sampleBytes, int64_t rows) {
@@ -43,7 +47,7 @@ vtl_Status blur(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, vtl_Image*
 
   const Plane<T> rowMeans = rawPlane<T>(*tmp, channels);
   VTL_TRY(forEachItem(pel, src->height, [&](int y) {
-    blurAlongRow<uint32_t>(rowMeans.row(y), rawPlane<const T>(*src).row(y), src->width, channels, {wx / 2, 15});
+    blurAlongRow<RowSum>(rowMeans.row(y), rawPlane<const T>(*src).row(y), src->width, channels, {wx / 2, 15});
   }));
 
   const Bands stripes = columnStripes(rowMeans.width, workerCount(pel));

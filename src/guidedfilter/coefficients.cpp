@@ -5,6 +5,7 @@
 #include "base/try.h"
 #include "concurrent/bands.h"
 #include "guidedfilter/image_bytes.h"
+#include "guidedfilter/operands.h"
 #include "guidedfilter/stages.h"
 #include "image/member_image.h"
 #include "image/plane.h"
@@ -36,9 +37,10 @@ constexpr WorkingImage kGridImages[] = {
     {&vtl_GuidedFilterCoeff::squareTmp, VTL_FORMAT_INT32},
 };
 
-/// Whether an image has the size of the part in use, and all of its pixels when it is read in the layout of `format`.
-bool fillsView(const vtl_GuidedFilterCoeff& coeff, const vtl_Image& image, vtl_ImageFormat format) {
-  return image.width == widthOf(coeff.viewRect) && image.height == heightOf(coeff.viewRect) && !isEmpty(image) &&
+/// Whether an image has the size of a rectangle of the grid, and all of its pixels when it is read in the layout of
+/// `format`.
+bool fills(const vtl_Rect& rect, const vtl_Image& image, vtl_ImageFormat format) {
+  return image.width == widthOf(rect) && image.height == heightOf(rect) && !isEmpty(image) &&
          isReadableAs(image, format);
 }
 
@@ -58,29 +60,32 @@ class Procedure {
 
   bool complete() const { return coeff_ && outA_ && outB_ && sums_ && squares_; }
 
-  /// Takes up the stage's rectangle and checks the arguments against it.
-  vtl_Status begin() const {
+  /// Checks the arguments against the stage's rectangle, then each of `checks` in turn, and only then takes the
+  /// rectangle up: a refused call leaves the one of the last call that was taken, on which a second step works.
+  template <class... Checks>
+  vtl_Status begin(const Checks&... checks) const {
     if (!complete()) return VTL_STATUS_BAD_ARGUMENT;
     if (!coeff_->colSumRow.plane0) return VTL_STATUS_BAD_ARGUMENT;  // the last image that init allocates
     vtl_Image probe = {};
     VTL_TRY(viewAt(probe, coeff_->aHori, coeff_->rect));
-    // A refused call leaves the rectangle of the last call that was taken, on which a second step works.
-    const vtl_Rect taken = coeff_->viewRect;
-    coeff_->viewRect = coeff_->rect;
-    const vtl_Status status = resume();
-    if (status != VTL_STATUS_OK) coeff_->viewRect = taken;
+    VTL_TRY(checkAt(coeff_->rect));
+    vtl_Status status = VTL_STATUS_OK;
+    ((status = status == VTL_STATUS_OK ? checks() : status), ...);
+    if (status == VTL_STATUS_OK) coeff_->viewRect = coeff_->rect;
     return status;
   }
 
   /// Checks the arguments against the rectangle taken up earlier.
-  vtl_Status resume() const {
-    if (!complete()) return VTL_STATUS_BAD_ARGUMENT;
+  vtl_Status resume() const { return complete() ? checkAt(coeff_->viewRect) : VTL_STATUS_BAD_ARGUMENT; }
+
+  /// Checks the arguments against a rectangle of the grid.
+  vtl_Status checkAt(const vtl_Rect& rect) const {
     if (sums_->format != VTL_FORMAT_UINT8 && sums_->format != VTL_FORMAT_UINT16) return VTL_STATUS_UNSUPPORTED;
     if (squares_->format != VTL_FORMAT_UINT16 && squares_->format != VTL_FORMAT_INT32) return VTL_STATUS_UNSUPPORTED;
     if (outA_->format != VTL_FORMAT_UINT8 || outB_->format != VTL_FORMAT_UINT8) return VTL_STATUS_UNSUPPORTED;
     const std::array<const vtl_Image*, 4> images = {outA_, outB_, sums_, squares_};
     for (const vtl_Image* image : images) {
-      if (!fillsView(*coeff_, *image, image->format)) return VTL_STATUS_BAD_ARGUMENT;
+      if (!fills(rect, *image, image->format)) return VTL_STATUS_BAD_ARGUMENT;
     }
     // The coefficients are written while the sums are read, and some procedures smooth the sums in place too.
     for (size_t i = 0; i < images.size(); ++i) {
@@ -91,10 +96,22 @@ class Procedure {
     return window_ < 0 ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
   }
 
-  /// Whether an epsilon map fits the rectangle and lies apart from the coefficients that are written.
-  bool takesMap(const vtl_Image& map) const {
-    return fillsView(*coeff_, map, VTL_FORMAT_UINT8) && !shareBytes(map, map.format, *outA_, outA_->format) &&
-           !shareBytes(map, map.format, *outB_, outB_->format);
+  /// Whether an epsilon map fits the stage's rectangle and lies apart from the coefficients that are written.
+  vtl_Status checkMap(const vtl_Image& map) const {
+    const bool takes = fills(coeff_->rect, map, VTL_FORMAT_UINT8) &&
+                       !shareBytes(map, map.format, *outA_, outA_->format) &&
+                       !shareBytes(map, map.format, *outB_, outB_->format);
+    return takes ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+  }
+
+  /// Whether the box means of a square fit their sums, and the sums and means may be taken from and into the images
+  /// as they lie: rows apart.
+  vtl_Status checkSquares() const {
+    if ((window_ | 1) > widestWindow<uint16_t, uint8_t>()) return VTL_STATUS_BAD_ARGUMENT;  // box_blur_u8's columns
+    for (const vtl_Image* image : std::array<const vtl_Image*, 4>{outA_, outB_, sums_, squares_}) {
+      if (!rowsLieApart(bytesOf(*image))) return VTL_STATUS_BAD_ARGUMENT;
+    }
+    return VTL_STATUS_OK;
   }
 
   /// Whether the rectangle is as high as a line. A procedure whose stages write before it fits lines asks first.
@@ -155,7 +172,7 @@ class Procedure {
 
  private:
   int shrink() const { return static_cast<int>(coeff_->numShrink); }
-  int lineLength() const { return (window_ >> 1) | 1; }
+  int lineLength() const { return guided::lineLength(window_); }
   bool ofBlocks() const { return sums_->format == VTL_FORMAT_UINT16 && squares_->format == VTL_FORMAT_INT32; }
   double pixelsIn(int points) const { return points * static_cast<double>(1 << 2 * shrink()); }
   Coefficients out() const { return {plane<uint8_t>(*outA_), plane<uint8_t>(*outB_)}; }
@@ -266,7 +283,7 @@ vtl_Status vtl_GuidedFilterCoeff_setNumShrink(vtl_GuidedFilterCoeff* coeff, uint
 vtl_Status vtl_GuidedFilterCoeff_calcCoeff(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA, vtl_Image* outB,
                                            const vtl_Image* sumI, const vtl_Image* sumI2, int32_t window, float eps) {
   const Procedure procedure(coeff, outA, outB, sumI, sumI2, window);
-  VTL_TRY(procedure.begin());
+  VTL_TRY(procedure.begin([&] { return procedure.checkLines(); }));
   return procedure.fitLines(eps);
 }
 
@@ -276,8 +293,7 @@ vtl_Status vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(vtl_GuidedFilterCoef
                                                             int32_t window, float eps) {
   if (!map) return VTL_STATUS_BAD_ARGUMENT;
   const Procedure procedure(coeff, outA, outB, sumI, sumI2, window);
-  VTL_TRY(procedure.begin());
-  if (!procedure.takesMap(*map)) return VTL_STATUS_BAD_ARGUMENT;
+  VTL_TRY(procedure.begin([&] { return procedure.checkMap(*map); }, [&] { return procedure.checkLines(); }));
   return procedure.fitLines(eps, map);
 }
 
@@ -285,16 +301,14 @@ vtl_Status vtl_GuidedFilterCoeff_calcCoeff_square(vtl_GuidedFilterCoeff* coeff, 
                                                   const vtl_Image* sumI, const vtl_Image* sumI2, int32_t window,
                                                   float eps) {
   const Procedure procedure(coeff, outA, outB, sumI, sumI2, window);
-  VTL_TRY(procedure.begin());
+  VTL_TRY(procedure.begin([&] { return procedure.checkSquares(); }));
   return procedure.fitSquares(eps);
 }
 
 vtl_Status vtl_GuidedFilterCoeff_calcCoeff_first_step(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA, vtl_Image* outB,
                                                       vtl_Image* sumI, vtl_Image* sumI2, int32_t window, float eps1) {
   const Procedure procedure(coeff, outA, outB, sumI, sumI2, window);
-  VTL_TRY(procedure.begin());
-  VTL_TRY(procedure.checkLines());
-  VTL_TRY(procedure.checkGuide());
+  VTL_TRY(procedure.begin([&] { return procedure.checkLines(); }, [&] { return procedure.checkGuide(); }));
   VTL_TRY(procedure.fitLines(eps1));
   return procedure.smoothGuide();
 }
@@ -319,9 +333,7 @@ vtl_Status vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(vtl_GuidedFilterCoeff* 
                                                          float eps2) {
   const Procedure procedure(coeff, outA, outB, sumI, sumI2, window);
   if (procedure.complete() && coeff->numShrink == 0) return VTL_STATUS_UNSUPPORTED;
-  VTL_TRY(procedure.begin());
-  VTL_TRY(procedure.checkBlocks());
-  VTL_TRY(procedure.checkLines());
+  VTL_TRY(procedure.begin([&] { return procedure.checkBlocks(); }, [&] { return procedure.checkLines(); }));
   VTL_TRY(procedure.fitEachBlock(eps1));
   VTL_TRY(procedure.smoothGuide());
   return procedure.fitLines(eps2);

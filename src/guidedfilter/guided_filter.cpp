@@ -21,8 +21,15 @@ std::array<vtl_Image*, 14> imagesOf(vtl_GuidedFilter& gf) {
 /// Any shrink is accepted until a call would filter with it, so it is kept a valid shift.
 int shrinkOf(const vtl_GuidedFilterParam& param) { return static_cast<int>(std::min(param.numShrink, 31u)); }
 
-/// A side of the grid: that of the image shrunk, and rounded up to even.
-int gridSide(int side, const vtl_GuidedFilterParam& param) { return wrappingAdd(side >> shrinkOf(param), 1) & ~1; }
+/// A side of the grid: that of the image shrunk, and rounded up to even. It may be too long for an int.
+int64_t gridSpan(int side, const vtl_GuidedFilterParam& param) {
+  return ((int64_t{side} >> shrinkOf(param)) + 1) & ~int64_t{1};
+}
+
+/// The same as init takes it: one too long wraps, and allocating it is refused.
+int gridSide(int side, const vtl_GuidedFilterParam& param) {
+  return static_cast<int>(static_cast<uint32_t>(gridSpan(side, param)));
+}
 
 vtl_ImageFormat formatOfSquares(const vtl_GuidedFilterParam& param) {
   return param.numShrink > 0 ? VTL_FORMAT_INT32 : VTL_FORMAT_UINT16;
@@ -39,18 +46,33 @@ vtl_Status viewLuma(vtl_Image& view, const vtl_Image& image, const vtl_Rect& rec
   return vtl_Image_initWithPitch(&view, window.width, window.height, &planes, VTL_FORMAT_UINT8);
 }
 
-vtl_Status setUpViews(vtl_GuidedFilter& gf, const vtl_Image& dst, const vtl_Image& src) {
-  VTL_TRY(emptyImage(gf.sumI2View));  // so that no second step works on half of a set-up
-  VTL_TRY(viewLuma(gf.srcPlane, src, boundsOf(src)));
-  VTL_TRY(viewLuma(gf.dstPlane, dst, boundsOf(dst)));
-  VTL_TRY(viewLuma(gf.srcView, gf.srcPlane, gf.rect));
-  VTL_TRY(viewLuma(gf.dstView, gf.dstPlane, gf.rect));
-  VTL_TRY(viewAt(gf.coefAView, gf.coefA, gf.shrunkRect));
-  VTL_TRY(viewAt(gf.coefBView, gf.coefB, gf.shrunkRect));
-  VTL_TRY(gf.param.numShrink > 0 ? viewAt(gf.sumIView, gf.sumI, gf.shrunkRect)
-                                 : viewLuma(gf.sumIView, gf.srcPlane, gf.shrunkRect));
-  return viewAt(gf.sumI2View, gf.sumI2, gf.shrunkRect);
-}
+/// The views of one call. They are set up beside the filter's own and take their place only once the call is taken,
+/// so that a refused call leaves the filter as it was, and a second step the views of the call before it.
+struct Views {
+  vtl_Image dstPlane, srcPlane, srcView, dstView, coefAView, coefBView, sumIView, sumI2View;
+
+  vtl_Status setUp(const vtl_GuidedFilter& gf, const vtl_Image& dst, const vtl_Image& src) {
+    for (vtl_Image* view : {&dstPlane, &srcPlane, &srcView, &dstView, &coefAView, &coefBView, &sumIView, &sumI2View})
+      VTL_TRY(vtl_construct_Image(view, gf.env));
+    VTL_TRY(viewLuma(srcPlane, src, boundsOf(src)));
+    VTL_TRY(viewLuma(dstPlane, dst, boundsOf(dst)));
+    VTL_TRY(viewLuma(srcView, srcPlane, gf.rect));
+    VTL_TRY(viewLuma(dstView, dstPlane, gf.rect));
+    VTL_TRY(viewAt(coefAView, gf.coefA, gf.shrunkRect));
+    VTL_TRY(viewAt(coefBView, gf.coefB, gf.shrunkRect));
+    VTL_TRY(gf.param.numShrink > 0 ? viewAt(sumIView, gf.sumI, gf.shrunkRect)
+                                   : viewLuma(sumIView, srcPlane, gf.shrunkRect));
+    return viewAt(sumI2View, gf.sumI2, gf.shrunkRect);
+  }
+
+  void putInto(vtl_GuidedFilter& gf) const {
+    gf.dstPlane = dstPlane, gf.srcPlane = srcPlane, gf.srcView = srcView, gf.dstView = dstView;
+    gf.coefAView = coefAView, gf.coefBView = coefBView, gf.sumIView = sumIView, gf.sumI2View = sumI2View;
+  }
+};
+
+/// What the coefficient stage does of a call, and so asks of its views.
+enum class Fitting { kLines, kSquares, kFirstStep };
 
 /// The steps that the execute functions are made of.
 struct Call {
@@ -64,14 +86,37 @@ struct Call {
     return isEmpty(gf->rect) ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
   }
 
-  vtl_Status begin() const {
+  /// Checks the call and sets up its views, without taking them yet.
+  vtl_Status prepare(Views& views) const {
     VTL_TRY(check());
-    return setUpViews(*gf, dst ? *dst : *src, *src);
+    return views.setUp(*gf, dst ? *dst : *src, *src);
+  }
+
+  /// Whether the stages ahead take the views: decided before the first of them writes the filter's images, in the
+  /// order in which they would find out.
+  vtl_Status decide(const Views& views, Fitting fitting) const {
+    if (gf->param.numShrink > kMaxShrink) return VTL_STATUS_UNSUPPORTED;
+    if (isEmpty(views.coefAView)) return VTL_STATUS_BAD_ARGUMENT;  // narrower or lower than a grid block
+    if (fitting == Fitting::kSquares) {
+      // Without shrinking, the guide's own rows are summed.
+      if (!rowsLieApart(bytesOf(views.sumIView))) return VTL_STATUS_BAD_ARGUMENT;
+    } else if (views.coefAView.height < lineLength(gridWindow())) {
+      return VTL_STATUS_BAD_ARGUMENT;
+    }
+    if (fitting == Fitting::kFirstStep) return VTL_STATUS_OK;
+    return canApply(views.dstView.height, shrinkOf(gf->param)) ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
   }
 
   bool onlyCopies(float epsilon) const { return window <= 1 || std::abs(epsilon) <= kLeastEpsilon; }
 
   vtl_Status copy() const { return dst ? vtl_Image_copy(&gf->dstView, &gf->srcView) : VTL_STATUS_OK; }
+
+  /// Copies between the views of this call, and takes them.
+  vtl_Status copy(Views& views) const {
+    if (dst) VTL_TRY(vtl_Image_copy(&views.dstView, &views.srcView));
+    views.putInto(*gf);
+    return VTL_STATUS_OK;
+  }
 
   vtl_Status sumGuide() const {
     if (gf->param.numShrink > kMaxShrink) return VTL_STATUS_UNSUPPORTED;
@@ -95,9 +140,12 @@ struct Call {
 
   /// The whole filter around such a procedure.
   template <class Procedure, class... Epsilons>
-  vtl_Status filter(Procedure procedure, Epsilons... epsilons) const {
-    VTL_TRY(begin());
-    if ((onlyCopies(epsilons) || ...)) return copy();
+  vtl_Status filter(Fitting fitting, Procedure procedure, Epsilons... epsilons) const {
+    Views views;
+    VTL_TRY(prepare(views));
+    if ((onlyCopies(epsilons) || ...)) return copy(views);
+    VTL_TRY(decide(views, fitting));
+    views.putInto(*gf);
     VTL_TRY(sumGuide());
     VTL_TRY(fit(procedure, epsilons...));
     return writeOutput();
@@ -118,6 +166,7 @@ vtl_Status vtl_GuidedFilterParam_setDefault(vtl_GuidedFilterParam* param) {
 
 uint32_t vtl_GuidedFilter_getBufferSize(int32_t width, int32_t height, vtl_ImageFormat format,
                                         const vtl_GuidedFilterParam* param) {
+  if (gridSpan(width, *param) > INT32_MAX || gridSpan(height, *param) > INT32_MAX) return UINT32_MAX;
   const int columns = gridSide(width, *param), rows = gridSide(height, *param);
   const auto gridImage = [&](vtl_ImageFormat samples) { return imageBytes(columns, rows, samples); };
 
@@ -201,19 +250,29 @@ vtl_Status vtl_GuidedFilter_setRect(vtl_GuidedFilter* gf, const vtl_Rect* rect) 
 }
 
 vtl_Status vtl_GuidedFilter_execute(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src, int32_t window, float eps) {
-  return Call{gf, dst, src, window}.filter(vtl_GuidedFilterCoeff_calcCoeff, eps);
+  return Call{gf, dst, src, window}.filter(Fitting::kLines, vtl_GuidedFilterCoeff_calcCoeff, eps);
 }
 
 vtl_Status vtl_GuidedFilter_execute_with_epsilon_map(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src,
                                                      const vtl_Image* map, int32_t window, float eps) {
   if (!map) return VTL_STATUS_BAD_ARGUMENT;
   const Call call = {gf, dst, src, window};
-  VTL_TRY(call.begin());
+  Views views;
+  VTL_TRY(call.prepare(views));
   if (!havePlanes(*map)) return VTL_STATUS_BAD_ARGUMENT;  // also when the map is not needed
-  if (call.onlyCopies(eps)) return call.copy();
+  if (call.onlyCopies(eps)) return call.copy(views);
 
+  // A map that is refused, or a call, leaves no shrunk copy that was not there before.
+  const bool hadMap = gf->epsMap.plane0 != nullptr;
+  const auto refuse = [&](vtl_Status status) {
+    if (!hadMap) emptyImage(gf->epsMap);
+    return status;
+  };
   VTL_TRY(allocateImage(gf->epsMap, gf->coefA.width, gf->coefA.height, VTL_FORMAT_UINT8));
-  VTL_TRY(vtl_ImageProc2_resizeImage(&gf->imageProc2, &gf->epsMap, map));
+  if (const vtl_Status status = vtl_ImageProc2_resizeImage(&gf->imageProc2, &gf->epsMap, map); status != VTL_STATUS_OK)
+    return refuse(status);
+  if (const vtl_Status status = call.decide(views, Fitting::kLines); status != VTL_STATUS_OK) return refuse(status);
+  views.putInto(*gf);
   VTL_TRY(viewAt(gf->epsMapView, gf->epsMap, gf->shrunkRect));
   VTL_TRY(call.sumGuide());
   VTL_TRY(vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(&gf->coeff, &gf->coefAView, &gf->coefBView, &gf->sumIView,
@@ -225,19 +284,22 @@ vtl_Status vtl_GuidedFilter_execute_with_epsilon_map(vtl_GuidedFilter* gf, vtl_I
 
 vtl_Status vtl_GuidedFilter_execute_square(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src, int32_t window,
                                            float eps) {
-  return Call{gf, dst, src, window}.filter(vtl_GuidedFilterCoeff_calcCoeff_square, eps);
+  return Call{gf, dst, src, window}.filter(Fitting::kSquares, vtl_GuidedFilterCoeff_calcCoeff_square, eps);
 }
 
 vtl_Status vtl_GuidedFilter_execute_two_step(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src, int32_t window,
                                              float eps1, float eps2) {
-  return Call{gf, dst, src, window}.filter(vtl_GuidedFilterCoeff_calcCoeff_two_step, eps1, eps2);
+  return Call{gf, dst, src, window}.filter(Fitting::kLines, vtl_GuidedFilterCoeff_calcCoeff_two_step, eps1, eps2);
 }
 
 vtl_Status vtl_GuidedFilter_execute_first_step(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src, int32_t window,
                                                float eps1) {
   const Call call = {gf, dst, src, window};
-  VTL_TRY(call.begin());
-  if (call.onlyCopies(eps1)) return call.copy();
+  Views views;
+  VTL_TRY(call.prepare(views));
+  if (call.onlyCopies(eps1)) return call.copy(views);
+  VTL_TRY(call.decide(views, Fitting::kFirstStep));
+  views.putInto(*gf);
   VTL_TRY(call.sumGuide());
   return call.fit(vtl_GuidedFilterCoeff_calcCoeff_first_step, eps1);
 }
@@ -256,5 +318,5 @@ vtl_Status vtl_GuidedFilter_execute_two_step_lite(vtl_GuidedFilter* gf, vtl_Imag
   const Call call = {gf, dst, src, window};
   VTL_TRY(call.check());
   if (gf->param.numShrink == 0) return VTL_STATUS_UNSUPPORTED;
-  return call.filter(vtl_GuidedFilterCoeff_calcCoeff_two_step_lite, eps1, eps2);
+  return call.filter(Fitting::kLines, vtl_GuidedFilterCoeff_calcCoeff_two_step_lite, eps1, eps2);
 }

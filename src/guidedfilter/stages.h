@@ -13,6 +13,13 @@ constexpr uint32_t kMaxShrink = 2;
 /// The least epsilon that filters at all; a map adds it, so that its zeros divide by no zero.
 constexpr float kLeastEpsilon = 1e-12f;
 
+/// The points of a line window of the grid for a window of `window` points.
+constexpr int lineLength(int window) { return (window >> 1) | 1; }
+
+/// Whether `apply` takes a rectangle of `height` rows: with shrinking it needs a block and two rows more, below which
+/// every row would be border.
+constexpr bool canApply(int height, int shrink) { return shrink == 0 || height >= (1 << shrink) + 2; }
+
 /// a in Q7, at most 1, and b in grey levels, for each point of the grid.
 struct Coefficients {
   Plane<uint8_t> a, b;

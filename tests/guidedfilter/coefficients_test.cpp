@@ -233,5 +233,141 @@ TEST_F(Coefficients, ASecondStepWorksOnTheRectangleOfTheLastFirstStepTaken) {
   EXPECT_OK(vtl_GuidedFilterCoeff_calcCoeff_second_step(&coeff, &a, &b, &guide, &squares, 11, 100));
 }
 
+/// The bytes of a record, to compare.
+template <class Record>
+std::vector<uint8_t> bytesOf(const Record& record) {
+  const auto* first = reinterpret_cast<const uint8_t*>(&record);
+  return {first, first + sizeof(Record)};
+}
+
+class CoefficientRecord : public HeapTest {};
+
+// A refused call leaves every byte of the record as it was, the rectangle of the last first step among them, so that a
+// second step after it gives the bytes that it gives without the refused call.
+TEST_F(CoefficientRecord, ARefusalLeavesItAsItWas) {
+  using Images = std::array<vtl_Image*, 5>;  // a, b, the sums, the squares and the map
+  using Form = std::function<vtl_Status(vtl_GuidedFilterCoeff*, const Images&)>;
+  const struct {
+    const char* name;
+    vtl_Rect rect;  // that the refused call is given, for images of its size
+    Form run;
+  } refusals[] = {
+      {"calcCoeff lower than a line",
+       {0, 0, 11, 1},
+       [](auto c, const Images& i) { return vtl_GuidedFilterCoeff_calcCoeff(c, i[0], i[1], i[2], i[3], 9, 50); }},
+      {"with_epsilon_map lower than a line",
+       {0, 0, 11, 1},
+       [](auto c, const Images& i) {
+         return vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(c, i[0], i[1], i[2], i[3], i[4], 9, 50);
+       }},
+      {"with_epsilon_map of a narrower map",
+       {0, 0, 11, 5},
+       [](auto c, const Images& i) {
+         vtl_Image narrower = *i[4];
+         narrower.width -= 1;
+         return vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(c, i[0], i[1], i[2], i[3], &narrower, 9, 50);
+       }},
+      {"square of too wide a window",
+       {0, 0, 11, 5},
+       [](auto c, const Images& i) {
+         return vtl_GuidedFilterCoeff_calcCoeff_square(c, i[0], i[1], i[2], i[3], 258, 50);
+       }},
+      {"first_step lower than a line",
+       {0, 0, 11, 1},
+       [](auto c, const Images& i) {
+         return vtl_GuidedFilterCoeff_calcCoeff_first_step(c, i[0], i[1], i[2], i[3], 9, 50);
+       }},
+      {"two_step lower than a line",
+       {0, 0, 11, 1},
+       [](auto c, const Images& i) {
+         return vtl_GuidedFilterCoeff_calcCoeff_two_step(c, i[0], i[1], i[2], i[3], 9, 50, 100);
+       }},
+      {"two_step_lite lower than a line",
+       {0, 0, 11, 1},
+       [](auto c, const Images& i) {
+         return vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(c, i[0], i[1], i[2], i[3], 9, 50, 100);
+       }},
+  };
+  // Block sums of a 40 x 24 grid, on which a first step runs before each refusal, and a second after it.
+  const TestImage sums = randomImage(40, 24, VTL_FORMAT_UINT16, 0, 2), squares = randomImage(40, 24, VTL_FORMAT_INT32);
+  const auto firstStep = [&](vtl_GuidedFilterCoeff& record, TestImage& a, TestImage& b, TestImage& s, TestImage& q) {
+    const vtl_Rect grid = {0, 0, 40, 24};
+    EXPECT_OK(vtl_GuidedFilterCoeff_init(&record, 40, 24));
+    EXPECT_OK(vtl_GuidedFilterCoeff_setNumShrink(&record, 1));
+    EXPECT_OK(vtl_GuidedFilterCoeff_setRect(&record, &grid));
+    return vtl_GuidedFilterCoeff_calcCoeff_first_step(&record, &a, &b, &s, &q, 9, 50);
+  };
+  vtl_GuidedFilterCoeff fresh;
+  ASSERT_OK(vtl_construct_GuidedFilterCoeff(&fresh, env));
+  TestImage expectedA(40, 24, VTL_FORMAT_UINT8), expectedB(expectedA), s(sums), q(squares);
+  ASSERT_OK(firstStep(fresh, expectedA, expectedB, s, q));
+  ASSERT_OK(vtl_GuidedFilterCoeff_calcCoeff_second_step(&fresh, &expectedA, &expectedB, &s, &q, 9, 100));
+  ASSERT_OK(vtl_destruct_GuidedFilterCoeff(&fresh));
+
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    vtl_GuidedFilterCoeff record;
+    ASSERT_OK(vtl_construct_GuidedFilterCoeff(&record, env));
+    TestImage a(40, 24, VTL_FORMAT_UINT8), b(a), stepSums(sums), stepSquares(squares);
+    ASSERT_OK(firstStep(record, a, b, stepSums, stepSquares));
+    ASSERT_OK(vtl_GuidedFilterCoeff_setRect(&record, &refusal.rect));
+    const int width = refusal.rect.right, height = refusal.rect.bottom;
+    TestImage smallA(width, height, VTL_FORMAT_UINT8), smallB(smallA),
+        map = randomImage(width, height, VTL_FORMAT_UINT8);
+    TestImage smallSums = randomImage(width, height, VTL_FORMAT_UINT16, 0, 3);
+    TestImage smallSquares = randomImage(width, height, VTL_FORMAT_INT32, 0, 4);
+    const std::vector<uint8_t> before = bytesOf(record);
+    EXPECT_EQ(refusal.run(&record, {&smallA, &smallB, &smallSums, &smallSquares, &map}), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(bytesOf(record), before);
+    for (const TestImage* out : {&smallA, &smallB})
+      EXPECT_TRUE(matches(*out, [](int, int) { return TestImage::kFill; }));
+    EXPECT_OK(vtl_GuidedFilterCoeff_calcCoeff_second_step(&record, &a, &b, &stepSums, &stepSquares, 9, 100));
+    EXPECT_TRUE(samePixels(a, expectedA));
+    EXPECT_TRUE(samePixels(b, expectedB));
+    EXPECT_OK(vtl_destruct_GuidedFilterCoeff(&record));
+  }
+}
+
+// Either format of the guide's sums goes with either of its squares, and gives the bytes of the same values in the
+// pair that is meant.
+TEST_F(Coefficients, AMixedPairOfStatisticsGivesTheBytesOfTheSameValues) {
+  const TestImage bytes = randomImage(40, 12, VTL_FORMAT_UINT8, 0, 2);
+  TestImage words(40, 12, VTL_FORMAT_UINT16), squares16(words), squares32(40, 12, VTL_FORMAT_INT32);
+  words.generate<uint16_t>([&](int x, int y) { return bytes.at(x, y); });
+  squares16.generate<uint16_t>([&](int x, int y) { return bytes.at(x, y) * bytes.at(x, y); });
+  squares32.generate<uint32_t>([&](int x, int y) { return bytes.at(x, y) * bytes.at(x, y); });
+  using Form = vtl_Status (*)(vtl_GuidedFilterCoeff*, vtl_Image*, vtl_Image*, const vtl_Image*, const vtl_Image*,
+                              int32_t, float);
+  const Form forms[] = {
+      vtl_GuidedFilterCoeff_calcCoeff, vtl_GuidedFilterCoeff_calcCoeff_square,
+      [](auto c, auto outA, auto outB, auto s, auto q, int32_t window, float eps) {
+        const TestImage map = TestImage(40, 12, VTL_FORMAT_UINT8).generate([](int, int) { return 32; });
+        return vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(c, outA, outB, s, q, &map, window, eps);
+      }};
+  for (const Form form : forms) {
+    TestImage expectedA(a), expectedB(b);
+    ASSERT_OK(form(&coeff, &expectedA, &expectedB, &bytes, &squares16, 5, 100));
+    for (const auto& [sums, squareSums] : {std::pair<const TestImage*, const TestImage*>{&bytes, &squares32},
+                                           {&words, &squares16},
+                                           {&words, &squares32}}) {
+      SCOPED_TRACE(testing::Message() << "sums " << sums->format << ", squares " << squareSums->format);
+      TestImage outA(a), outB(b);
+      ASSERT_OK(form(&coeff, &outA, &outB, sums, squareSums, 5, 100));
+      EXPECT_TRUE(samePixels(outA, expectedA));
+      EXPECT_TRUE(samePixels(outB, expectedB));
+    }
+  }
+  // A second step on the statistics that a first wrote back, with the squares widened.
+  TestImage guideCopy(bytes), expectedA(a), expectedB(b);
+  ASSERT_OK(vtl_GuidedFilterCoeff_calcCoeff_first_step(&coeff, &expectedA, &expectedB, &guideCopy, &squares16, 5, 50));
+  squares32.generate<uint32_t>([&](int x, int y) { return squares16.at<uint16_t>(x, y); });
+  TestImage outA(expectedA), outB(expectedB);
+  ASSERT_OK(vtl_GuidedFilterCoeff_calcCoeff_second_step(&coeff, &outA, &outB, &guideCopy, &squares32, 5, 100));
+  ASSERT_OK(
+      vtl_GuidedFilterCoeff_calcCoeff_second_step(&coeff, &expectedA, &expectedB, &guideCopy, &squares16, 5, 100));
+  EXPECT_TRUE(samePixels(outA, expectedA));
+  EXPECT_TRUE(samePixels(outB, expectedB));
+}
+
 }  // namespace
 }  // namespace vtl::test

@@ -270,6 +270,80 @@ TEST_F(GuidedFilter, Refusals) {
   EXPECT_TRUE(samePixels(image, before));
 }
 
+/// The bytes of a filter, to compare.
+std::vector<uint8_t> bytesOf(const vtl_GuidedFilter& gf) {
+  const auto* first = reinterpret_cast<const uint8_t*>(&gf);
+  return {first, first + sizeof(gf)};
+}
+
+// A refused call leaves every byte of the filter as it was, its views among them, so that a second step after it works
+// on the images of the first and gives the bytes that it gives without the refused call.
+TEST_F(GuidedFilter, ARefusalLeavesTheFilterAsItWas) {
+  const TestImage src = photo(64, 48), narrower = photo(62, 48), rgb(64, 48, VTL_FORMAT_RGB565);
+  const TestImage map = randomImage(16, 16, VTL_FORMAT_UINT8), guidePixels(src);
+  vtl_Image withoutPlane = map, ofNoFormat = {16, 16, VTL_FORMAT_NONE, 1, map.plane0}, overlapping = guidePixels;
+  withoutPlane.plane0 = nullptr;
+  overlapping.pitch0 = 1;  // rows that a square's sums do not take
+  const struct {
+    const char* name;
+    uint32_t shrink;
+    vtl_Status status;
+    std::function<vtl_Status(vtl_GuidedFilter*, vtl_Image* dst, vtl_Image* src)> run;
+  } refusals[] = {
+      {"a narrower destination", 1, VTL_STATUS_BAD_ARGUMENT,
+       [&](auto gf, auto, auto in) {
+         TestImage out(narrower);
+         return vtl_GuidedFilter_execute(gf, &out, in, 9, 100);
+       }},
+      {"a narrower source", 1, VTL_STATUS_BAD_ARGUMENT,
+       [&](auto gf, auto, auto) {
+         TestImage in(narrower);
+         return vtl_GuidedFilter_execute_two_step_lite(gf, nullptr, &in, 9, 50, 100);
+       }},
+      {"a first step into a narrower destination", 1, VTL_STATUS_BAD_ARGUMENT,
+       [&](auto gf, auto, auto in) {
+         TestImage out(narrower);
+         return vtl_GuidedFilter_execute_first_step(gf, &out, in, 9, 50);
+       }},
+      {"a destination without luma", 1, VTL_STATUS_UNSUPPORTED,
+       [&](auto gf, auto, auto in) {
+         TestImage out(rgb);
+         return vtl_GuidedFilter_execute_square(gf, &out, in, 9, 100);
+       }},
+      {"a map without its plane", 1, VTL_STATUS_BAD_ARGUMENT,
+       [&](auto gf, auto dst, auto in) {
+         return vtl_GuidedFilter_execute_with_epsilon_map(gf, dst, in, &withoutPlane, 9, 100);
+       }},
+      {"a map that cannot be resized", 1, VTL_STATUS_UNSUPPORTED,
+       [&](auto gf, auto dst, auto in) {
+         return vtl_GuidedFilter_execute_with_epsilon_map(gf, dst, in, &ofNoFormat, 9, 100);
+       }},
+      {"a square of a guide whose rows overlap", 0, VTL_STATUS_BAD_ARGUMENT,
+       [&](auto gf, auto dst, auto) { return vtl_GuidedFilter_execute_square(gf, dst, &overlapping, 9, 100); }},
+  };
+  for (const auto& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    const auto firstStep = [&](Filter& filter, TestImage& dst, TestImage& guide) {
+      return vtl_GuidedFilter_execute_first_step(&filter, &dst, &guide, 9, 50);
+    };
+    Filter fresh(env, src, refusal.shrink), filter(env, src, refusal.shrink);
+    TestImage expected(64, 48, VTL_FORMAT_UINT8), expectedGuide(src), dst(expected), guide(src);
+    ASSERT_OK(firstStep(fresh, expected, expectedGuide));
+    ASSERT_OK(vtl_GuidedFilter_execute_second_step(&fresh, &expected, &expectedGuide, 9, 100));
+
+    ASSERT_OK(firstStep(filter, dst, guide));
+    const std::vector<uint8_t> before = bytesOf(filter);
+    TestImage other(64, 48, VTL_FORMAT_UINT8), otherGuide(src);
+    EXPECT_EQ(refusal.run(&filter, &other, &otherGuide), refusal.status);
+    EXPECT_EQ(bytesOf(filter), before);
+    EXPECT_TRUE(matches(other, [](int, int) { return TestImage::kFill; }));
+    EXPECT_TRUE(samePixels(otherGuide, src));
+    EXPECT_OK(vtl_GuidedFilter_execute_second_step(&filter, &dst, &guide, 9, 100));
+    EXPECT_TRUE(samePixels(dst, expected));
+    EXPECT_TRUE(samePixels(guide, expectedGuide));
+  }
+}
+
 TEST_F(GuidedFilter, TheBufferSizeCountsItsImages) {
   vtl_GuidedFilterParam param;
   ASSERT_OK(vtl_GuidedFilterParam_setDefault(&param));
@@ -291,6 +365,32 @@ TEST_F(GuidedFilter, TheBufferSizeCountsItsImages) {
   EXPECT_EQ(size(100, 100), 27u * 100 * 100 + 2 * 100);
   EXPECT_EQ(size(65536, 65536), UINT32_MAX);
   EXPECT_EQ(vtl_GuidedFilter_init(&filter, 65536, 65536, &param), VTL_STATUS_OUT_OF_MEMORY);
+}
+
+// A grid side that an int cannot hold is more than 32 bits can count, whatever the other side.
+TEST_F(GuidedFilter, TheBufferSizeOfAGridTooLargeForAnIntIsTooLarge) {
+  for (const uint32_t map : {0u, 1u}) {
+    const vtl_GuidedFilterParam param = {map, 0};
+    for (const int32_t side : {1, 2, 4, 8}) {
+      SCOPED_TRACE(testing::Message() << "map " << map << ", side " << side);
+      EXPECT_EQ(vtl_GuidedFilter_getBufferSize(side, INT32_MAX, VTL_FORMAT_UINT8, &param), UINT32_MAX);
+      EXPECT_EQ(vtl_GuidedFilter_getBufferSize(INT32_MAX, side, VTL_FORMAT_UINT8, &param), UINT32_MAX);
+    }
+  }
+}
+
+// Init takes any shrink; above 2, a call can only copy, where the image is as large as a grid block.
+TEST_F(GuidedFilter, AShrinkAboveTwoOnlyCopies) {
+  const TestImage src = photo(64, 64);
+  for (const uint32_t shrink : {3u, 6u}) {
+    SCOPED_TRACE(testing::Message() << "shrink " << shrink);
+    Filter filter(env, src, shrink);
+    TestImage dst(64, 64, VTL_FORMAT_UINT8);
+    EXPECT_EQ(plain(9, 100)(&filter, &dst, const_cast<TestImage*>(&src)), VTL_STATUS_UNSUPPORTED);
+    EXPECT_TRUE(matches(dst, [](int, int) { return TestImage::kFill; }));
+    ASSERT_OK(plain(1, 100)(&filter, &dst, const_cast<TestImage*>(&src)));
+    EXPECT_TRUE(samePixels(dst, src));
+  }
 }
 
 // The output is written row by row from the source, so only the source itself can take it; also when it only copies.

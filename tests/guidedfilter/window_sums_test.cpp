@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "guidedfilter/page_end_image.h"
 #include "support/naive_windows.h"
 #include "support/operation_harness.h"
 
@@ -125,44 +126,50 @@ TEST(WindowSums, TheTemporaryOfASquareSumIsAnImageOfItsOwn) {
   }
 }
 
+/// Every family of every pair, the dispatchers first.
+struct Pair {
+  vtl_ImageFormat sum, in;
+  Family family;
+};
+const Pair kPairs[] = {
+    {VTL_FORMAT_UINT16, VTL_FORMAT_UINT8, kByFormat},
+    {VTL_FORMAT_UINT16,
+     VTL_FORMAT_UINT8,
+     {sum_hori_u8_to_u16, sum_vert_u8_to_u16, sum_sqre_u8_to_u16, sum_diag_u8_to_u16, sum_anti_u8_to_u16}},
+    {VTL_FORMAT_UINT16,
+     VTL_FORMAT_UINT16,
+     {sum_hori_u16_to_u16, sum_vert_u16_to_u16, sum_sqre_u16_to_u16, sum_diag_u16_to_u16, sum_anti_u16_to_u16}},
+    {VTL_FORMAT_INT32,
+     VTL_FORMAT_UINT8,
+     {nullptr, nullptr, sum_sqre_u8_to_u32, sum_diag_u8_to_u32, sum_anti_u8_to_u32}},
+    {VTL_FORMAT_INT32,
+     VTL_FORMAT_UINT16,
+     {sum_hori_u16_to_u32, sum_vert_u16_to_u32, sum_sqre_u16_to_u32, sum_diag_u16_to_u32, sum_anti_u16_to_u32}},
+    {VTL_FORMAT_INT32,
+     VTL_FORMAT_INT32,
+     {sum_hori_u32_to_u32, sum_vert_u32_to_u32, sum_sqre_u32_to_u32, sum_diag_u32_to_u32, sum_anti_u32_to_u32}},
+};
+
+/// The sums of a family as calls of (dst, src, tmp) with a radius of 2, by name; null where the family lacks one.
+using Sum = std::function<vtl_Status(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp)>;
+std::array<std::pair<const char*, Sum>, 5> sumsOf(const Family& family) {
+  return {{
+      {"hori", family.hori
+                   ? Sum([=](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.hori(d, s, 2, nullptr); })
+                   : nullptr},
+      {"vert", family.vert
+                   ? Sum([=](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.vert(d, s, 2, nullptr); })
+                   : nullptr},
+      {"sqre", [=](vtl_Image* d, const vtl_Image* s, vtl_Image* t) { return family.sqre(d, s, t, 2, nullptr); }},
+      {"diag", [=](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.diag(d, s, 2); }},
+      {"anti", [=](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.anti(d, s, 2); }},
+  }};
+}
+
 TEST(WindowSums, AnImageWithPixelsAndANullPlaneIsRefusedAndNothingIsWritten) {
-  const struct {
-    vtl_ImageFormat sum, in;
-    Family family;
-  } pairs[] = {
-      {VTL_FORMAT_UINT16, VTL_FORMAT_UINT8, kByFormat},
-      {VTL_FORMAT_UINT16,
-       VTL_FORMAT_UINT8,
-       {sum_hori_u8_to_u16, sum_vert_u8_to_u16, sum_sqre_u8_to_u16, sum_diag_u8_to_u16, sum_anti_u8_to_u16}},
-      {VTL_FORMAT_UINT16,
-       VTL_FORMAT_UINT16,
-       {sum_hori_u16_to_u16, sum_vert_u16_to_u16, sum_sqre_u16_to_u16, sum_diag_u16_to_u16, sum_anti_u16_to_u16}},
-      {VTL_FORMAT_INT32,
-       VTL_FORMAT_UINT8,
-       {nullptr, nullptr, sum_sqre_u8_to_u32, sum_diag_u8_to_u32, sum_anti_u8_to_u32}},
-      {VTL_FORMAT_INT32,
-       VTL_FORMAT_UINT16,
-       {sum_hori_u16_to_u32, sum_vert_u16_to_u32, sum_sqre_u16_to_u32, sum_diag_u16_to_u32, sum_anti_u16_to_u32}},
-      {VTL_FORMAT_INT32,
-       VTL_FORMAT_INT32,
-       {sum_hori_u32_to_u32, sum_vert_u32_to_u32, sum_sqre_u32_to_u32, sum_diag_u32_to_u32, sum_anti_u32_to_u32}},
-  };
-  using Sum = std::function<vtl_Status(vtl_Image * dst, const vtl_Image* src, vtl_Image* tmp)>;
-  for (const auto& pair : pairs) {
-    const Family& family = pair.family;
+  for (const auto& pair : kPairs) {
     const vtl_ImageFormat sumFormat = pair.sum, format = pair.in;
-    const std::pair<const char*, Sum> sums[] = {
-        {"hori", family.hori
-                     ? Sum([&](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.hori(d, s, 2, nullptr); })
-                     : nullptr},
-        {"vert", family.vert
-                     ? Sum([&](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.vert(d, s, 2, nullptr); })
-                     : nullptr},
-        {"sqre", [&](vtl_Image* d, const vtl_Image* s, vtl_Image* t) { return family.sqre(d, s, t, 2, nullptr); }},
-        {"diag", [&](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.diag(d, s, 2); }},
-        {"anti", [&](vtl_Image* d, const vtl_Image* s, vtl_Image*) { return family.anti(d, s, 2); }},
-    };
-    for (const auto& [name, sum] : sums) {
+    for (const auto& [name, sum] : sumsOf(pair.family)) {
       for (int role = 0; role < 3 && sum; ++role) {  // dst, src, tmp
         SCOPED_TRACE(testing::Message() << name << " into " << formatInfo(sumFormat).name << " from "
                                         << formatInfo(format).name << ", image " << role);
@@ -178,6 +185,46 @@ TEST(WindowSums, AnImageWithPixelsAndANullPlaneIsRefusedAndNothingIsWritten) {
       }
     }
   }
+}
+
+// The functions of one pair take the formats on trust, but only as far as each image's own format holds the samples
+// that they read or write: a narrower one, or none, is refused with nothing written. So is a temporary of a square
+// sum that does not hold samples of the destination's type, whichever function is called.
+TEST(WindowSums, AnImageWhoseFormatDoesNotHoldTheSamplesOfItsRowsIsRefusedAndNothingIsWritten) {
+  const auto narrower = [](vtl_ImageFormat format) -> std::vector<vtl_ImageFormat> {
+    if (format == VTL_FORMAT_INT32) return {VTL_FORMAT_UINT16, VTL_FORMAT_UINT8, VTL_FORMAT_NONE};
+    if (format == VTL_FORMAT_UINT16) return {VTL_FORMAT_UINT8, VTL_FORMAT_NONE};
+    return {VTL_FORMAT_NONE};
+  };
+  for (const auto& pair : kPairs) {
+    const bool byFormat = &pair == &kPairs[0];
+    for (const auto& [name, sum] : sumsOf(pair.family)) {
+      for (int role = byFormat ? 2 : 0; role < (name[0] == 's' ? 3 : 2) && sum; ++role) {  // dst, src, tmp
+        for (const vtl_ImageFormat format : narrower(role == 1 ? pair.in : pair.sum)) {
+          SCOPED_TRACE(testing::Message()
+                       << name << " into " << formatInfo(pair.sum).name << " from " << formatInfo(pair.in).name
+                       << ", image " << role << " of " << formatInfo(format).name);
+          PageEndImage odd(format, 32, 24);
+          const TestImage dst = randomImage(32, 24, pair.sum, 0, 2), tmp = randomImage(32, 24, pair.sum, 0, 3);
+          TestImage out(dst), rows(tmp), in = randomImage(32, 24, pair.in, 0, 4);
+          std::array<vtl_Image*, 3> images = {&out, &in, &rows};
+          images[role] = &odd.image;
+          EXPECT_EQ(sum(images[0], images[1], images[2]), VTL_STATUS_BAD_ARGUMENT);
+          EXPECT_TRUE(samePixels(out, dst));
+          EXPECT_TRUE(samePixels(rows, tmp));
+          EXPECT_TRUE(odd.untouched());
+        }
+      }
+    }
+  }
+}
+
+TEST(WindowSums, ATemporaryOfWiderSamplesIsTaken) {
+  const TestImage src = randomImage(17, 9, VTL_FORMAT_UINT16), blank(17, 9, VTL_FORMAT_UINT16);
+  TestImage expected(blank), tmp(blank), dst(blank), wide(17, 9, VTL_FORMAT_INT32);
+  ASSERT_OK(sum_sqre(&expected, &src, &tmp, 2, nullptr));
+  ASSERT_OK(sum_sqre(&dst, &src, &wide, 2, nullptr));
+  EXPECT_TRUE(samePixels(dst, expected));
 }
 
 }  // namespace

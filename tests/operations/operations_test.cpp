@@ -159,6 +159,8 @@ Argument temporary(const char* name, vtl_ImageFormat format, bool refusesSharing
 constexpr double kNearIdentity[9] = {1, 0, 0.5, 0, 1, 0.25, 0, 0, 1};
 constexpr uint8_t kLut[256] = {1, 7, 3, 250, 12};
 
+vtl_Status guidedWith(R r, D d, S s, int kind, int32_t window, float eps, uint32_t shrink);
+
 vtl_Status guided(R r, D d, S s, int kind) {
   vtl_GuidedFilter filter;
   vtl_construct_GuidedFilter(&filter, r.env);
@@ -455,6 +457,13 @@ std::vector<Row> rows() {
       {"GuidedFilter_execute_with_epsilon_map", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 3); }, kGuided, 0,
        0, {stretched("epsilon map", false)}},
       {"GuidedFilter_execute_two_step_lite", U8, U8, [](R r, D d, S s) { return guided(r, d, s, 4); }, kGuided},
+      // Where the call only copies, the map must still have its plane.
+      {"GuidedFilter_execute_with_epsilon_map at window 1", U8, U8,
+       [](R r, D d, S s) { return guidedWith(r, d, s, 3, 1, 100, 1); }, kGuided, 0, 0,
+       {stretched("epsilon map", false)}},
+      {"GuidedFilter_execute_with_epsilon_map at eps 0", U8, U8,
+       [](R r, D d, S s) { return guidedWith(r, d, s, 3, 9, 0, 1); }, kGuided, 0, 0,
+       {stretched("epsilon map", false)}},
       {"box_blur_u8", U8, U8,
        [](R r, D d, S s) { return box_blur_u8(d, s, r.arg(0), r.arg(1), 5, 3, r.queue); }, kSameImage, 0, 0,
        {temporary("tmp", U8, true), temporary("colSum", U16, true, 0, 1)}},
@@ -907,6 +916,9 @@ std::vector<Row> coefficientRows() {
   return {
       coefficients("GuidedFilterCoeff_calcCoeff", Fit::kLines),
       coefficients("GuidedFilterCoeff_calcCoeff_with_epsilon_map", Fit::kEpsilonMap),
+      // A window of one point, and an epsilon that the map cannot change: the map is still read.
+      coefficients("GuidedFilterCoeff_calcCoeff_with_epsilon_map at window 1", Fit::kEpsilonMap, {.window = 1}),
+      coefficients("GuidedFilterCoeff_calcCoeff_with_epsilon_map at eps 0", Fit::kEpsilonMap, {.eps2 = 0}),
       coefficients("GuidedFilterCoeff_calcCoeff_square from block sums", Fit::kSquares),
       coefficients("GuidedFilterCoeff_calcCoeff_first_step", Fit::kFirstStep),
       coefficients("GuidedFilterCoeff_calcCoeff_second_step after the first", Fit::kSecondStep),
@@ -1694,6 +1706,31 @@ std::vector<Row> parameterEndRows() {
   for (const int32_t k : {15, 16}) {
     table.push_back({numbered("boxSum RGB161616 from RGB888 k", k), RGB, RGB16,
                      [k](R r, D d, S s) { return vtl_ImageProc_boxSum(r.proc, d, s, k); }});
+  }
+  // The rows of bytes are summed in 32 bits up to a window of 16,843,009, and 16-bit values either way up to 65,537.
+  for (const int32_t wx : {16'843'009, 16'843'010}) {
+    table.push_back({"box_blur_u88 wx " + std::to_string(wx),
+                     U88,
+                     U88,
+                     [wx](R r, D d, S s) { return box_blur_u88(d, s, r.arg(0), r.arg(1), wx, 3, r.queue); },
+                     {},
+                     0,
+                     0,
+                     {temporary("tmp", U88, true), temporary("colSum", U16, true, 2 * kWidth, 1)}});
+  }
+  for (const int32_t w : {65'537, 65'538}) {
+    for (const bool across : {true, false}) {
+      table.push_back({(across ? "box_blur_u16 wx " : "box_blur_u16 wy ") + std::to_string(w),
+                       U16,
+                       U16,
+                       [w, across](R r, D d, S s) {
+                         return box_blur_u16(d, s, r.arg(0), r.arg(1), across ? w : 3, across ? 3 : w, r.queue);
+                       },
+                       {},
+                       0,
+                       0,
+                       {temporary("tmp", U16, true), temporary("colSum", I32, true, 0, 1)}});
+    }
   }
   for (const int32_t wy : {257, 258}) {
     table.push_back({numbered("box_blur_u8 wy", wy),

@@ -55,10 +55,11 @@ VTL_API vtl_Status vtl_GuidedFilterCoeff_setNumShrink(vtl_GuidedFilterCoeff* coe
 /// lines that end at it, weighted towards those that smooth most.
 ///
 /// `outA` and `outB` are UINT8. `sumI` and `sumI2` are the guide and its squares (UINT8 and UINT16), or their block
-/// sums (UINT16 and INT32); other formats are UNSUPPORTED. BAD_ARGUMENT, with no image written, for a negative window,
-/// for an image that has not the rectangle's size, lacks its plane, or has rows that do not start on whole samples of
-/// its format, for two of the four images that share a byte, and for a rectangle that leaves the grid or is lower than
-/// a line. The other forms check their images alike.
+/// sums (UINT16 and INT32), and either format of one goes with either of the other; other formats are UNSUPPORTED. A
+/// refused call keeps the rectangle that the last call took up. BAD_ARGUMENT, with no image written, for a negative
+/// window, for an image that has not the rectangle's size, lacks its plane, or has rows that do not start on whole
+/// samples of its format, for two of the four images that share a byte, and for a rectangle that leaves the grid or is
+/// lower than a line. The other forms check their images alike.
 VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA, vtl_Image* outB,
                                                    const vtl_Image* sumI, const vtl_Image* sumI2, int32_t window,
                                                    float eps);
@@ -70,7 +71,9 @@ VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_with_epsilon_map(vtl_GuidedFi
                                                                     const vtl_Image* sumI2, const vtl_Image* map,
                                                                     int32_t window, float eps);
 
-/// Fits a and b to squares of `window` points a side, and averages them over the same squares.
+/// Fits a and b to squares of `window` points a side, and averages them over the same squares. BAD_ARGUMENT also for a
+/// window above 257, whose sums of coefficients would overflow, and for an image whose rows overlap (a pitch shorter
+/// than a row).
 VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_square(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA,
                                                           vtl_Image* outB, const vtl_Image* sumI,
                                                           const vtl_Image* sumI2, int32_t window, float eps);

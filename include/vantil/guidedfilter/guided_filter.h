@@ -13,7 +13,7 @@ enum { VTL_GUIDED_FILTER_MAX_WINDOW = 101 };
 
 typedef struct vtl_GuidedFilterParam {
   uint32_t useEpsilonMap;  ///< whether getBufferSize counts the room for a map
-  uint32_t numShrink;      ///< 0, 1 or 2
+  uint32_t numShrink;      ///< 0, 1 or 2; init takes a larger one, with which a call can only copy
 } vtl_GuidedFilterParam;
 
 /// One filter serves one call at a time.
@@ -71,10 +71,10 @@ VTL_API vtl_Status vtl_GuidedFilter_setRect(vtl_GuidedFilter* gf, const vtl_Rect
 /// other than in place, with the same first byte and pitch, are BAD_ARGUMENT here and in every execute call; rows that
 /// go upward (a negative pitch) are taken.
 ///
-/// A window up to 1, or an epsilon within +-1e-12, only copies. UNSUPPORTED for an image without a luma plane and for
-/// a `numShrink` above 2. BAD_ARGUMENT for an image without a plane that its format has, a window above the maximum,
-/// and a rectangle that is empty, leaves an image, is lower than a line or, with shrinking, is narrower than a grid
-/// block or lower than one and two rows.
+/// A window up to 1, or an epsilon within +-1e-12, only copies. UNSUPPORTED for an image without a luma plane and,
+/// unless the call only copies, for a `numShrink` above 2. BAD_ARGUMENT for an image without a plane that its format
+/// has, a window above the maximum, and a rectangle that is empty, leaves an image, is lower than a line or, with
+/// shrinking, is narrower than a grid block or lower than one and two rows.
 VTL_API vtl_Status vtl_GuidedFilter_execute(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src, int32_t window,
                                             float eps);
 
@@ -95,7 +95,8 @@ VTL_API vtl_Status vtl_GuidedFilter_execute_two_step(vtl_GuidedFilter* gf, vtl_I
                                                      int32_t window, float eps1, float eps2);
 
 /// The halves of execute_two_step. The first leaves `dst` alone unless it only copies. The second works on the images
-/// of the call before it, which must still exist; of its own it only looks whether they are null.
+/// of the call before it, which must still exist, and which a refused call in between leaves it; of its own it only
+/// looks whether they are null.
 VTL_API vtl_Status vtl_GuidedFilter_execute_first_step(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src,
                                                        int32_t window, float eps1);
 VTL_API vtl_Status vtl_GuidedFilter_execute_second_step(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src,

@@ -5,8 +5,10 @@
 // source is all read into `tmp` first; `pel` may be null.
 //
 // Each family has a function that goes by the formats, UNSUPPORTED for a pair that it lacks, and one for each pair,
-// which trusts them. All give BAD_ARGUMENT, with nothing written, for a null image or plane, no rows, unequal sizes,
-// images that share a byte, and a plane whose address or pitch is off the samples of its type.
+// which trusts them as far as each image's own format, at its size and with its pitch, holds the samples of the pair's
+// type in every row. All give BAD_ARGUMENT, with nothing written, for a null image or plane, no rows, unequal sizes, an
+// image whose format and pitch do not hold those samples, images that share a byte, and a plane whose address or pitch
+// is off the samples of its type.
 #pragma once
 
 #include "vantil/concurrent/pel.h"
@@ -26,7 +28,8 @@ VTL_API vtl_Status sum_vert_u16_to_u16(vtl_Image* dst, const vtl_Image* src, uin
 VTL_API vtl_Status sum_vert_u16_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel);
 VTL_API vtl_Status sum_vert_u32_to_u32(vtl_Image* dst, const vtl_Image* src, uint32_t r, vtl_Pel* pel);
 
-/// Over squares. `tmp` has the size and format of `dst`.
+/// Over squares. `tmp` has the size of `dst`, and its format and pitch hold the samples of `dst`'s type, as its own
+/// format does.
 VTL_API vtl_Status sum_sqre(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel);
 VTL_API vtl_Status sum_sqre_u8_to_u16(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel);
 VTL_API vtl_Status sum_sqre_u16_to_u16(vtl_Image* dst, const vtl_Image* src, vtl_Image* tmp, uint32_t r, vtl_Pel* pel);
