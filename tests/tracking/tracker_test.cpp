@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "support/workers.h"
 #include "tracking/tracker_fixture.h"
@@ -705,6 +706,43 @@ TEST_F(Tracker, WeakEvidenceSetsItsBitAndIsNoError) {
     EXPECT_OK(vtl_FeatTracker_getFailureCode(&other, &code));
     EXPECT_EQ(code, expected);
   }
+}
+
+TEST_F(Tracker, ARefusedFrameLeavesTheTrackerAsItWas) {
+  const auto bytesOf = [](const vtl_FeatTracker& t) {
+    std::vector<uint8_t> bytes(sizeof t);
+    std::memcpy(bytes.data(), &t, sizeof t);
+    return bytes;
+  };
+  // A copy whose level 0 starts between two of its pixels, and a flat frame, which sets a failure bit.
+  const TestImage copy = photograph(200, 150, kPose, kSharp, 2, 1), grey(320, 240, VTL_FORMAT_UINT8);
+  vtl_Image noPlane = frame;
+  noPlane.plane0 = nullptr;
+  const vtl_Image* const lastFrames[] = {&copy, &grey};
+  const std::pair<vtl_Status (*)(vtl_FeatTracker*, const vtl_Image*), const vtl_Image*> refused[] = {
+      {vtl_FeatTracker_addImage, &noPlane}, {vtl_FeatTracker_setBaseImage, &noPlane}};
+  for (const vtl_Image* last : lastFrames) {
+    for (const auto& [call, image] : refused) {
+      SCOPED_TRACE(testing::Message() << "after " << last->width << " x " << last->height
+                                      << (call == vtl_FeatTracker_addImage ? ", addImage" : ", setBaseImage"));
+      TestTracker refusing(env), untouched(env);
+      for (TestTracker* each : {&refusing, &untouched}) {
+        ASSERT_OK(each->start(base));
+        ASSERT_OK(each->add(*last));
+      }
+      ASSERT_NE(last == &copy ? refusing.currentOrigin[0] : refusing.failureCode, 0);
+      const auto before = bytesOf(refusing);
+      EXPECT_EQ(call(&refusing, image), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_EQ(bytesOf(refusing), before);
+      // The pyramid of the last frame is tracked once more.
+      for (TestTracker* each : {&refusing, &untouched}) ASSERT_OK(vtl_FeatTracker_addImage(each, nullptr));
+      EXPECT_EQ(std::to_array(refusing.motion().h), std::to_array(untouched.motion().h));
+      EXPECT_EQ(refusing.failureCode, untouched.failureCode);
+    }
+  }
+  TestTracker fresh(env);
+  EXPECT_EQ(vtl_FeatTracker_setBaseImage(&fresh, &noPlane), VTL_STATUS_BAD_STATE);
+  EXPECT_EQ(fresh.failureCode, VTL_TRACKING_NOT_INITIALIZED);
 }
 
 TEST_F(Tracker, ALevelNeeds50FeaturesAnd16TrackedPointsOfMeanStrength3) {
