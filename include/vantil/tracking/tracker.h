@@ -17,7 +17,8 @@
 //
 // A frame that cannot be followed is no error: it sets the failure code. A null pointer is BAD_ARGUMENT unless said
 // otherwise, and a call out of order BAD_STATE. A frame that is refused, as one without a plane that its format has,
-// leaves the tracker as it was, its failure code and where its current level 0 starts too. A tracker serves one thread at a time.
+// leaves the tracker as it was, its failure code and where its current level 0 starts too. A tracker serves one thread
+// at a time.
 #pragma once
 
 #include "vantil/motion/multi_fitter.h"
