@@ -256,6 +256,25 @@ TEST_F(Detector, TinyImagesAndOddSettingsAreHarmless) {
   }
 }
 
+TEST_F(Detector, FeaturesNeedABlockOfTwoPixelsOrMore) {
+  const TestImage base = view(shiftBy(0, 0)), input = view(shiftBy(2, 1));
+  const vtl_Mvec6F32 identity = affineShift(0, 0);
+  for (int side : {INT32_MIN, -1, 0, 1, 2, 3}) {
+    SCOPED_TRACE(side);
+    const vtl_Status featured = side < 2 ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
+    TestDetector md(env), later(env), oneLevel(env, 320, 240, 400);
+    md.blockSize = oneLevel.blockSize = side;
+    EXPECT_EQ(md.start(base), featured);
+    // The only level is searched as a whole, without features.
+    EXPECT_OK(oneLevel.start(base));
+    ASSERT_OK(later.start(base));
+    later.blockSize = side;
+    EXPECT_OK(later.detect(input));
+    ASSERT_OK(vtl_Image_copy(&later.refImages[0], &base));
+    EXPECT_EQ(later.detect(input, nullptr, &identity), featured);
+  }
+}
+
 TEST_F(Detector, CallsOutOfOrderOrRangeAreRefused) {
   TestDetector md(env);
   EXPECT_EQ(vtl_MvecDetect_detectMvec(nullptr, nullptr, nullptr), VTL_STATUS_BAD_ARGUMENT);

@@ -42,8 +42,11 @@ enum {
 
 /// Settings have their default in brackets. The model and the sizes must not change between begin and end.
 typedef struct vtl_MvecDetect {
-  int32_t featWindow;         ///< [4] of the corner response, which knows no other
-  int32_t blockSize;          ///< [15] or 4, 5 or 7; with any other side every block matches its prediction
+  int32_t featWindow;  ///< [4] of the corner response, which knows no other
+  /// [15] or 4, 5 or 7; with any other side every block matches its prediction. Features, which a pyramid of two
+  /// levels or more has, are found at least `blockSize` / 2 from the edges; under 2 finding them is BAD_ARGUMENT:
+  /// setBaseImage, so the first detectMvec, and a detectMvec with `refMvec`.
+  int32_t blockSize;
   vtl_MvecDetectModel model;  ///< [AFFINE]
   int32_t minPoints;          ///< [4] a fit needs more matches than this
   int32_t normalize;          ///< [1] bring every work image to the same mean and deviation
