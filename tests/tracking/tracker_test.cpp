@@ -868,6 +868,11 @@ TEST_F(Tracker, ThePhotometricErrorIsTheVarianceOfTheDifference) {
   const vtl_Mvec8Real identity = translation(0, 0);
   EXPECT_EQ(vtl_FeatTracker_calcYDiff(&tracker, &error, &identity, 4, 16, 4), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(vtl_FeatTracker_calcYDiff(&tracker, &error, &identity, 0, 16, 3), VTL_STATUS_BAD_ARGUMENT);
+  for (vtl_Image* level : {&tracker.basePyramid[0], &tracker.currentPyramid[0]}) {
+    uint8_t* const pixels = std::exchange(level->plane0, nullptr);
+    EXPECT_EQ(vtl_FeatTracker_calcYDiff(&tracker, &error, &identity, 0, 16, 4), VTL_STATUS_BAD_ARGUMENT);
+    level->plane0 = pixels;
+  }
 }
 
 /// The photometric error of a translation by (tx, ty) in Q15, cell by cell as it is described.

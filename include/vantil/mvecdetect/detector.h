@@ -128,6 +128,8 @@ VTL_API vtl_Status vtl_MvecDetect_createFeatPntList(vtl_MvecDetect* md, vtl_Mvec
 VTL_API vtl_Status vtl_MvecDetect_setBaseImage(vtl_MvecDetect* md);
 
 /// Refines `curMvec` on one level, starting from `initMvec` or else from the result of the next coarser level.
+/// BAD_STATE unless the level of the base, and of the reference with `refMvec`, is a UINT8 image of the input's size
+/// and each has its plane.
 VTL_API vtl_Status vtl_MvecDetect_detectMvecAtEachResolution(vtl_MvecDetect* md, int32_t level, const void* initMvec,
                                                              const void* refMvec);
 
