@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "api/context.h"
 #include "support/burst.h"
@@ -24,6 +25,7 @@ class Stabilizer {
     const char* format = vtl_Image_getImageFormatStr(recipe.format);
     if (bytes == 0) bytes = vantil_ImageStabilizer4_getBufferSize(recipe.width, recipe.height, recipe.frames, format);
     buffer_.reset(new uint8_t[bytes + 1]);
+    bytes_ = bytes;
     EXPECT_OK(vantil_ImageStabilizer4_initialize(&handle_, &buffer_[1], bytes, recipe.width, recipe.height));
     EXPECT_OK(vantil_ImageStabilizer4_setImageFormat(&handle_, format));
     EXPECT_OK(vantil_ImageStabilizer4_setCoreSetting(&handle_, 2, 0));
@@ -74,9 +76,13 @@ class Stabilizer {
 
   uint32_t heapInUse() const { return vtl_Heap2_getUsedSize(&handle_.context->env.heap); }
 
+  /// A copy of every byte of the work buffer.
+  std::vector<uint8_t> workBuffer() const { return {&buffer_[1], &buffer_[1] + bytes_}; }
+
  private:
   BurstRecipe recipe_;
   std::unique_ptr<uint8_t[]> buffer_;
+  uint32_t bytes_ = 0;
   vantil_ImageStabilizer4 handle_ = {};
 };
 
