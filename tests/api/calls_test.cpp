@@ -142,8 +142,6 @@ TEST(Calls, ARefusalLeavesEveryByteOfTheWorkBuffer) {
                                     {TestImage(first, 0), TestImage(second, 0)}};
     TestImage outputs[] = {recipe.blank(), recipe.blank()};
     for (int i = 0; Stabilizer * each : {&refusing, &untouched}) {
-      // On one thread: with more, the pool's own words in the buffer may still change after a call has returned.
-      ASSERT_OK(vantil_ImageStabilizer4_setCoreSetting(*each, 1, 0));
       ASSERT_OK(each->start());
       ASSERT_OK(each->add(frames[i++][0], mode));
     }

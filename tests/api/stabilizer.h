@@ -1,7 +1,11 @@
 // A handle with a work buffer of its own.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/context.h"
@@ -15,6 +19,19 @@ enum class Mode { kBatch, kFrameByFrame };
 
 inline vantil_ImageEx recordOf(const vtl_Image& image) {
   return {image.width, image.height, {image.plane0, image.plane1}, {image.pitch0, image.pitch1}};
+}
+
+/// Bytes that `read` copies, once two reads 10 ms apart agree: the pool's workers may still write their own words in a
+/// work buffer for a moment after a call has returned.
+inline std::vector<uint8_t> settledBytes(const std::function<std::vector<uint8_t>()>& read) {
+  std::vector<uint8_t> bytes = read();
+  for (int wait = 0; wait < 100; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<uint8_t> again = read();
+    if (again == bytes) break;
+    bytes = std::move(again);
+  }
+  return bytes;
 }
 
 /// Initialised for a recipe's size and format, with two threads; finalize must succeed at the end.
@@ -76,8 +93,10 @@ class Stabilizer {
 
   uint32_t heapInUse() const { return vtl_Heap2_getUsedSize(&handle_.context->env.heap); }
 
-  /// A copy of every byte of the work buffer.
-  std::vector<uint8_t> workBuffer() const { return {&buffer_[1], &buffer_[1] + bytes_}; }
+  /// A copy of every byte of the work buffer, once it has settled.
+  std::vector<uint8_t> workBuffer() const {
+    return settledBytes([this] { return std::vector<uint8_t>(&buffer_[1], &buffer_[1] + bytes_); });
+  }
 
  private:
   BurstRecipe recipe_;
