@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -708,7 +709,7 @@ TEST_F(Tracker, WeakEvidenceSetsItsBitAndIsNoError) {
   }
 }
 
-TEST_F(Tracker, ARefusedFrameLeavesTheTrackerAsItWas) {
+TEST_F(Tracker, ARefusedCallLeavesTheTrackerAsItWas) {
   const auto bytesOf = [](const vtl_FeatTracker& t) {
     std::vector<uint8_t> bytes(sizeof t);
     std::memcpy(bytes.data(), &t, sizeof t);
@@ -719,12 +720,16 @@ TEST_F(Tracker, ARefusedFrameLeavesTheTrackerAsItWas) {
   vtl_Image noPlane = frame;
   noPlane.plane0 = nullptr;
   const vtl_Image* const lastFrames[] = {&copy, &grey};
-  const std::pair<vtl_Status (*)(vtl_FeatTracker*, const vtl_Image*), const vtl_Image*> refused[] = {
-      {vtl_FeatTracker_addImage, &noPlane}, {vtl_FeatTracker_setBaseImage, &noPlane}};
+  vtl_Mvec8Real refit;
+  const std::pair<const char*, std::function<vtl_Status(vtl_FeatTracker&)>> refused[] = {
+      {"addImage", [&](auto& t) { return vtl_FeatTracker_addImage(&t, &noPlane); }},
+      {"setBaseImage", [&](auto& t) { return vtl_FeatTracker_setBaseImage(&t, &noPlane); }},
+      {"setState", [&](auto& t) { return vtl_FeatTracker_setState(&t, &base, nullptr); }},
+      {"recalcMvec", [&](auto& t) { return vtl_FeatTracker_recalcMvec(&t, &refit, 6); }},
+  };
   for (const vtl_Image* last : lastFrames) {
-    for (const auto& [call, image] : refused) {
-      SCOPED_TRACE(testing::Message() << "after " << last->width << " x " << last->height
-                                      << (call == vtl_FeatTracker_addImage ? ", addImage" : ", setBaseImage"));
+    for (const auto& [name, call] : refused) {
+      SCOPED_TRACE(testing::Message() << "after " << last->width << " x " << last->height << ", " << name);
       TestTracker refusing(env), untouched(env);
       for (TestTracker* each : {&refusing, &untouched}) {
         ASSERT_OK(each->start(base));
@@ -732,7 +737,7 @@ TEST_F(Tracker, ARefusedFrameLeavesTheTrackerAsItWas) {
       }
       ASSERT_NE(last == &copy ? refusing.currentOrigin[0] : refusing.failureCode, 0);
       const auto before = bytesOf(refusing);
-      EXPECT_EQ(call(&refusing, image), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_EQ(call(refusing), VTL_STATUS_BAD_ARGUMENT);
       EXPECT_EQ(bytesOf(refusing), before);
       // The pyramid of the last frame is tracked once more.
       for (TestTracker* each : {&refusing, &untouched}) ASSERT_OK(vtl_FeatTracker_addImage(each, nullptr));
