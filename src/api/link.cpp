@@ -365,7 +365,7 @@ vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, uint8_t* 
 }
 
 vtl_Status LINK_vantiltervane_enhanceImage(uint8_t* out, const uint8_t* in, Params* params) {
-  if (!out || !params || params->number_image != 1 || params->number_merge != 1) return VTL_STATUS_BAD_ARGUMENT;
+  if (!out || !in || !params || params->number_image != 1 || params->number_merge != 1) return VTL_STATUS_BAD_ARGUMENT;
   if (liesOnTheFrames(&in, out, *params, /*apart=*/false)) return VTL_STATUS_BAD_ARGUMENT;
   params->y_nr_times = params->c_nr_times = 0;
   params->obc = params->y_nr_level = params->c_nr_level = 0.0;

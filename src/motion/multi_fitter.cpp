@@ -4,6 +4,8 @@
 
 #include "base/scratch.h"
 #include "base/try.h"
+#include "motion/fitter_core.h"
+#include "motion/rotation_model.h"
 #include "motion/slot.h"
 #include "vantil/motion/homography_fitter.h"
 #include "vantil/motion/rigid_fitter.h"
@@ -15,41 +17,51 @@ namespace {
 
 struct Variant {
   uint32_t size;
+  uint32_t leastImages;  // that its init takes
   vtl_MILsmOps ops;
 };
+
+constexpr uint32_t kLeastImages = FitterModel<vtl_MILsm3R>::kLeastImages;
+constexpr uint32_t kLeastRotationImages = RotationModel<vtl_MILsm8R>::kLeastImages;
 
 /// By vtl_MILsmType.
 constexpr Variant kVariants[] = {
     {sizeof(vtl_MILsm3R),
+     kLeastImages,
      {slot<vtl_construct_MILsm3R>, slot<vtl_destruct_MILsm3R>, slot<vtl_MILsm3R_init>, slot<vtl_MILsm3R_clear>,
       slot<vtl_MILsm3R_changeImageNum>, slot<vtl_MILsm3R_copy>, slot<vtl_MILsm3R_add>, slot<vtl_MILsm3R_addF32>,
       slot<vtl_MILsm3R_addReal>, slot<vtl_MILsm3R_solve>, slot<vtl_MILsm3R_outputMvec8>,
       slot<vtl_MILsm3R_outputMvec8Real>, slot<vtl_MILsm3R_setInitialMvec>, slot<vtl_MILsm3R_setInitialMvecReal>,
       nullptr, slot<vtl_MILsm3R_getFailureCode>, slot<vtl_MILsm3R_clearBlock>}},
     {sizeof(vtl_MILsm4),
+     kLeastImages,
      {slot<vtl_construct_MILsm4>, slot<vtl_destruct_MILsm4>, slot<vtl_MILsm4_init>, slot<vtl_MILsm4_clear>,
       slot<vtl_MILsm4_changeImageNum>, slot<vtl_MILsm4_copy>, slot<vtl_MILsm4_add>, slot<vtl_MILsm4_addF32>,
       slot<vtl_MILsm4_addReal>, slot<vtl_MILsm4_solve>, slot<vtl_MILsm4_outputMvec8>, slot<vtl_MILsm4_outputMvec8Real>,
       nullptr, nullptr, nullptr, slot<vtl_MILsm4_getFailureCode>, slot<vtl_MILsm4_clearBlock>}},
     {sizeof(vtl_MILsm8),
+     kLeastImages,
      {slot<vtl_construct_MILsm8>, slot<vtl_destruct_MILsm8>, slot<vtl_MILsm8_init>, slot<vtl_MILsm8_clear>,
       slot<vtl_MILsm8_changeImageNum>, slot<vtl_MILsm8_copy>, slot<vtl_MILsm8_add>, slot<vtl_MILsm8_addF32>,
       slot<vtl_MILsm8_addReal>, slot<vtl_MILsm8_solve>, slot<vtl_MILsm8_outputMvec>, slot<vtl_MILsm8_outputMvecReal>,
       slot<vtl_MILsm8_setInitialMvec>, slot<vtl_MILsm8_setInitialMvecReal>, nullptr, slot<vtl_MILsm8_getFailureCode>,
       slot<vtl_MILsm8_clearBlock>}},
     {sizeof(vtl_MILsm8St),
+     kLeastImages,
      {slot<vtl_construct_MILsm8St>, slot<vtl_destruct_MILsm8St>, slot<vtl_MILsm8St_init>, slot<vtl_MILsm8St_clear>,
       slot<vtl_MILsm8St_changeImageNum>, slot<vtl_MILsm8St_copy>, slot<vtl_MILsm8St_add>, slot<vtl_MILsm8St_addF32>,
       slot<vtl_MILsm8St_addReal>, slot<vtl_MILsm8St_solve>, slot<vtl_MILsm8St_outputMvec>,
       slot<vtl_MILsm8St_outputMvecReal>, slot<vtl_MILsm8St_setInitialMvec>, slot<vtl_MILsm8St_setInitialMvecReal>,
       nullptr, slot<vtl_MILsm8St_getFailureCode>, slot<vtl_MILsm8St_clearBlock>}},
     {sizeof(vtl_MILsm8R),
+     kLeastRotationImages,
      {slot<vtl_construct_MILsm8R>, slot<vtl_destruct_MILsm8R>, slot<vtl_MILsm8R_init>, slot<vtl_MILsm8R_clear>,
       slot<vtl_MILsm8R_changeImageNum>, slot<vtl_MILsm8R_copy>, slot<vtl_MILsm8R_add>, slot<vtl_MILsm8R_addF32>,
       slot<vtl_MILsm8R_addReal>, slot<vtl_MILsm8R_solve>, slot<vtl_MILsm8R_outputMvec>,
       slot<vtl_MILsm8R_outputMvecReal>, slot<vtl_MILsm8R_setInitialMvec>, slot<vtl_MILsm8R_setInitialMvecReal>,
       slot<vtl_MILsm8R_setCameraParam>, slot<vtl_MILsm8R_getFailureCode>, slot<vtl_MILsm8R_clearBlock>}},
     {sizeof(vtl_MILsm8RFixedPoint),
+     kLeastRotationImages,
      {slot<vtl_construct_MILsm8RFixedPoint>, slot<vtl_destruct_MILsm8RFixedPoint>, slot<vtl_MILsm8RFixedPoint_init>,
       slot<vtl_MILsm8RFixedPoint_clear>, slot<vtl_MILsm8RFixedPoint_changeImageNum>, slot<vtl_MILsm8RFixedPoint_copy>,
       slot<vtl_MILsm8RFixedPoint_add>, slot<vtl_MILsm8RFixedPoint_addF32>, slot<vtl_MILsm8RFixedPoint_addReal>,
@@ -86,10 +98,11 @@ vtl_Status vtl_MILsm_memClear(vtl_MILsm* self) {
 }
 
 vtl_Status vtl_MILsm_init(vtl_MILsm* self, vtl_MILsmType type, uint32_t imageCount) {
+  // A refused model leaves the one that the fitter holds.
+  if (type >= std::size(kVariants) || imageCount < kVariants[type].leastImages) return VTL_STATUS_BAD_ARGUMENT;
   vtl_MILsm_memClear(self);
   self->type = type;
   self->imageCount = imageCount;
-  if (type >= std::size(kVariants)) return VTL_STATUS_BAD_ARGUMENT;
 
   self->variant = self->ownedVariant = allocate<uint8_t>(self->env, kVariants[type].size);
   if (!self->variant) return VTL_STATUS_OUT_OF_MEMORY;

@@ -79,8 +79,8 @@ vtl_Status vtl_MvecDetect_detectMvecAtEachResolution(vtl_MvecDetect* md, int32_t
   VTL_TRY(checkBegun(md));
   if (level < 0 || level >= md->levelNum) return VTL_STATUS_BAD_ARGUMENT;
   const vtl_Image& input = md->inputImages[level];
-  if (!areComparable(md->baseImages[level], input)) return VTL_STATUS_BAD_STATE;
-  if (refMvec && !areComparable(md->refImages[level], input)) return VTL_STATUS_BAD_STATE;
+  if (!canCompare(md->baseImages[level], input)) return VTL_STATUS_BAD_STATE;
+  if (refMvec && !canCompare(md->refImages[level], input)) return VTL_STATUS_BAD_STATE;
 
   if (level == md->levelNum - 1) md->mvecOps.setIdentity(md->curMvec);
   const MotionCopy refToBase(*md, refMvec);

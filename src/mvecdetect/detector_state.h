@@ -25,6 +25,11 @@ inline bool areComparable(const vtl_Image& a, const vtl_Image& b) {
   return a.format == VTL_FORMAT_UINT8 && b.format == VTL_FORMAT_UINT8 && sameSize(a, b);
 }
 
+/// The same, and whether the pixels of both may be read.
+inline bool canCompare(const vtl_Image& a, const vtl_Image& b) {
+  return areComparable(a, b) && isReadableAs(a, VTL_FORMAT_UINT8) && isReadableAs(b, VTL_FORMAT_UINT8);
+}
+
 inline std::span<vtl_FeatPnt> featuresOf(const vtl_FeatPntList& list) {
   return {list.points, static_cast<size_t>(list.count)};
 }

@@ -111,13 +111,15 @@ using namespace vtl;
 vtl_Status vtl_MvecDetectMulti_addImage(vtl_MvecDetectMulti* mdm, const vtl_Image* image) {
   VTL_TRY(checkSlots(mdm));
   if (!image || !(isEmpty(*image) || hasPlanes(*image))) return VTL_STATUS_BAD_ARGUMENT;
-  mdm->failureCode = 0;
 
+  // The current slot takes the frame first: a frame that its tracker refuses, one of the wrong size say, then
+  // changes nothing, neither the other slots nor what the last frame found.
   const auto takeFrame = [&](int slot) { return vtl_FeatTracker_setBaseImage(mdm->trackers[slot], image); };
+  VTL_TRY(takeFrame(mdm->curSlot));
   if (mdm->first) VTL_TRY(forEachOtherSlot(*mdm, nullptr, takeFrame));
   mdm->first = 0;
-  vtl_Status status = takeFrame(mdm->curSlot);
-  status |= trackOtherSlots(*mdm);
+  mdm->failureCode = 0;
+  vtl_Status status = trackOtherSlots(*mdm);
 
   mdm->inlierNum = mdm->outlierNum = mdm->meanStrength = 0;
   mdm->minInlierRatio = 1;

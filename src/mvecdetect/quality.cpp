@@ -109,6 +109,8 @@ uint32_t vtl_MvecDetect_calcFeatRelSum(const vtl_MvecDetect* md) {
 
 uint32_t vtl_MvecDetect_calcDiff(const vtl_MvecDetect* md, const vtl_Rect* rect) {
   if (!hasBase(md) || md->inputImages[0].format != VTL_FORMAT_UINT8 || !rect) return 0;
+  if (!isReadableAs(md->baseImages[0], VTL_FORMAT_UINT8) || !isReadableAs(md->inputImages[0], VTL_FORMAT_UINT8))
+    return 0;
   const auto base = plane<const uint8_t>(md->baseImages[0]), input = plane<const uint8_t>(md->inputImages[0]);
   const auto firstInside = [](int first) { return std::max(first, first & (kDiffBlock - 1)); };
   int64_t worst = 0;
@@ -121,7 +123,7 @@ uint32_t vtl_MvecDetect_calcDiff(const vtl_MvecDetect* md, const vtl_Rect* rect)
 }
 
 uint32_t vtl_MvecDetect_calcHighFreq(const vtl_MvecDetect* md) {
-  if (!hasBase(md)) return 0;
+  if (!hasBase(md) || !isReadableAs(md->baseImages[0], VTL_FORMAT_UINT8)) return 0;
   const auto base = plane<const uint8_t>(md->baseImages[0]);
   constexpr int kSamples = 128;  // about
   const int step = std::max(vtl_isqrt(saturate<int32_t>(int64_t{base.width - 1} * (base.height - 1) / kSamples)), 1);
@@ -139,7 +141,7 @@ uint32_t vtl_MvecDetect_calcHighFreq(const vtl_MvecDetect* md) {
 vtl_Status vtl_MvecDetect_calcYDiff(const vtl_MvecDetect* md, vtl_MvecDetectYDiff* out) {
   if (!md || !out) return VTL_STATUS_BAD_ARGUMENT;
   *out = {};
-  if (!hasBothImages(md)) return VTL_STATUS_BAD_STATE;
+  if (!hasBothImages(md) || !canCompare(md->baseImages[0], md->inputImages[0])) return VTL_STATUS_BAD_STATE;
 
   const void* motion = md->curMvec;
   vtl_Mvec6F32 nudged;

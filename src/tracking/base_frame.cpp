@@ -80,7 +80,6 @@ using namespace vtl;
 
 vtl_Status vtl_FeatTracker_setBaseImage(vtl_FeatTracker* self, const vtl_Image* image) {
   if (!self) return VTL_STATUS_BAD_ARGUMENT;
-  self->failureCode = 0;
   if (self->state == VTL_FEAT_TRACKER_CONSTRUCTED || !self->basePyramid[0].plane0) return VTL_STATUS_BAD_STATE;
 
   if (image) VTL_TRY(reduceFrame(*self, self->basePyramid[0], *image));
@@ -89,6 +88,7 @@ vtl_Status vtl_FeatTracker_setBaseImage(vtl_FeatTracker* self, const vtl_Image* 
   } else if (self->useBrightnessTable) {
     measureBrightnessTable(*self, self->basePyramid[0]);  // it may be the last frame's
   }
+  self->failureCode = 0;  // a refused frame keeps the last one's
 
   const vtl_Status status = findPoints(*self, image);
   vtl_Mvec8Real_setIdentity(&self->estimate);

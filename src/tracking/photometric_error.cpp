@@ -83,7 +83,9 @@ vtl_Status vtl_FeatTracker_calcYDiff(const vtl_FeatTracker* self, int32_t* out, 
   if (!self || !out || !mvec) return VTL_STATUS_BAD_ARGUMENT;
   if (self->state == VTL_FEAT_TRACKER_CONSTRUCTED) return VTL_STATUS_BAD_STATE;
   if (level < 0 || level >= self->levelCount || shift < 0 || shift > kMaxShift || cell != 1 << shift ||
-      self->basePyramid[level].format != VTL_FORMAT_UINT8 || self->currentPyramid[level].format != VTL_FORMAT_UINT8) {
+      self->basePyramid[level].format != VTL_FORMAT_UINT8 || self->currentPyramid[level].format != VTL_FORMAT_UINT8 ||
+      !isReadableAs(self->basePyramid[level], VTL_FORMAT_UINT8) ||
+      !isReadableAs(self->currentPyramid[level], VTL_FORMAT_UINT8)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   const auto base = plane<const uint8_t>(self->basePyramid[level]);

@@ -148,11 +148,11 @@ vtl_Status vtl_FeatTracker_addImage(vtl_FeatTracker* self, const vtl_Image* imag
   if (!self) return VTL_STATUS_BAD_ARGUMENT;
   if (self->state != VTL_FEAT_TRACKER_HAS_BASE) return VTL_STATUS_BAD_STATE;
   if (self->lensParam && (!self->undistort || !self->distort)) return VTL_STATUS_BAD_ARGUMENT;
-  self->failureCode = 0;
   if (image) {
     VTL_TRY(reduceFrameOrCopy(*self, *image));
     VTL_TRY(preparePyramid(*self, self->currentPyramid));
   }
+  self->failureCode = 0;  // a refused frame keeps the last one's
   const vtl_Status status = trackPyramid(*self);
   self->fullResolutionValid = 0;
   return image && self->fullResolution ? status | trackAtFullResolution(*self, *image) : status;

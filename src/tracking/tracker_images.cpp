@@ -39,10 +39,16 @@ int wholeFactorOf(const vtl_FeatTracker& tracker, const vtl_Image& copy) {
 
 vtl_Status reduceFrameOrCopy(vtl_FeatTracker& tracker, const vtl_Image& frame) {
   vtl_Image& level = tracker.currentPyramid[0];
-  tracker.originPyramid = tracker.currentPyramid;
+  // Where level 0 starts is noted only once it holds the frame, so that a refused frame leaves it as it was.
+  const auto noteOrigin = [&](double x, double y) {
+    tracker.originPyramid = tracker.currentPyramid;
+    tracker.currentOrigin[0] = x;
+    tracker.currentOrigin[1] = y;
+  };
   if (frame.width == tracker.width && frame.height == tracker.height) {
-    tracker.currentOrigin[0] = tracker.currentOrigin[1] = 0;
-    return reduceFrame(tracker, level, frame);
+    VTL_TRY(reduceFrame(tracker, level, frame));
+    noteOrigin(0, 0);
+    return VTL_STATUS_OK;
   }
 
   const int reducedWidth = tracker.shrinkRatio > 0 ? tracker.width / tracker.shrinkRatio : 0;
@@ -74,7 +80,7 @@ vtl_Status reduceFrameOrCopy(vtl_FeatTracker& tracker, const vtl_Image& frame) {
   const vtl_Rect origin = {scaled(tracker.roi.left, frame.width, tracker.width, level.width, shift[0]),
                            scaled(tracker.roi.top, frame.height, tracker.height, level.height, shift[1])};
   VTL_TRY(vtl_FeatTrackerUtil_shrinkImage(&level, &frame, &origin, ratio, tracker.executor));
-  std::copy_n(shift, 2, tracker.currentOrigin);
+  noteOrigin(shift[0], shift[1]);
   return VTL_STATUS_OK;
 }
 

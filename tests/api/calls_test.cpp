@@ -118,6 +118,44 @@ TEST(Calls, ARefusedCallCanBeMadeAgain) {
   }
 }
 
+TEST(Calls, ARefusalLeavesEveryByteOfTheWorkBuffer) {
+  const BurstRecipe recipe = {.frames = 2};
+  const TestImage first = recipe.clean(0), second = recipe.clean(1);
+  std::vector<vtl_Image> misfits(4, second);
+  misfits[0].height = 482;
+  misfits[1].plane0 = nullptr;
+  misfits[2].plane1 = nullptr;
+  misfits[3].pitch1 = 639;
+  const auto refusedAfterOneFrame = [&](Stabilizer& stabilizer, Mode mode) {
+    for (const vtl_Image& misfit : misfits) EXPECT_EQ(stabilizer.add(misfit, mode), kBadArgument);
+    EXPECT_EQ(vantil_ImageStabilizer4_addImageEx(stabilizer, nullptr), kBadArgument);
+    EXPECT_EQ(vantil_ImageStabilizer4_start(stabilizer, 2), kBadState);
+    EXPECT_EQ(vantil_ImageStabilizer4_getResult(stabilizer, nullptr), kBadArgument);
+    EXPECT_EQ(vantil_ImageStabilizer4_enhance(stabilizer), kBadState);
+    EXPECT_EQ(vantil_ImageStabilizer4_addImageEx_s(stabilizer, nullptr), kBadArgument);
+  };
+  for (const Mode mode : {Mode::kBatch, Mode::kFrameByFrame}) {
+    SCOPED_TRACE(mode == Mode::kBatch ? "a batch" : "frame by frame");
+    Stabilizer refusing(recipe), untouched(recipe);
+    // A batch keeps its frames until the result.
+    const TestImage frames[2][2] = {{TestImage(first, 0), TestImage(second, 0)},
+                                    {TestImage(first, 0), TestImage(second, 0)}};
+    TestImage outputs[] = {recipe.blank(), recipe.blank()};
+    for (int i = 0; Stabilizer * each : {&refusing, &untouched}) {
+      ASSERT_OK(each->start());
+      ASSERT_OK(each->add(frames[i++][0], mode));
+    }
+    const std::vector<uint8_t> before = refusing.workBuffer();
+    refusedAfterOneFrame(refusing, mode);
+    EXPECT_TRUE(refusing.workBuffer() == before) << "the work buffer changed";
+    for (int i = 0; Stabilizer * each : {&refusing, &untouched}) {
+      ASSERT_OK(each->add(frames[i][1], mode));
+      ASSERT_OK(each->getResult(outputs[i++], mode));
+    }
+    EXPECT_TRUE(samePixels(outputs[0], outputs[1]));
+  }
+}
+
 int threadsOfTheProcess() {
   const std::filesystem::directory_iterator tasks("/proc/self/task");
   return static_cast<int>(std::distance(begin(tasks), end(tasks)));

@@ -180,6 +180,42 @@ TEST_F(Link, RefusalsChangeNothing) {
   EXPECT_TRUE(samePixels(out.image, expected(Mode::kBatch, 500)));
 }
 
+TEST_F(Link, ARefusalLeavesEveryByteOfTheBuffer) {
+  const auto bufferOf = [](const vantil_ImageStabilizer4& h) {
+    const auto* first = static_cast<const uint8_t*>(h.context->ownerBuffer);
+    return settledBytes([&] { return std::vector<uint8_t>(first, first + h.context->ownerBytes); });
+  };
+  auto other = params;
+  other.width = 50000;
+  other.number_image = 21;
+  for (const int mode : {0, 1}) {
+    SCOPED_TRACE(mode ? "frame by frame" : "a batch");
+    params.add_mode = mode;
+    std::vector<std::vector<uint8_t>> results;
+    for (const bool refusing : {true, false}) {
+      vantil_ImageStabilizer4 burst = {};
+      Buffer copies[2] = {frames[0], frames[1]}, result{650, 7};
+      ASSERT_OK(LINK_vantiltervane_initialize(&burst, &params));
+      ASSERT_OK(LINK_vantiltervane_start(&burst, &params));
+      ASSERT_OK(LINK_vantiltervane_addImage(&burst, copies[0].bytes.data()));
+      if (refusing) {
+        const std::vector<uint8_t> before = bufferOf(burst);
+        EXPECT_EQ(LINK_vantiltervane_addImage(&burst, nullptr), VTL_STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(LINK_vantiltervane_getResult(&burst, nullptr), VTL_STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(LINK_vantiltervane_start(&burst, &params), VTL_STATUS_BAD_STATE);
+        EXPECT_EQ(LINK_vantiltervane_resetParameter(&burst, &other), VTL_STATUS_BAD_ARGUMENT);
+        EXPECT_EQ(LINK_vantiltervane_reset(&burst, &other), VTL_STATUS_BAD_ARGUMENT);
+        EXPECT_TRUE(bufferOf(burst) == before) << "the work buffer changed";
+      }
+      ASSERT_OK(LINK_vantiltervane_addImage(&burst, copies[1].bytes.data()));
+      ASSERT_OK(LINK_vantiltervane_getResult(&burst, result.bytes.data()));
+      ASSERT_OK(LINK_vantiltervane_finalize(&burst));
+      results.push_back(result.bytes);
+    }
+    EXPECT_TRUE(results[0] == results[1]);
+  }
+}
+
 // The work buffer is taken at initialize, for the record's size and frame count. A burst that needs more than the
 // library asks for is refused at once; these two would run out of memory at the result, after all their frames.
 TEST_F(Link, ARecordThatOutgrowsTheBufferIsRefused) {

@@ -470,15 +470,28 @@ TEST(SharedRecords, OfTheIntegrationLayer) {
              return Outcome{status};
            },
            allBut(Layout::kApart)},
+          {"enhanceImage, a null in",
+           {},
+           [&](Arena& arena, Layout) {
+             const LINK_vantiltervane_Params given = linkParams(1, kFrame, kFrame);
+             LINK_vantiltervane_Params params = given;
+             arena.mark();
+             const vtl_Status status = LINK_vantiltervane_enhanceImage(arena.first(), nullptr, &params);
+             EXPECT_EQ(std::memcmp(&params, &given, sizeof params), 0) << "the record changed";
+             return Outcome{status};
+           },
+           allBut(Layout::kApart)},
       },
       kFrame);
 }
 
-/// The layer's batch, started for the geometry of the other record, for which a spot of `layout` stands.
-TEST(SharedRecords, OfTheIntegrationLayersBatch) {
+/// The layer's bursts, batch and frame by frame, started for the geometry of the other record, for which a spot of
+/// `layout` stands.
+TEST(SharedRecords, OfTheIntegrationLayersBursts) {
   const std::vector<uint8_t> frame = separateFrame();
-  const auto started = [](vantil_ImageStabilizer4& handle, int frames, const Geometry& out) {
-    const LINK_vantiltervane_Params params = linkParams(frames, kFrame, out);
+  const auto started = [](vantil_ImageStabilizer4& handle, int frames, const Geometry& out, int addMode = 0) {
+    LINK_vantiltervane_Params params = linkParams(frames, kFrame, out);
+    params.add_mode = addMode;
     EXPECT_OK(LINK_vantiltervane_initialize(&handle, &params));
     EXPECT_OK(LINK_vantiltervane_start(&handle, &params));
   };
@@ -508,6 +521,52 @@ TEST(SharedRecords, OfTheIntegrationLayersBatch) {
              EXPECT_OK(LINK_vantiltervane_finalize(&handle));
 
              started(handle, 1, out.geometry);
+             EXPECT_OK(LINK_vantiltervane_addImage(&handle, arena.first()));
+             arena.mark();
+             const vtl_Status status = LINK_vantiltervane_getResult(&handle, arena.at(out));
+             EXPECT_OK(LINK_vantiltervane_finalize(&handle));
+             return Outcome{status, samePixels(arena.image(out), Arena::imageOf(apart.data(), out.geometry))};
+           },
+           {Layout::kChromasOnly}},
+          // Frame by frame, each frame is merged within its call, so the second may lie anywhere on the first.
+          {"frame by frame, the second frame",
+           {Layout::kApart, Layout::kInPlace, Layout::kTwoRowsBelow, Layout::kTwoRowsAbove, Layout::kOneByteOn,
+            Layout::kChromaOverLuma, Layout::kLumaOverChroma},
+           [&](Arena& arena, Layout layout) {
+             const std::vector<uint8_t> second = secondFrame();
+             std::vector<uint8_t> first = frame, secondApart = second, apart(kFrame.extent()), out(kFrame.extent());
+             vantil_ImageStabilizer4 handle = {};
+             started(handle, 2, kFrame, 1);
+             EXPECT_OK(LINK_vantiltervane_addImage(&handle, first.data()));
+             EXPECT_OK(LINK_vantiltervane_addImage(&handle, secondApart.data()));
+             EXPECT_OK(LINK_vantiltervane_getResult(&handle, apart.data()));
+             EXPECT_OK(LINK_vantiltervane_finalize(&handle));
+
+             started(handle, 2, kFrame, 1);
+             EXPECT_OK(LINK_vantiltervane_addImage(&handle, arena.first()));
+             uint8_t* const other = arena.at(spotOf(layout, kFrame, kFrame));
+             std::memcpy(other, second.data(), second.size());
+             arena.mark();
+             const vtl_Status status = LINK_vantiltervane_addImage(&handle, other);
+             EXPECT_OK(LINK_vantiltervane_getResult(&handle, out.data()));
+             EXPECT_OK(LINK_vantiltervane_finalize(&handle));
+             return Outcome{status,
+                            samePixels(Arena::imageOf(out.data(), kFrame), Arena::imageOf(apart.data(), kFrame))};
+           },
+           {Layout::kOtherStride, Layout::kMorePadding, Layout::kNoPadding, Layout::kChromasOnly}},
+          // Nor are the frames needed for the result, which may then lie anywhere on them.
+          {"frame by frame, the output over its one frame",
+           allBut(Layout::kChromasOnly),
+           [&](Arena& arena, Layout layout) {
+             const Spot out = spotOf(layout, kFrame, kFrame);
+             vantil_ImageStabilizer4 handle = {};
+             std::vector<uint8_t> first = frame, apart(out.geometry.extent());
+             started(handle, 1, out.geometry, 1);
+             EXPECT_OK(LINK_vantiltervane_addImage(&handle, first.data()));
+             EXPECT_OK(LINK_vantiltervane_getResult(&handle, apart.data()));
+             EXPECT_OK(LINK_vantiltervane_finalize(&handle));
+
+             started(handle, 1, out.geometry, 1);
              EXPECT_OK(LINK_vantiltervane_addImage(&handle, arena.first()));
              arena.mark();
              const vtl_Status status = LINK_vantiltervane_getResult(&handle, arena.at(out));

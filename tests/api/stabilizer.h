@@ -1,7 +1,12 @@
 // A handle with a work buffer of its own.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "api/context.h"
 #include "support/burst.h"
@@ -16,6 +21,19 @@ inline vantil_ImageEx recordOf(const vtl_Image& image) {
   return {image.width, image.height, {image.plane0, image.plane1}, {image.pitch0, image.pitch1}};
 }
 
+/// Bytes that `read` copies, once two reads 10 ms apart agree: the pool's workers may still write their own words in a
+/// work buffer for a moment after a call has returned.
+inline std::vector<uint8_t> settledBytes(const std::function<std::vector<uint8_t>()>& read) {
+  std::vector<uint8_t> bytes = read();
+  for (int wait = 0; wait < 100; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::vector<uint8_t> again = read();
+    if (again == bytes) break;
+    bytes = std::move(again);
+  }
+  return bytes;
+}
+
 /// Initialised for a recipe's size and format, with two threads; finalize must succeed at the end.
 class Stabilizer {
  public:
@@ -24,6 +42,7 @@ class Stabilizer {
     const char* format = vtl_Image_getImageFormatStr(recipe.format);
     if (bytes == 0) bytes = vantil_ImageStabilizer4_getBufferSize(recipe.width, recipe.height, recipe.frames, format);
     buffer_.reset(new uint8_t[bytes + 1]);
+    bytes_ = bytes;
     EXPECT_OK(vantil_ImageStabilizer4_initialize(&handle_, &buffer_[1], bytes, recipe.width, recipe.height));
     EXPECT_OK(vantil_ImageStabilizer4_setImageFormat(&handle_, format));
     EXPECT_OK(vantil_ImageStabilizer4_setCoreSetting(&handle_, 2, 0));
@@ -74,9 +93,15 @@ class Stabilizer {
 
   uint32_t heapInUse() const { return vtl_Heap2_getUsedSize(&handle_.context->env.heap); }
 
+  /// A copy of every byte of the work buffer, once it has settled.
+  std::vector<uint8_t> workBuffer() const {
+    return settledBytes([this] { return std::vector<uint8_t>(&buffer_[1], &buffer_[1] + bytes_); });
+  }
+
  private:
   BurstRecipe recipe_;
   std::unique_ptr<uint8_t[]> buffer_;
+  uint32_t bytes_ = 0;
   vantil_ImageStabilizer4 handle_ = {};
 };
 

@@ -1,4 +1,7 @@
 #include <array>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "motion/known_motion.h"
 #include "motion/slot.h"
@@ -152,6 +155,36 @@ TEST_P(EveryModel, RefusesImagesThatItDoesNotHave) {
   EXPECT_EQ(vtl_MILsm_solve(&fitter), VTL_STATUS_BAD_STATE);
 }
 
+TEST_P(EveryModel, ARefusedInitKeepsTheModelItReplaces) {
+  Fitter fitter(env, type, 3), untouched(env, type, 3);
+  for (Fitter* each : {&fitter, &untouched}) {
+    each->link(0, 1);
+    each->solve();
+  }
+  const auto bytesOf = [&](const vtl_MILsm& f) {
+    std::vector<uint8_t> bytes(sizeof f);
+    std::memcpy(bytes.data(), &f, sizeof f);
+    const auto* variant = static_cast<const uint8_t*>(f.variant);
+    const size_t sizes[] = {sizeof(vtl_MILsm3R),  sizeof(vtl_MILsm4),  sizeof(vtl_MILsm8),
+                            sizeof(vtl_MILsm8St), sizeof(vtl_MILsm8R), sizeof(vtl_MILsm8RFixedPoint)};
+    if (variant) bytes.insert(bytes.end(), variant, variant + sizes[type]);
+    return bytes;
+  };
+  const auto before = bytesOf(fitter);
+  const std::pair<vtl_MILsmType, uint32_t> refused[] = {
+      {6, 3}, {9, 3}, {UINT32_MAX, 3}, {type, isRotation ? 1u : 0u}, {type, 0}};
+  for (const auto& [otherType, images] : refused) {
+    EXPECT_EQ(vtl_MILsm_init(&fitter, otherType, images), VTL_STATUS_BAD_ARGUMENT) << otherType << ", " << images;
+    EXPECT_EQ(bytesOf(fitter), before) << otherType << ", " << images;
+  }
+  for (Fitter* each : {&fitter, &untouched}) {
+    each->link(1, 2);
+    each->solve();
+  }
+  EXPECT_EQ(fitter.failureCode(), untouched.failureCode());
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(std::to_array(fitter.motion(k).h), std::to_array(untouched.motion(k).h));
+}
+
 TEST_P(EveryModel, AVariantHasNoArraysFromMemClearToTheNextInit) {
   vtl_Status (*const memClear[])(void*) = {slot<vtl_MILsm3R_memClear>, slot<vtl_MILsm4_memClear>,
                                            slot<vtl_MILsm8_memClear>,  slot<vtl_MILsm8St_memClear>,
@@ -193,8 +226,10 @@ TEST_P(EveryModel, LosesNothingWhenMemoryRunsOut) {
 
 using MultiFitter = HeapTest;
 
-TEST_F(MultiFitter, HasNoModelAfterAnUnknownType) {
-  Fitter fitter(env, VTL_MILSM_ROTATION, 2), other(env, VTL_MILSM_RIGID, 3);
+TEST_F(MultiFitter, GetsNoModelFromAnUnknownType) {
+  vtl_MILsm fitter;
+  ASSERT_OK(vtl_construct_MILsm(&fitter, env));
+  Fitter other(env, VTL_MILSM_RIGID, 3);
   EXPECT_EQ(vtl_MILsm_init(&fitter, 6, 2), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(vtl_MILsm_clear(&fitter), VTL_STATUS_BAD_STATE);
   EXPECT_EQ(vtl_MILsm_setCameraParam(&fitter, 640, 480, 60), VTL_STATUS_BAD_STATE);

@@ -1,6 +1,9 @@
 #include "vantil/mvecdetect/detector.h"
 
+#include <cstring>
+#include <functional>
 #include <tuple>
+#include <vector>
 
 #include "mvecdetect/detector_fixture.h"
 #include "vantil/image/luma_shrink.h"
@@ -256,6 +259,25 @@ TEST_F(Detector, TinyImagesAndOddSettingsAreHarmless) {
   }
 }
 
+TEST_F(Detector, FeaturesNeedABlockOfTwoPixelsOrMore) {
+  const TestImage base = view(shiftBy(0, 0)), input = view(shiftBy(2, 1));
+  const vtl_Mvec6F32 identity = affineShift(0, 0);
+  for (int side : {INT32_MIN, -1, 0, 1, 2, 3}) {
+    SCOPED_TRACE(side);
+    const vtl_Status featured = side < 2 ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
+    TestDetector md(env), later(env), oneLevel(env, 320, 240, 400);
+    md.blockSize = oneLevel.blockSize = side;
+    EXPECT_EQ(md.start(base), featured);
+    // The only level is searched as a whole, without features.
+    EXPECT_OK(oneLevel.start(base));
+    ASSERT_OK(later.start(base));
+    later.blockSize = side;
+    EXPECT_OK(later.detect(input));
+    ASSERT_OK(vtl_Image_copy(&later.refImages[0], &base));
+    EXPECT_EQ(later.detect(input, nullptr, &identity), featured);
+  }
+}
+
 TEST_F(Detector, CallsOutOfOrderOrRangeAreRefused) {
   TestDetector md(env);
   EXPECT_EQ(vtl_MvecDetect_detectMvec(nullptr, nullptr, nullptr), VTL_STATUS_BAD_ARGUMENT);
@@ -304,6 +326,46 @@ TEST_F(Detector, AFailedDetectionKeepsTheLastResult) {
   EXPECT_EQ(md.detect(view(shiftBy(30, 0))), VTL_STATUS_OUT_OF_MEMORY);
   EXPECT_LT(md.errorAgainst(shiftBy(9, 4)), 0.05);
   EXPECT_EQ(std::memcmp(md.outMvec, &md.result, sizeof md.result), 0);
+}
+
+TEST_F(Detector, ARefusedCallLeavesTheDetectorAsItWas) {
+  const auto bytesOf = [](const vtl_MvecDetect& md) {
+    std::vector<uint8_t> bytes(sizeof md);
+    std::memcpy(bytes.data(), &md, sizeof md);
+    for (const void* motion : {md.outMvec, md.curMvec}) {
+      const auto* first = static_cast<const uint8_t*>(motion);
+      bytes.insert(bytes.end(), first, first + sizeof(vtl_Mvec6F32));
+    }
+    for (int i = 0; i < md.levelNum; ++i) bytes.push_back(static_cast<uint8_t>(md.baseLists[i].count));
+    return bytes;
+  };
+  const TestImage moved = view(shiftBy(3, -2)), small(160, 120, VTL_FORMAT_UINT8);
+  const vtl_Mvec6F32 identity = affineShift(0, 0);
+  const std::function<vtl_Status(TestDetector&)> refused[] = {
+      [&](TestDetector& md) { return md.detect(small); },
+      [&](TestDetector& md) {
+        EXPECT_OK(vtl_Image_copy(&md.refImages[0], &small));
+        return md.detect(moved, nullptr, &identity);
+      },
+      [&](TestDetector& md) { return vtl_MvecDetect_begin(&md); },
+      [&](TestDetector& md) { return vtl_MvecDetect_createMultiResoImages(&md, 3); },
+      [&](TestDetector& md) { return vtl_MvecDetect_createFeatPntList(&md, VTL_MVEC_SET_INPUT); },
+      [&](TestDetector& md) { return vtl_MvecDetect_detectMvecAtEachResolution(&md, md.levelNum, nullptr, nullptr); },
+  };
+  for (int i = 0; const auto& call : refused) {
+    SCOPED_TRACE(i++);
+    TestDetector refusing(env), untouched(env);
+    for (TestDetector* md : {&refusing, &untouched}) {
+      ASSERT_OK(md->start(still));
+      ASSERT_OK(md->detect(view(shiftBy(1, 1))));
+    }
+    const auto before = bytesOf(refusing);
+    EXPECT_TRUE(VTL_FAILED(call(refusing)));
+    EXPECT_EQ(bytesOf(refusing), before);
+    for (TestDetector* md : {&refusing, &untouched}) ASSERT_OK(md->detect(moved));
+    EXPECT_EQ(std::memcmp(&refusing.result, &untouched.result, sizeof refusing.result), 0);
+    EXPECT_EQ(std::memcmp(refusing.curMvec, untouched.curMvec, sizeof(vtl_Mvec6F32)), 0);
+  }
 }
 
 }  // namespace

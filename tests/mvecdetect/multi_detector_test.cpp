@@ -232,6 +232,33 @@ TEST_F(JointAlignment, AFrameWithoutAPlaneIsRefusedAndChangesNothing) {
   }
 }
 
+TEST_F(JointAlignment, AFrameOfTheWrongSizeIsRefusedAndChangesNothing) {
+  const TestImage small = photograph(100, 80, poseAt(3), {.contrast = 3});
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first" : "later");
+    TestAligner refusing(env), untouched(env);
+    for (TestAligner* mdm : {&refusing, &untouched}) {
+      ASSERT_OK(mdm->init(3));
+      for (const int time : first ? std::vector<int>{} : std::vector{0, 2}) {
+        ASSERT_OK(mdm->add(frameAt(time)));
+        ASSERT_OK(vtl_MvecDetectMulti_updateIntermediateImage(mdm));
+      }
+    }
+    const std::vector<std::byte> before = stateOf(refusing);
+    EXPECT_EQ(vtl_MvecDetectMulti_addImage(&refusing, &small), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_TRUE(stateOf(refusing) == before);
+    for (TestAligner* mdm : {&refusing, &untouched}) ASSERT_OK(mdm->add(frameAt(3)));
+    const auto found = [](const TestAligner& mdm) {
+      return std::tuple(mdm.failure(), mdm.inlierNum, mdm.outlierNum, mdm.minInlierRatio, mdm.nextBaseInlierRatio,
+                        mdm.meanStrength);
+    };
+    EXPECT_EQ(found(refusing), found(untouched));
+    for (int frame = 1; frame < 3; ++frame) {
+      EXPECT_EQ(std::to_array(refusing.motion(0, frame).h), std::to_array(untouched.motion(0, frame).h)) << frame;
+    }
+  }
+}
+
 TEST_F(JointAlignment, AStarvedHeapLeaksNothing) {
   const auto run = [&] {
     TestAligner mdm(env);

@@ -1,5 +1,7 @@
 #include "vantil/mvecdetect/quality.h"
 
+#include <utility>
+
 #include "mvecdetect/detector_fixture.h"
 
 namespace vtl::test {
@@ -42,6 +44,22 @@ TEST_F(Quality, NothingIsMeasuredWithoutTheImages) {
   EXPECT_EQ(vtl_MvecDetect_calcHighFreq(&md), 0u);
   ASSERT_OK(md.detect(photograph(320, 240)));
   expectNoComparison();
+}
+
+TEST_F(Quality, AnImageWithoutItsPlaneIsNotRead) {
+  for (const bool ofBase : {false, true}) {
+    SCOPED_TRACE(ofBase ? "base" : "input");
+    HeldPair md(env, view(shiftBy(5, -3), 64, 48), view(shiftBy(0, 0), 64, 48));
+    vtl_Image& image = ofBase ? md.baseImages[0] : md.inputImages[0];
+    uint8_t* const pixels = std::exchange(image.plane0, nullptr);
+    const vtl_Rect everywhere = {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_EQ(vtl_MvecDetect_calcDiff(&md, &everywhere), 0u);
+    vtl_MvecDetectYDiff out = {1, 1, 1};
+    EXPECT_EQ(vtl_MvecDetect_calcYDiff(&md, &out), VTL_STATUS_BAD_STATE);
+    EXPECT_EQ(vtl_MvecDetect_detectMvecAtEachResolution(&md, 0, nullptr, nullptr), VTL_STATUS_BAD_STATE);
+    EXPECT_EQ(vtl_MvecDetect_calcHighFreq(&md) == 0, ofBase);
+    image.plane0 = pixels;
+  }
 }
 
 TEST_F(Quality, AlignedImagesDoNotDiffer) {

@@ -1,5 +1,6 @@
 #include "vantil/tracking/tracked_points.h"
 
+#include <functional>
 #include <numeric>
 
 #include "tracking/tracker_fixture.h"
@@ -76,6 +77,63 @@ TEST_F(TrackedPoints, AnImageWithPixelsAndNoPlaneIsRefusedAndThePointsStay) {
   EXPECT_EQ(vtl_FeatTrackerFPList_updatePos2(&list, &withoutPlane, &identity, kRadii, 0, 0, table.data()),
             VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(tracked(), before);
+}
+
+TEST_F(TrackedPoints, ARefusedCallLeavesEveryByteOfTheList) {
+  const auto bytesOf = [](const vtl_FeatTrackerFPList& points) {
+    std::vector<uint8_t> bytes;
+    const auto add = [&](const void* data, size_t size) {
+      const auto* first = static_cast<const uint8_t*>(data);
+      bytes.insert(bytes.end(), first, first + size);
+    };
+    add(&points, sizeof points);
+    for (const int32_t* array :
+         {points.baseX, points.baseY, points.trackedX, points.trackedY, points.strength, points.inlier}) {
+      add(array, points.count * sizeof *array);
+    }
+    add(points.residualStats, points.count * sizeof *points.residualStats);
+    add(points.blocks, points.count * sizeof *points.blocks);
+    return bytes;
+  };
+  vtl_Image withoutPlane = shifted;
+  withoutPlane.plane0 = nullptr;
+  const std::array<int32_t, 256> table = {};
+  const vtl_Mvec8Real motion = translation(-1, 0);
+  const std::function<vtl_Status(vtl_FeatTrackerFPList&)> refused[] = {
+      [&](auto& l) { return vtl_FeatTrackerFPList_set(&l, &features, &withoutPlane, VTL_BLOCK_ICIA7X7); },
+      [&](auto& l) { return vtl_FeatTrackerFPList_updatePos(&l, &withoutPlane, &motion, kRadii, nullptr); },
+      [&](auto& l) { return vtl_FeatTrackerFPList_updatePos(&l, &shifted, nullptr, kRadii, nullptr); },
+      [&](auto& l) { return vtl_FeatTrackerFPList_updatePos(&l, &shifted, &motion, nullptr, nullptr); },
+      [&](auto& l) { return vtl_FeatTrackerFPList_updatePos2(&l, &withoutPlane, &motion, kRadii, 0, 0, table.data()); },
+      [&](auto& l) { return vtl_FeatTrackerFPList_updatePos2(&l, &shifted, &motion, kRadii, 0, 0, nullptr); },
+      [&](auto& l) { return vtl_FeatTrackerFPList_updateSt(&l, nullptr); },
+      [&](auto& l) {
+        l.lensParam = &l;  // without its functions
+        const vtl_Status status = vtl_FeatTrackerFPList_updatePos(&l, &shifted, &motion, kRadii, nullptr);
+        l.lensParam = nullptr;
+        return status;
+      },
+  };
+  for (int i = 0; const auto& call : refused) {
+    SCOPED_TRACE(i++);
+    PointList refusing(env), untouched(env);
+    for (PointList* each : {&refusing, &untouched}) {
+      ASSERT_OK(vtl_FeatTrackerFPList_set(each, &features, &base, VTL_BLOCK_HYBRID2));
+      ASSERT_OK(vtl_FeatTrackerFPList_updatePos(each, &shifted, &identity, kRadii, nullptr));
+    }
+    const auto before = bytesOf(refusing);
+    EXPECT_EQ(call(refusing), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(bytesOf(refusing), before);
+    for (PointList* each : {&refusing, &untouched}) {
+      ASSERT_OK(vtl_FeatTrackerFPList_updatePos(each, &shifted, &motion, kRadii, nullptr));
+      ASSERT_OK(vtl_FeatTrackerFPList_updateSt(each, &motion));
+    }
+    for (const auto member :
+         {&PointList::baseX, &PointList::trackedX, &PointList::trackedY, &PointList::strength, &PointList::inlier}) {
+      EXPECT_EQ(refusing.all(refusing.*member), untouched.all(untouched.*member));
+    }
+    EXPECT_EQ(refusing.residualStats[1].acc, untouched.residualStats[1].acc);
+  }
 }
 
 TEST_F(TrackedPoints, ResidualsAddUp) {

@@ -3,7 +3,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
+#include <vector>
 
 #include "support/workers.h"
 #include "tracking/tracker_fixture.h"
@@ -707,6 +709,47 @@ TEST_F(Tracker, WeakEvidenceSetsItsBitAndIsNoError) {
   }
 }
 
+TEST_F(Tracker, ARefusedCallLeavesTheTrackerAsItWas) {
+  const auto bytesOf = [](const vtl_FeatTracker& t) {
+    std::vector<uint8_t> bytes(sizeof t);
+    std::memcpy(bytes.data(), &t, sizeof t);
+    return bytes;
+  };
+  // A copy whose level 0 starts between two of its pixels, and a flat frame, which sets a failure bit.
+  const TestImage copy = photograph(200, 150, kPose, kSharp, 2, 1), grey(320, 240, VTL_FORMAT_UINT8);
+  vtl_Image noPlane = frame;
+  noPlane.plane0 = nullptr;
+  const vtl_Image* const lastFrames[] = {&copy, &grey};
+  vtl_Mvec8Real refit;
+  const std::pair<const char*, std::function<vtl_Status(vtl_FeatTracker&)>> refused[] = {
+      {"addImage", [&](auto& t) { return vtl_FeatTracker_addImage(&t, &noPlane); }},
+      {"setBaseImage", [&](auto& t) { return vtl_FeatTracker_setBaseImage(&t, &noPlane); }},
+      {"setState", [&](auto& t) { return vtl_FeatTracker_setState(&t, &base, nullptr); }},
+      {"recalcMvec", [&](auto& t) { return vtl_FeatTracker_recalcMvec(&t, &refit, 6); }},
+  };
+  for (const vtl_Image* last : lastFrames) {
+    for (const auto& [name, call] : refused) {
+      SCOPED_TRACE(testing::Message() << "after " << last->width << " x " << last->height << ", " << name);
+      TestTracker refusing(env), untouched(env);
+      for (TestTracker* each : {&refusing, &untouched}) {
+        ASSERT_OK(each->start(base));
+        ASSERT_OK(each->add(*last));
+      }
+      ASSERT_NE(last == &copy ? refusing.currentOrigin[0] : refusing.failureCode, 0);
+      const auto before = bytesOf(refusing);
+      EXPECT_EQ(call(refusing), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_EQ(bytesOf(refusing), before);
+      // The pyramid of the last frame is tracked once more.
+      for (TestTracker* each : {&refusing, &untouched}) ASSERT_OK(vtl_FeatTracker_addImage(each, nullptr));
+      EXPECT_EQ(std::to_array(refusing.motion().h), std::to_array(untouched.motion().h));
+      EXPECT_EQ(refusing.failureCode, untouched.failureCode);
+    }
+  }
+  TestTracker fresh(env);
+  EXPECT_EQ(vtl_FeatTracker_setBaseImage(&fresh, &noPlane), VTL_STATUS_BAD_STATE);
+  EXPECT_EQ(fresh.failureCode, VTL_TRACKING_NOT_INITIALIZED);
+}
+
 TEST_F(Tracker, ALevelNeeds50FeaturesAnd16TrackedPointsOfMeanStrength3) {
   constexpr vtl_FeatTrackerFailureCode kFew = VTL_TRACKING_FEW_POINTS;
   tracker.blockType = VTL_BLOCK_BM7X7;  // which loses no point and leaves the strengths alone
@@ -830,6 +873,11 @@ TEST_F(Tracker, ThePhotometricErrorIsTheVarianceOfTheDifference) {
   const vtl_Mvec8Real identity = translation(0, 0);
   EXPECT_EQ(vtl_FeatTracker_calcYDiff(&tracker, &error, &identity, 4, 16, 4), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(vtl_FeatTracker_calcYDiff(&tracker, &error, &identity, 0, 16, 3), VTL_STATUS_BAD_ARGUMENT);
+  for (vtl_Image* level : {&tracker.basePyramid[0], &tracker.currentPyramid[0]}) {
+    uint8_t* const pixels = std::exchange(level->plane0, nullptr);
+    EXPECT_EQ(vtl_FeatTracker_calcYDiff(&tracker, &error, &identity, 0, 16, 4), VTL_STATUS_BAD_ARGUMENT);
+    level->plane0 = pixels;
+  }
 }
 
 /// The photometric error of a translation by (tx, ty) in Q15, cell by cell as it is described.

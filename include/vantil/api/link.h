@@ -95,8 +95,8 @@ VTL_API vtl_Status LINK_vantiltervane_processing(const uint8_t* const* frames, u
 
 /// Applies the gain, gamma, sharpness and contrast to one frame, which a gain changes too. `number_image` and
 /// `number_merge` must be 1; the record's five noise and `obc` fields are set to 0. `out` may be `in` with the same
-/// stride and padding; any other `out` that shares a byte with `in`, or a null one, is BAD_ARGUMENT, with nothing
-/// written and the record as it was.
+/// stride and padding; any other `out` that shares a byte with `in`, a null one or a null `in` is BAD_ARGUMENT, with
+/// nothing written and the record as it was.
 VTL_API vtl_Status LINK_vantiltervane_enhanceImage(uint8_t* out, const uint8_t* in, LINK_vantiltervane_Params* params);
 
 /// A bilinear resize. BAD_ARGUMENT without a context, or for a geometry of either image that start refuses. At one size

@@ -74,7 +74,7 @@ VTL_API vtl_Status vtl_destruct_MILsm(vtl_MILsm* self);
 VTL_API vtl_Status vtl_MILsm_memClear(vtl_MILsm* self);
 
 /// Replaces the model with an empty one. BAD_ARGUMENT for an unknown type or too few images (none, or for the camera
-/// rotations one), or OUT_OF_MEMORY.
+/// rotations one), with the model that the fitter holds kept as it was; or OUT_OF_MEMORY, with none.
 VTL_API vtl_Status vtl_MILsm_init(vtl_MILsm* self, vtl_MILsmType type, uint32_t imageCount);
 
 /// Forgets all correspondences and, except for the similarity, all motions.

@@ -42,8 +42,11 @@ enum {
 
 /// Settings have their default in brackets. The model and the sizes must not change between begin and end.
 typedef struct vtl_MvecDetect {
-  int32_t featWindow;         ///< [4] of the corner response, which knows no other
-  int32_t blockSize;          ///< [15] or 4, 5 or 7; with any other side every block matches its prediction
+  int32_t featWindow;  ///< [4] of the corner response, which knows no other
+  /// [15] or 4, 5 or 7; with any other side every block matches its prediction. Features, which a pyramid of two
+  /// levels or more has, are found at least `blockSize` / 2 from the edges; under 2 finding them is BAD_ARGUMENT:
+  /// setBaseImage, so the first detectMvec, and a detectMvec with `refMvec`.
+  int32_t blockSize;
   vtl_MvecDetectModel model;  ///< [AFFINE]
   int32_t minPoints;          ///< [4] a fit needs more matches than this
   int32_t normalize;          ///< [1] bring every work image to the same mean and deviation
@@ -125,6 +128,8 @@ VTL_API vtl_Status vtl_MvecDetect_createFeatPntList(vtl_MvecDetect* md, vtl_Mvec
 VTL_API vtl_Status vtl_MvecDetect_setBaseImage(vtl_MvecDetect* md);
 
 /// Refines `curMvec` on one level, starting from `initMvec` or else from the result of the next coarser level.
+/// BAD_STATE unless the level of the base, and of the reference with `refMvec`, is a UINT8 image of the input's size
+/// and each has its plane.
 VTL_API vtl_Status vtl_MvecDetect_detectMvecAtEachResolution(vtl_MvecDetect* md, int32_t level, const void* initMvec,
                                                              const void* refMvec);
 

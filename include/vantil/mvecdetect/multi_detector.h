@@ -82,7 +82,8 @@ VTL_API vtl_Status vtl_MvecDetectMulti_setBaseNum(vtl_MvecDetectMulti* mdm, int3
 VTL_API vtl_Status vtl_MvecDetectMulti_init(vtl_MvecDetectMulti* mdm, int32_t width, int32_t height, int32_t slots);
 
 /// Puts a frame into `curSlot`, the first one into every slot, and tracks the other slots into it. A frame of some
-/// pixels without a plane that its format has is BAD_ARGUMENT, and changes nothing.
+/// pixels without a plane that its format has is BAD_ARGUMENT, and changes nothing; so does one that the trackers
+/// refuse, such as one smaller than the region, with their status.
 VTL_API vtl_Status vtl_MvecDetectMulti_addImage(vtl_MvecDetectMulti* mdm, const vtl_Image* image);
 
 /// Fits the motions of all slots.

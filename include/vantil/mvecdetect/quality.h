@@ -1,4 +1,5 @@
-// How far a base image, or the last detection, can be trusted. All measures are taken on the work images.
+// How far a base image, or the last detection, can be trusted. All measures are taken on the work images; one with
+// pixels but a null plane counts as missing.
 #pragma once
 
 #include "vantil/mvecdetect/detector.h"

@@ -16,7 +16,9 @@
 // `globalSearch` is negative: otherwise a pyramid of one level yields no more than the global search's shift.
 //
 // A frame that cannot be followed is no error: it sets the failure code. A null pointer is BAD_ARGUMENT unless said
-// otherwise, and a call out of order BAD_STATE. A tracker serves one thread at a time.
+// otherwise, and a call out of order BAD_STATE. A frame that is refused, as one without a plane that its format has,
+// leaves the tracker as it was, its failure code and where its current level 0 starts too. A tracker serves one thread
+// at a time.
 #pragma once
 
 #include "vantil/motion/multi_fitter.h"
@@ -176,6 +178,6 @@ VTL_API vtl_Status vtl_FeatTracker_recalcMvec(vtl_FeatTracker* self, vtl_Mvec8Re
 
 /// How badly `mvec`, in pixels of `level` such as `results[level]`, maps that UINT8 level of the base onto the one of
 /// `currentPyramid`, wherever that starts: the variance of the difference within square cells, or 0x40000000 without
-/// any overlap. `cell` must be 2^`shift`, at most 4096.
+/// any overlap. `cell` must be 2^`shift`, at most 4096, and both levels must have their planes; else BAD_ARGUMENT.
 VTL_API vtl_Status vtl_FeatTracker_calcYDiff(const vtl_FeatTracker* self, int32_t* out, const vtl_Mvec8Real* mvec,
                                              int32_t level, int32_t cell, int32_t shift);
