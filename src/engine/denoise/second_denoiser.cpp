@@ -31,10 +31,11 @@ bool acceptsPasses(int count, const int32_t* radii, const int32_t* points) {
 vtl_Status check(const vtl_Image& dst, const vtl_Image& src, const vtl_Image& map, const Params& params) {
   if (!isSemiplanar420(dst.format) || !isSemiplanar420(src.format)) return VTL_STATUS_UNSUPPORTED;
   // Passes write the planes of one frame while they read those of the other. A plane in place has a plane from the
-  // heap stand in for it, but any other shared byte would be read after it was written.
+  // heap stand in for it, but any other shared byte would be read after it was written. The map is read as bytes.
   const bool valid = havePlanes(dst, src, map) && !isEmpty(src) && sameSize(dst, src) && !isEmpty(map) &&
-                     !writesOverItsSource(dst, src, src.format) && !meetsWritten(&map, dst) &&
-                     !meetsWritten(&map, src) && acceptsPasses(params.y_nr_times, params.y_radius, params.y_points) &&
+                     holds(map, VTL_FORMAT_UINT8) && !writesOverItsSource(dst, src, src.format) &&
+                     !meetsWritten(&map, dst) && !meetsWritten(&map, src) &&
+                     acceptsPasses(params.y_nr_times, params.y_radius, params.y_points) &&
                      acceptsPasses(params.c_nr_times, params.c_radius, params.c_points);
   return valid ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
 }
