@@ -2282,6 +2282,28 @@ TEST_P(OtherFormats, KeepInsideTheirPlanesOrAreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OtherFormats, testing::ValuesIn(withOddSides(rows())), nameOf<Row>);
 
+class OwnedShortPitches : public testing::TestWithParam<OwnedRow> {};
+
+// The source of every owned destination's row with rows that overlap: a refusal makes no destination and writes
+// nothing, and a success gives the same pixels every time.
+TEST_P(OwnedShortPitches, GiveOneStatusAndRefuseWithNothingMade) {
+  const OwnedRow& row = GetParam();
+  expectOwnedShortPitches(row.operation, {kWidth, kHeight, row.srcFormat}, row.dstFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnedShortPitches, testing::ValuesIn(ownedRows()), nameOf<OwnedRow>);
+
+class OwnedOtherFormats : public testing::TestWithParam<OwnedRow> {};
+
+// The source of every owned destination's row as a descriptor of each other layout of planes: nothing outside its
+// planes is read, and a refusal makes no destination.
+TEST_P(OwnedOtherFormats, KeepInsideTheirPlanesOrAreRefused) {
+  const OwnedRow& row = GetParam();
+  expectOwnedOtherFormatsKept(row.operation, {kWidth, kHeight, row.srcFormat}, row.dstFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnedOtherFormats, testing::ValuesIn(ownedRows()), nameOf<OwnedRow>);
+
 TEST(OtherFormats, HaveEveryLayoutOfPlanes) {
   for (int format = 0; format < VTL_FORMAT_COUNT; ++format) {
     const FormatLayout& layout = layoutOf(static_cast<vtl_ImageFormat>(format));

@@ -174,11 +174,12 @@ std::vector<int32_t> shortPitches(int64_t rowBytes) {
   return pitches;
 }
 
-void expectShortPitches(const Operation& operation, const Shape& dst, const Shape& src, const std::vector<Shape>& args,
-                        const Rules& rules, bool refusesWhereWritten) {
-  const std::vector<Shape> shapes = shapesOf(dst, src, args);
-  const std::vector<unsigned> written = writtenPlanes(args, rules);
-  for (size_t k = 0; k < shapes.size(); ++k) {
+namespace {
+
+/// Each plane of more than one row, of each image from `from` on, at each short pitch of its row.
+void shortPitchCases(const Operation& operation, const std::vector<Shape>& shapes, const std::vector<unsigned>& written,
+                     bool refusesWhereWritten, size_t from) {
+  for (size_t k = from; k < shapes.size(); ++k) {
     const FormatLayout& layout = layoutOf(shapes[k].format);
     for (int i = 0; i < layout.planeCount(); ++i) {
       const PlaneLayout& planeLayout = layout.planes[i];
@@ -197,6 +198,69 @@ void expectShortPitches(const Operation& operation, const Shape& dst, const Shap
       }
     }
   }
+}
+
+/// Each image from `from` on as a descriptor of each other format.
+void otherFormatCases(const Operation& operation, const std::vector<Shape>& shapes,
+                      const std::vector<unsigned>& written, size_t from) {
+  for (size_t k = from; k < shapes.size(); ++k) {
+    for (const vtl_ImageFormat format : otherFormats()) {
+      if (format == shapes[k].format) continue;
+      const std::vector<Laying> layings = layingsOf(shapes, k, format);
+      Allowed allowed = {.mayChange = written, .compared = written[0]};
+      // One of another format that the call writes may change in any plane of its own.
+      if (written[k]) allowed.mayChange[k] = ~0u;
+      if (k == 0) allowed.compared = allowed.mayChange[0];
+      expectCase(operation, layings, allowed, roleOf(k) + " of format " + describe(layings[k].pixels));
+    }
+  }
+}
+
+/// What an owned destination's row stands in for: a UINT8 destination into which the pixels of the image that the call
+/// made are hashed, so that they are compared as a destination's.
+const Shape kHashed = {8, 4, VTL_FORMAT_UINT8};
+
+/// `operation`, run into an empty destination of `dstFormat` that it makes an owned image, whose pixels are hashed into
+/// the destination that it is given. After a refusal the made destination must still be empty. It is released inside
+/// the run, so that the rig sees no leak.
+Operation hashingOwned(const Operation& operation, vtl_ImageFormat dstFormat) {
+  return [operation, dstFormat](const Runtime& on, vtl_Image* to, const vtl_Image* from) {
+    vtl_Image made = {.format = dstFormat, .env = to->env};
+    const vtl_Status status = operation(on, &made, from);
+    uint32_t hash = 2166136261u;
+    const auto mix = [&](uint32_t word) { hash = (hash ^ word) * 16777619u; };
+    mix(made.width), mix(made.height), mix(made.format);
+    if (made.plane0 && !isEmpty(made)) {
+      for (int i = 0; i < planeCount(made); ++i) {
+        const auto bytes = plane<const uint8_t>(made, i);
+        for (int y = 0; y < bytes.height; ++y) {
+          for (int x = 0; x < bytes.width; ++x) mix(bytes.row(y)[x]);
+        }
+      }
+    }
+    const bool empty = made.plane0 == nullptr;
+    vtl_destruct_Image(&made);
+    if (status != VTL_STATUS_OK) {
+      EXPECT_TRUE(empty) << "a refusal made the destination, status " << status;
+      return status;
+    }
+    const auto out = plane<uint8_t>(*to);
+    for (int y = 0; y < out.height; ++y) {
+      for (int x = 0; x < out.width; ++x) out.row(y)[x] = static_cast<uint8_t>(hash >> (x % 4 * 8));
+    }
+    return status;
+  };
+}
+
+}  // namespace
+
+void expectShortPitches(const Operation& operation, const Shape& dst, const Shape& src, const std::vector<Shape>& args,
+                        const Rules& rules, bool refusesWhereWritten) {
+  shortPitchCases(operation, shapesOf(dst, src, args), writtenPlanes(args, rules), refusesWhereWritten, 0);
+}
+
+void expectOwnedShortPitches(const Operation& operation, const Shape& src, vtl_ImageFormat dstFormat) {
+  shortPitchCases(hashingOwned(operation, dstFormat), {kHashed, src}, {~0u, 0}, false, 1);
 }
 
 std::span<const vtl_ImageFormat> otherFormats() {
@@ -223,19 +287,11 @@ std::span<const vtl_ImageFormat> otherFormats() {
 
 void expectOtherFormatsKept(const Operation& operation, const Shape& dst, const Shape& src,
                             const std::vector<Shape>& args, const Rules& rules) {
-  const std::vector<unsigned> written = writtenPlanes(args, rules);
-  const std::vector<Shape> shapes = shapesOf(dst, src, args);
-  for (size_t k = 0; k < shapes.size(); ++k) {
-    for (const vtl_ImageFormat format : otherFormats()) {
-      if (format == shapes[k].format) continue;
-      const std::vector<Laying> layings = layingsOf(shapes, k, format);
-      Allowed allowed = {.mayChange = written, .compared = written[0]};
-      // One of another format that the call writes may change in any plane of its own.
-      if (written[k]) allowed.mayChange[k] = ~0u;
-      if (k == 0) allowed.compared = allowed.mayChange[0];
-      expectCase(operation, layings, allowed, roleOf(k) + " of format " + describe(layings[k].pixels));
-    }
-  }
+  otherFormatCases(operation, shapesOf(dst, src, args), writtenPlanes(args, rules), 0);
+}
+
+void expectOwnedOtherFormatsKept(const Operation& operation, const Shape& src, vtl_ImageFormat dstFormat) {
+  otherFormatCases(hashingOwned(operation, dstFormat), {kHashed, src}, {~0u, 0}, 1);
 }
 
 }  // namespace vtl::test

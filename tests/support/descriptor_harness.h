@@ -25,6 +25,11 @@ std::vector<int32_t> shortPitches(int64_t rowBytes);
 void expectShortPitches(const Operation& operation, const Shape& dst, const Shape& src, const std::vector<Shape>& args,
                         const Rules& rules, bool refusesWhereWritten);
 
+/// The same for an operation that makes its destination an owned image, from an empty one of `dstFormat`, for its
+/// source: after a refusal the destination is still empty; after a success it holds the same pixels every time, and
+/// nothing leaks once it is released.
+void expectOwnedShortPitches(const Operation& operation, const Shape& src, vtl_ImageFormat dstFormat);
+
 /// The formats that stand in for every other: one of each layout of planes in the format table (the common one where
 /// several share it), and NONE.
 std::span<const vtl_ImageFormat> otherFormats();
@@ -38,5 +43,9 @@ std::span<const vtl_ImageFormat> otherFormats();
 ///     of the destination every time.
 void expectOtherFormatsKept(const Operation& operation, const Shape& dst, const Shape& src,
                             const std::vector<Shape>& args, const Rules& rules);
+
+/// The same for an operation that makes its destination an owned image, from an empty one of `dstFormat`, for its
+/// source, as `expectOwnedShortPitches` judges it.
+void expectOwnedOtherFormatsKept(const Operation& operation, const Shape& src, vtl_ImageFormat dstFormat);
 
 }  // namespace vtl::test
