@@ -46,6 +46,7 @@ struct LaidImage {
     int64_t changed = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
       const uint8_t* const now = blocks[i]->open();
+      if (std::memcmp(now, before[i].data(), blocks[i]->span()) == 0) continue;
       const auto [first, last] = (planes >> i & 1) ? extents[i] : std::pair<int64_t, int64_t>(0, 0);
       for (int64_t at = 0; at < blocks[i]->span(); ++at)
         changed += (at < first || at >= last) && now[at] != before[i][at];
