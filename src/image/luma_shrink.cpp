@@ -186,11 +186,11 @@ vtl_Status shrinkUnpacked(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* 
   return vtl_ImageBayerUnpacked_toYUint8Shrink(dst, src, rect, factor, phaseOf(*src), bits - 8);
 }
 
-/// `prepare` for a source that must be of one family.
+/// `prepare` for a source that must be of one family, which is decided first.
 vtl_Status prepareFamily(Cells& cells, vtl_Image* dst, const vtl_Image& src, FormatSet family, const vtl_Rect& rect,
                          int factor) {
-  VTL_TRY(prepare(cells, dst, src, src.format, rect, factor));
-  return family.has(src.format) ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+  if (!family.has(src.format)) return VTL_STATUS_BAD_ARGUMENT;
+  return prepare(cells, dst, src, src.format, rect, factor);
 }
 
 decltype(&vtl_Image_toYUint8Shrink) shrinkerFor(vtl_ImageFormat format) {

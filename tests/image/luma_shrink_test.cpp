@@ -114,8 +114,8 @@ TEST_F(LumaShrink, Refusals) {
   EXPECT_EQ(vtl_ImageBayer16_toYUint8Shrink(&dst, &src, &all, 2), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(dst.plane0, nullptr);
 
-  EXPECT_EQ(vtl_ImageBayer8_toYUint8Shrink(&dst, &src, &all, 2), VTL_STATUS_BAD_ARGUMENT);
-  EXPECT_EQ(dst.width, 4);
+  EXPECT_EQ(vtl_ImageBayer8_toYUint8Shrink(&dst, &src, &all, 2), VTL_STATUS_BAD_ARGUMENT);  // another family
+  EXPECT_EQ(dst.plane0, nullptr);
   EXPECT_EQ(vtl_Image_toYUint8Shrink(&dst, &src, &all, 9), VTL_STATUS_OUT_OF_MEMORY);  // no whole cell
   EXPECT_EQ(dst.plane0, nullptr);
   const Starvation starvation(env);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/descriptor_harness.h"
 #include "support/edge_harness.h"
 #include "support/operation_harness.h"
 #include "vantil/engine/denoise/denoiser.h"
@@ -2247,6 +2248,115 @@ TEST_P(OwnedSmallSizes, TakeOrRefuseThemWithNothingElseWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Table, OwnedSmallSizes, testing::ValuesIn(withOwnedParameterEnds(ownedRows())),
                          nameOf<OwnedRow>);
+
+/// The images of a row at its own size: the destination, the source and the other images, sized as the row gives them.
+struct RowShapes {
+  Shape dst, src;
+  std::vector<Shape> args;
+};
+
+RowShapes shapesOf(const Row& row) {
+  const int dstWidth = row.dstWidth ? row.dstWidth : row.srcWidth;
+  const int dstHeight = row.dstHeight ? row.dstHeight : row.srcHeight;
+  RowShapes shapes = {{dstWidth, dstHeight, row.dstFormat}, {row.srcWidth, row.srcHeight, row.srcFormat}};
+  for (const Argument& argument : row.arguments) {
+    shapes.args.push_back({argument.width ? argument.width : dstWidth, argument.height ? argument.height : dstHeight,
+                           argument.format, argument.written});
+  }
+  return shapes;
+}
+
+class ShortPitches : public testing::TestWithParam<Row> {};
+
+// The rows whose headers refuse a plane that they write with a pitch that does not hold a row: the fills.
+const std::vector<std::string> kRefusingShortPitches = {
+    "ImageProc_clear NV12",        "ImageProc_clear INT32",         "ImageProc_clearY UINT16",
+    "ImageProc_ImageFloat_clearY", "ImageProc_clear NV12 to black", "ImageProc_clearY UINT8",
+};
+
+/// The table, and the fills that split into bands on the pool besides: to black, and bytes.
+std::vector<Row> withBandedFills(std::vector<Row> table) {
+  const Rules fill = {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .readsSource = false};
+  table.push_back({"ImageProc_clear NV12 to black", U8, NV12,
+                   [](R r, D d, S) { return vtl_ImageProc_clear(r.proc, d, 0, 128, 128); }, fill});
+  table.push_back(
+      {"ImageProc_clearY UINT8", U8, U8, [](R r, D d, S) { return vtl_ImageProc_clearY(r.proc, d, 77); }, fill});
+  return table;
+}
+
+// Every image of every row with rows that overlap, at a pitch of 0, 1 or one byte short of a row, downward and
+// upward: the same status with and without workers, and a refusal writes nothing. Again at a height of 5, where the
+// last of the bands of 4 rows has one row, which needs no pitch; the other images follow as the small sizes scale them.
+TEST_P(ShortPitches, GiveOneStatusAndRefuseWithNothingWritten) {
+  const Row& row = GetParam();
+  const bool refuses =
+      std::find(kRefusingShortPitches.begin(), kRefusingShortPitches.end(), row.name) != kRefusingShortPitches.end();
+  const RowShapes shapes = shapesOf(row);
+  expectShortPitches(row.operation, shapes.dst, shapes.src, shapes.args, row.rules, refuses);
+  constexpr int kLow = 5;
+  RowShapes low = shapes;
+  low.src.height = kLow;
+  low.dst.height = row.dstHeight ? scaledSide(row.dstHeight, kLow, row.srcHeight) : kLow;
+  for (size_t k = 0; k < low.args.size(); ++k) {
+    const int given = row.arguments[k].height;
+    low.args[k].height = given ? scaledSide(given, low.dst.height, shapes.dst.height) : low.dst.height;
+  }
+  expectShortPitches(row.operation, low.dst, low.src, low.args, row.rules, refuses);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShortPitches, testing::ValuesIn(withBandedFills(withOddSides(rows()))), nameOf<Row>);
+
+class OtherFormats : public testing::TestWithParam<Row> {};
+
+// Every image of every row as a descriptor of each other layout of planes, at its size, each plane against a page
+// that cannot be read: a call that takes a format on trust keeps inside the planes that the descriptor's own format
+// lays out, and a refusal writes nothing.
+TEST_P(OtherFormats, KeepInsideTheirPlanesOrAreRefused) {
+  const Row& row = GetParam();
+  const RowShapes shapes = shapesOf(row);
+  expectOtherFormatsKept(row.operation, shapes.dst, shapes.src, shapes.args, row.rules);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OtherFormats, testing::ValuesIn(withOddSides(rows())), nameOf<Row>);
+
+class OwnedShortPitches : public testing::TestWithParam<OwnedRow> {};
+
+// The source of every owned destination's row with rows that overlap: a refusal makes no destination and writes
+// nothing, and a success gives the same pixels every time.
+TEST_P(OwnedShortPitches, GiveOneStatusAndRefuseWithNothingMade) {
+  const OwnedRow& row = GetParam();
+  expectOwnedShortPitches(row.operation, {kWidth, kHeight, row.srcFormat}, row.dstFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnedShortPitches, testing::ValuesIn(ownedRows()), nameOf<OwnedRow>);
+
+class OwnedOtherFormats : public testing::TestWithParam<OwnedRow> {};
+
+// The source of every owned destination's row as a descriptor of each other layout of planes: nothing outside its
+// planes is read, and a refusal makes no destination.
+TEST_P(OwnedOtherFormats, KeepInsideTheirPlanesOrAreRefused) {
+  const OwnedRow& row = GetParam();
+  expectOwnedOtherFormatsKept(row.operation, {kWidth, kHeight, row.srcFormat}, row.dstFormat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OwnedOtherFormats, testing::ValuesIn(ownedRows()), nameOf<OwnedRow>);
+
+TEST(OtherFormats, HaveEveryLayoutOfPlanes) {
+  for (int format = 0; format < VTL_FORMAT_COUNT; ++format) {
+    const FormatLayout& layout = layoutOf(static_cast<vtl_ImageFormat>(format));
+    const auto others = otherFormats();
+    EXPECT_TRUE(std::any_of(others.begin(), others.end(), [&](vtl_ImageFormat other) {
+      const FormatLayout& stand = layoutOf(other);
+      for (int i = 0; i < 3; ++i) {
+        const PlaneLayout &a = layout.planes[i], &b = stand.planes[i];
+        if (a.bytesPerUnit != b.bytesPerUnit || a.log2Width != b.log2Width || a.log2Height != b.log2Height ||
+            a.bytesPerSample != b.bytesPerSample)
+          return false;
+      }
+      return true;
+    })) << formatInfo(static_cast<vtl_ImageFormat>(format)).name;
+  }
+}
 
 }  // namespace
 }  // namespace vtl::test

@@ -31,7 +31,7 @@ VTL_API vtl_Status vtl_ImageUint8888_toYUint8Shrink(vtl_Image* dst, const vtl_Im
 VTL_API vtl_Status vtl_ImageYuv444Planar_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect,
                                                         int32_t factor);
 
-/// BAD_ARGUMENT for a source of another family, after `dst` has been prepared. Cells of interleaved 4:2:2 start at
+/// BAD_ARGUMENT for a source of another family, with `dst` untouched. Cells of interleaved 4:2:2 start at
 /// the even column at or before `rect->left`.
 VTL_API vtl_Status vtl_ImageYuv422Interleaved_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect,
                                                              int32_t factor);
