@@ -254,6 +254,27 @@ TEST(PyramidBlur, ASideOfOneHasNoChromaAtAnySigma) {
   }
 }
 
+TEST(GaussBlur, AOnePixelWideDestinationKeepsItsChroma) {
+  // One column has no chroma column, so the last chroma row of an odd height has no row before it to repeat.
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  for (const int height : {3, 5, 11}) {
+    const TestImage src = randomImage(1, height, VTL_FORMAT_YUV420_SEMIPLANAR, 0, 3);
+    const TestImage before = randomImage(1, height, VTL_FORMAT_YUV420_SEMIPLANAR, 0, 2);
+    for (const double sigma : {1.0, 3.0, 6.0}) {
+      for (const auto function : {vtl_ImageProc_gaussBlur2, vtl_ImageProc_pgaussBlur}) {
+        for (const bool inPlace : {false, true}) {
+          TestImage out(before);
+          ASSERT_OK(function(&proc, &out, inPlace ? &out : &src, sigma));
+          EXPECT_TRUE(samePlanes(out, before, 0b10))
+              << (function == vtl_ImageProc_pgaussBlur ? "pyramid " : "") << "1x" << height << " at sigma " << sigma
+              << (inPlace ? " in place" : "");
+        }
+      }
+    }
+  }
+}
+
 TEST(PyramidBlur, FillsEveryChromaSampleOf422AtAnOddSize) {
   TestHeap heap;
   vtl_ImageProc proc = {heap.env()};

@@ -77,6 +77,19 @@ TEST(Shrink, WeighsInWhole256ths) {
   EXPECT_TRUE(matches<uint16_t>(out, [](int x, int) { return x == 0 ? 255 * 128 : 128; }));
 }
 
+TEST(Shrink, AOnePixelWideDestinationKeepsItsChroma) {
+  // One column has no chroma column, so the last chroma row of an odd height has no row before it to repeat.
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  for (const auto& [height, srcWidth, srcHeight] : {std::array{11, 4, 22}, {3, 2, 6}, {5, 3, 10}}) {
+    const TestImage before = randomImage(1, height, VTL_FORMAT_YUV420_SEMIPLANAR, 0, 2);
+    const TestImage src = randomImage(srcWidth, srcHeight, before.format);
+    TestImage out(before);
+    ASSERT_OK(vtl_ImageProc_shrinkImage(&proc, &out, &src));
+    EXPECT_TRUE(samePlanes(out, before, 0b10)) << "1x" << height << " from " << srcWidth << "x" << srcHeight;
+  }
+}
+
 TEST(Shrink, WhiteStaysWhiteAtLargeFactors) {
   for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_RGB888}) {
     TestImage src(144, 144, format);
