@@ -275,6 +275,20 @@ TEST(GaussBlur, AOnePixelWideDestinationKeepsItsChroma) {
   }
 }
 
+TEST(PyramidBlur, RefusesFloatInto420AtEverySize) {
+  // FLOAT has no chroma for the destination's, so the pair is refused alike whether the image is halved or not.
+  for (const auto& [width, height] : {std::pair{41, 23}, {32, 32}, {1, 3}, {33, 64}, {160, 120}}) {
+    const TestImage src = randomImage(width, height, VTL_FORMAT_FLOAT);
+    for (const vtl_ImageFormat format : {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR}) {
+      for (const double sigma : {1.81, 3.0, 10.0}) {
+        SCOPED_TRACE(testing::Message() << formatInfo(format).name << " " << width << "x" << height << " at sigma "
+                                        << sigma);
+        expectRefusal(VTL_STATUS_UNSUPPORTED, pyramidBlur(sigma), randomImage(width, height, format, 0, 2), src);
+      }
+    }
+  }
+}
+
 TEST(PyramidBlur, FillsEveryChromaSampleOf422AtAnOddSize) {
   TestHeap heap;
   vtl_ImageProc proc = {heap.env()};
