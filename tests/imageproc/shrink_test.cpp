@@ -126,6 +126,11 @@ TEST(Shrink, Refusals) {
   expectRefusal(VTL_STATUS_FAILURE, shrink, frame, randomImage(8, 8, VTL_FORMAT_YVU420_SEMIPLANAR));
   expectRefusal(VTL_STATUS_FAILURE, shrink, bytes, TestImage(0, 8, VTL_FORMAT_UINT8));
   expectRefusal(VTL_STATUS_FAILURE, shrink, TestImage(4, 4, VTL_FORMAT_RGB888), TestImage(0, 8, VTL_FORMAT_RGB888));
+  // An empty destination has nothing to fill, whatever the source.
+  for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_RGB888}) {
+    expectRefusal(VTL_STATUS_OK, shrink, TestImage(0, 0, format), TestImage(0, 0, format));
+    expectRefusal(VTL_STATUS_OK, shrink, TestImage(0, 4, format), TestImage(0, 8, format));
+  }
   // A source with a side of 1 has no chroma for a larger destination, which is decided before the luma is written.
   for (const auto& [width, height, srcWidth, srcHeight] : {std::array{43, 19, 11, 1}, {35, 89, 1, 92}, {4, 2, 3, 1}}) {
     expectRefusal(VTL_STATUS_FAILURE, shrink, randomImage(width, height, frame.format, 0, 2),
