@@ -8,7 +8,9 @@
 // body's failure does not stop the others. The caller works too, unless the pool pins its threads. Without running
 // threads, it does all of the work, in order. A worker's task that the pool cannot take, as when its heap is full,
 // makes the call fail with that status, OUT_OF_MEMORY there. The tasks that were taken, and the caller where it works
-// too, still claim every band, so such a failure may come with the work done in part or in full.
+// too, still claim every band, so such a failure may come with the work done in part or in full. On a pool that pins
+// its threads, as one does by default, the caller runs no band: when the first task is not taken, no band runs and
+// nothing is done.
 #pragma once
 
 #include <algorithm>

@@ -99,6 +99,9 @@ vtl_Status prepare(Cells& cells, vtl_Image* dst, const vtl_Image& src, vtl_Image
   if (width > 0 && height > 0 && !canAccess(src, format, left, rect.top, width * factor, height * factor)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
+  // Without a whole cell there is no image to make, and `dst` stays as it was.
+  if (width < 0 || height < 0) return VTL_STATUS_BAD_ARGUMENT;
+  if (width == 0 || height == 0) return VTL_STATUS_OUT_OF_MEMORY;
 
   VTL_TRY(vtl_Image_init(dst, saturate<int32_t>(width), saturate<int32_t>(height), nullptr, VTL_FORMAT_UINT8));
   cells = {plane<uint8_t>(*dst), left, rect.top, factor};
@@ -186,7 +189,7 @@ vtl_Status shrinkUnpacked(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* 
   return vtl_ImageBayerUnpacked_toYUint8Shrink(dst, src, rect, factor, phaseOf(*src), bits - 8);
 }
 
-/// `prepare` for a source that must be of one family, which is decided first.
+/// `prepare` for a source that must be of one family, which is decided before `dst` changes.
 vtl_Status prepareFamily(Cells& cells, vtl_Image* dst, const vtl_Image& src, FormatSet family, const vtl_Rect& rect,
                          int factor) {
   if (!family.has(src.format)) return VTL_STATUS_BAD_ARGUMENT;

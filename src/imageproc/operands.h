@@ -58,7 +58,7 @@ Plane<T> planeOfSize(const vtl_Image& image, int width, int height, int index = 
 
 /// The blurs and resamplers halve each subsampled side of an image for its chroma, rounding down. This makes the last
 /// chroma column and row of an odd size repeat those before them; a chroma of the luma's height, as 4:2:2 has, keeps
-/// its rows and has the last column of each completed.
+/// its rows and has the last column of each completed. A side of 1 has no chroma written to repeat.
 inline void completeOddChroma(const vtl_Image& image) {
   for (int index = 1; index < planeCount(image); ++index) {
     const auto chroma = plane<uint8_t>(image, index);
@@ -70,7 +70,7 @@ inline void completeOddChroma(const vtl_Image& image) {
         std::memcpy(last, last - unit, unit);
       }
     }
-    if (layout.log2Height != 0 && image.height % 2 != 0 && image.height > 1) {
+    if (layout.log2Height != 0 && image.height % 2 != 0 && image.height > 1 && image.width > 1) {
       std::memcpy(chroma.row(chroma.height - 1), chroma.row(chroma.height - 2), chroma.width);
     }
   }

@@ -1,5 +1,7 @@
 #include "vantil/image/luma_shrink.h"
 
+#include <functional>
+
 #include "image/scoped_image.h"
 #include "support/test_heap.h"
 #include "support/test_image.h"
@@ -114,12 +116,77 @@ TEST_F(LumaShrink, Refusals) {
   EXPECT_EQ(vtl_ImageBayer16_toYUint8Shrink(&dst, &src, &all, 2), VTL_STATUS_BAD_ARGUMENT);
   EXPECT_EQ(dst.plane0, nullptr);
 
-  EXPECT_EQ(vtl_ImageBayer8_toYUint8Shrink(&dst, &src, &all, 2), VTL_STATUS_BAD_ARGUMENT);  // another family
-  EXPECT_EQ(dst.plane0, nullptr);
+  EXPECT_EQ(vtl_ImageBayer8_toYUint8Shrink(&dst, &src, &all, 2), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(dst.width, 0);
   EXPECT_EQ(vtl_Image_toYUint8Shrink(&dst, &src, &all, 9), VTL_STATUS_OUT_OF_MEMORY);  // no whole cell
   EXPECT_EQ(dst.plane0, nullptr);
   const Starvation starvation(env);
   EXPECT_EQ(vtl_Image_toYUint8Shrink(&dst, &src, &all, 1), VTL_STATUS_OUT_OF_MEMORY);
+}
+
+using AnyShrink = std::function<vtl_Status(vtl_Image*, const vtl_Image*, const vtl_Rect*, int32_t)>;
+
+/// Every luma shrink, with a format that it takes, and whether it takes only that format's family.
+struct EveryShrink {
+  AnyShrink shrink;
+  vtl_ImageFormat format;
+  bool checksFamily = false;
+};
+
+std::vector<EveryShrink> everyShrink() {
+  const auto unpacked = [](vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect, int32_t factor) {
+    return vtl_ImageBayerUnpacked_toYUint8Shrink(dst, src, rect, factor, 1, 8);
+  };
+  return {{vtl_Image_toYUint8Shrink, VTL_FORMAT_YUV420_SEMIPLANAR},
+          {vtl_ImageUint8_toYUint8Shrink, VTL_FORMAT_UINT8},
+          {vtl_ImageYuvPlanarSemiplanar_toYUint8Shrink, VTL_FORMAT_YUV420_PLANAR},
+          {vtl_ImageYuv444Planar_toYUint8Shrink, VTL_FORMAT_YUV444_PLANAR},
+          {vtl_ImageRgb565_toYUint8Shrink, VTL_FORMAT_RGB565},
+          {vtl_ImageRgb888_toYUint8Shrink, VTL_FORMAT_RGB888},
+          {vtl_ImageUint8888_toYUint8Shrink, VTL_FORMAT_BGRA8888},
+          {vtl_ImageYuv422Interleaved_toYUint8Shrink, VTL_FORMAT_YUV422_YUYV, true},
+          {vtl_ImageYuv444Interleaved_toYUint8Shrink, VTL_FORMAT_YUV444_YUV, true},
+          {vtl_ImageBayer8_toYUint8Shrink, VTL_FORMAT_BAYER8_RGGB, true},
+          {vtl_ImageBayer10M8L2Packed_toYUint8Shrink, VTL_FORMAT_BAYER10_M8L2PACKED_RGGB, true},
+          {vtl_ImageBayer10Unpacked_toYUint8Shrink, VTL_FORMAT_BAYER10_UNPACKED_RGGB, true},
+          {vtl_ImageBayer12Unpacked_toYUint8Shrink, VTL_FORMAT_BAYER12_UNPACKED_RGGB, true},
+          {vtl_ImageBayer16_toYUint8Shrink, VTL_FORMAT_BAYER16_RGGB, true},
+          {unpacked, VTL_FORMAT_BAYER16_RGGB}};
+}
+
+TEST_F(LumaShrink, ARefusalLeavesTheDestinationAsItWas) {
+  const vtl_Rect rect = {0, 0, 40, 24};
+  for (const auto& [shrink, format, checksFamily] : everyShrink()) {
+    // A destination that owns pixels, and one as it was constructed.
+    ScopedImage owned(env), fresh(env);
+    ASSERT_OK(vtl_Image_init(&owned, 32, 24, nullptr, VTL_FORMAT_UINT8));
+    std::memset(owned.plane0, 7, 32 * 24);
+    const TestImage src = randomImage(64, 48, format);
+    // Sources one pixel short of the rectangle each way, whose planes end where the pixels do, at every factor that
+    // has a cell at the far edge: the rows and columns that are left over are not read.
+    const TestImage narrow = randomImage(39, 24, format), low = randomImage(40, 23, format);
+    const TestImage other = randomImage(64, 48, VTL_FORMAT_RGB888);
+    for (vtl_Image* dst : {static_cast<vtl_Image*>(&owned), static_cast<vtl_Image*>(&fresh)}) {
+      const vtl_Image before = *dst;
+      const auto expectUntouched = [&](vtl_Status expected, const vtl_Image& from, const vtl_Rect& cells, int factor) {
+        SCOPED_TRACE(testing::Message() << formatInfo(from.format).name << " " << from.width << "x" << from.height
+                                        << " by " << factor << (dst == &owned ? " into an owned image" : ""));
+        EXPECT_EQ(shrink(dst, &from, &cells, factor), expected);
+        const bool kept = std::memcmp(dst, &before, sizeof before) == 0;
+        EXPECT_TRUE(kept);
+        if (kept && dst == &owned) {
+          EXPECT_TRUE(std::all_of(owned.plane0, owned.plane0 + 32 * 24, [](uint8_t byte) { return byte == 7; }));
+        }
+      };
+      expectUntouched(VTL_STATUS_OUT_OF_MEMORY, src, boundsOf(src), 49);  // no whole cell
+      expectUntouched(VTL_STATUS_OUT_OF_MEMORY, src, {5, 5, 5, 40}, 1);
+      for (const int factor : {1, 2, 4, 8}) {
+        expectUntouched(VTL_STATUS_BAD_ARGUMENT, narrow, rect, factor);
+        expectUntouched(VTL_STATUS_BAD_ARGUMENT, low, rect, factor);
+      }
+      if (checksFamily) expectUntouched(VTL_STATUS_BAD_ARGUMENT, other, rect, 2);
+    }
+  }
 }
 
 TEST_F(LumaShrink, ASourceWithPixelsAndANullPlaneIsRefusedThoughOnlyItsLumaIsRead) {

@@ -48,6 +48,26 @@ TEST(View, OfOnePlane) {
             std::tuple(&semiplanar.at(6, 2, 1), semiplanar.pitch1, 2, 1, 64));
 }
 
+TEST(View, OfOnePlaneNeedsThatPlaneAndTheFirst) {
+  const TestImage planar(12, 9, VTL_FORMAT_YUV420_PLANAR), semiplanar(12, 9, VTL_FORMAT_YUV420_SEMIPLANAR);
+  using Init = decltype(&vtl_Image_initSubImage);
+  const auto statusOf = [](Init init, const vtl_Image& parent, int nulled) {
+    vtl_Image withoutPlane = parent, view = {};
+    *std::array{&withoutPlane.plane0, &withoutPlane.plane1, &withoutPlane.plane2}[nulled] = nullptr;
+    return init(&view, &withoutPlane, 2, 2, 6, 4);
+  };
+  for (const int nulled : {0, 1, 2}) {
+    SCOPED_TRACE(testing::Message() << "plane " << nulled << " null");
+    EXPECT_EQ(statusOf(vtl_Image_initSubImage, planar, nulled), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(statusOf(vtl_Image_initSubImageY, planar, nulled), nulled == 0 ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK);
+    EXPECT_EQ(statusOf(vtl_Image_initSubImageU, planar, nulled), nulled == 2 ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(statusOf(vtl_Image_initSubImageV, planar, nulled), nulled == 1 ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT);
+    if (nulled == 2) continue;
+    EXPECT_EQ(statusOf(vtl_Image_initSubImageY, semiplanar, nulled), nulled ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(statusOf(vtl_Image_initSubImageUV, semiplanar, nulled), VTL_STATUS_BAD_ARGUMENT);
+  }
+}
+
 TEST(View, ChecksTheRectangleBeforeTheFormat) {
   const TestImage rgb(8, 8, VTL_FORMAT_RGB888);
   vtl_Image view = {};

@@ -254,6 +254,41 @@ TEST(PyramidBlur, ASideOfOneHasNoChromaAtAnySigma) {
   }
 }
 
+TEST(GaussBlur, AOnePixelWideDestinationKeepsItsChroma) {
+  // One column has no chroma column, so the last chroma row of an odd height has no row before it to repeat.
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  for (const int height : {3, 5, 11}) {
+    const TestImage src = randomImage(1, height, VTL_FORMAT_YUV420_SEMIPLANAR, 0, 3);
+    const TestImage before = randomImage(1, height, VTL_FORMAT_YUV420_SEMIPLANAR, 0, 2);
+    for (const double sigma : {1.0, 3.0, 6.0}) {
+      for (const auto function : {vtl_ImageProc_gaussBlur2, vtl_ImageProc_pgaussBlur}) {
+        for (const bool inPlace : {false, true}) {
+          TestImage out(before);
+          ASSERT_OK(function(&proc, &out, inPlace ? &out : &src, sigma));
+          EXPECT_TRUE(samePlanes(out, before, 0b10))
+              << (function == vtl_ImageProc_pgaussBlur ? "pyramid " : "") << "1x" << height << " at sigma " << sigma
+              << (inPlace ? " in place" : "");
+        }
+      }
+    }
+  }
+}
+
+TEST(PyramidBlur, RefusesFloatInto420AtEverySize) {
+  // FLOAT has no chroma for the destination's, so the pair is refused alike whether the image is halved or not.
+  for (const auto& [width, height] : {std::pair{41, 23}, {32, 32}, {1, 3}, {33, 64}, {160, 120}}) {
+    const TestImage src = randomImage(width, height, VTL_FORMAT_FLOAT);
+    for (const vtl_ImageFormat format : {VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_YVU420_SEMIPLANAR}) {
+      for (const double sigma : {1.81, 3.0, 10.0}) {
+        SCOPED_TRACE(testing::Message() << formatInfo(format).name << " " << width << "x" << height << " at sigma "
+                                        << sigma);
+        expectRefusal(VTL_STATUS_UNSUPPORTED, pyramidBlur(sigma), randomImage(width, height, format, 0, 2), src);
+      }
+    }
+  }
+}
+
 TEST(PyramidBlur, FillsEveryChromaSampleOf422AtAnOddSize) {
   TestHeap heap;
   vtl_ImageProc proc = {heap.env()};

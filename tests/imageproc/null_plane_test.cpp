@@ -5,6 +5,8 @@
 
 #include "imageproc/samples.h"
 #include "support/test_heap.h"
+#include "vantil/image/to_rgb.h"
+#include "vantil/image/to_yuv.h"
 #include "vantil/imageproc/adaptive_sharpen.h"
 #include "vantil/imageproc/arithmetic.h"
 #include "vantil/imageproc/blend.h"
@@ -81,6 +83,17 @@ vtl_Status enhanceRows(vtl_ImageProc*, vtl_Image* dst, const vtl_Image* src) {
                  VTL_ENHANCE_FOLLOW_LUMA);
 }
 
+/// A converter of the image module, which has no context.
+template <auto kConverter>
+vtl_Status onTrust(vtl_ImageProc*, vtl_Image* dst, const vtl_Image* src) {
+  return kConverter(dst, src);
+}
+
+vtl_Status rgb565ToYuyv(vtl_Image* dst, const vtl_Image* src) {
+  vtl_Rect rect = boundsOf(*dst);
+  return vtl_ImageRgb565_toYuv422Interleaved(dst, src, &rect);
+}
+
 vtl_Status blendInBands(vtl_ImageProc* proc, vtl_Image* dst, const vtl_Image* a, const vtl_Image* b,
                         const vtl_Image* alpha) {
   vtl_ImageProcBlendTask task = {proc, dst, a, b, alpha};
@@ -133,6 +146,11 @@ std::vector<Row> rows() {
       {"SplitSemiplanar", {{kU8}, {kU8}, {kU8}, {kNv12}}, on<4>(vtl_ImageProc_split2rgb888_yuv420semiplanar)},
       {"Enhance", {{kPlanar}, {kPlanar}}, on<2>(vtl_ImageProc_enhanceImage_process, &enhance)},
       {"EnhanceRows422", {{kYuyv}, {kYuyv}}, on<2>(enhanceRows<vtl_enhaceImage_Yuv422I>)},
+      // A format taken on trust, read from the luma of a frame that lacks its chroma.
+      {"EnhanceRows422FromAFrame", {{kYuyv, kHalf, kSide}, {kNv12}}, on<2>(enhanceRows<vtl_enhaceImage_Yuv422I>)},
+      {"Rgb565ToRgb888FromAFrame", {{kRgb, kHalf, kHalf}, {kNv12}}, on<2>(onTrust<vtl_ImageRgb565_toRgb888>)},
+      {"Uint8ToUint16FromAFrame", {{kRgb}, {kNv12}}, on<2>(onTrust<vtl_ImageUint8_toUint16>)},
+      {"Rgb565ToYuyvFromAFrame", {{kYuyv, kHalf, kHalf}, {kNv12}}, on<2>(onTrust<rgb565ToYuyv>)},
       {"EnhanceRowsPlanar", {{kPlanar}, {kPlanar}}, on<2>(enhanceRows<vtl_enhaceImage_Yuv420P>)},
       {"EnhanceRowsSemiplanar", {{kNv21}, {kNv21}}, on<2>(enhanceRows<vtl_enhaceImage_Yuv420SP>)},
       {"Clear", {{kPlanar}}, on<1>(vtl_ImageProc_clear, 1, 2, 3)},

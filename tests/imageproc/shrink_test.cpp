@@ -77,6 +77,19 @@ TEST(Shrink, WeighsInWhole256ths) {
   EXPECT_TRUE(matches<uint16_t>(out, [](int x, int) { return x == 0 ? 255 * 128 : 128; }));
 }
 
+TEST(Shrink, AOnePixelWideDestinationKeepsItsChroma) {
+  // One column has no chroma column, so the last chroma row of an odd height has no row before it to repeat.
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env()};
+  for (const auto& [height, srcWidth, srcHeight] : {std::array{11, 4, 22}, {3, 2, 6}, {5, 3, 10}}) {
+    const TestImage before = randomImage(1, height, VTL_FORMAT_YUV420_SEMIPLANAR, 0, 2);
+    const TestImage src = randomImage(srcWidth, srcHeight, before.format);
+    TestImage out(before);
+    ASSERT_OK(vtl_ImageProc_shrinkImage(&proc, &out, &src));
+    EXPECT_TRUE(samePlanes(out, before, 0b10)) << "1x" << height << " from " << srcWidth << "x" << srcHeight;
+  }
+}
+
 TEST(Shrink, WhiteStaysWhiteAtLargeFactors) {
   for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_RGB888}) {
     TestImage src(144, 144, format);
@@ -113,6 +126,11 @@ TEST(Shrink, Refusals) {
   expectRefusal(VTL_STATUS_FAILURE, shrink, frame, randomImage(8, 8, VTL_FORMAT_YVU420_SEMIPLANAR));
   expectRefusal(VTL_STATUS_FAILURE, shrink, bytes, TestImage(0, 8, VTL_FORMAT_UINT8));
   expectRefusal(VTL_STATUS_FAILURE, shrink, TestImage(4, 4, VTL_FORMAT_RGB888), TestImage(0, 8, VTL_FORMAT_RGB888));
+  // An empty destination has nothing to fill, whatever the source.
+  for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_RGB888}) {
+    expectRefusal(VTL_STATUS_OK, shrink, TestImage(0, 0, format), TestImage(0, 0, format));
+    expectRefusal(VTL_STATUS_OK, shrink, TestImage(0, 4, format), TestImage(0, 8, format));
+  }
   // A source with a side of 1 has no chroma for a larger destination, which is decided before the luma is written.
   for (const auto& [width, height, srcWidth, srcHeight] : {std::array{43, 19, 11, 1}, {35, 89, 1, 92}, {4, 2, 3, 1}}) {
     expectRefusal(VTL_STATUS_FAILURE, shrink, randomImage(width, height, frame.format, 0, 2),

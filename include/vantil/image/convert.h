@@ -7,8 +7,9 @@
 // - YUV is full-range BT.601.
 // - The destination has its pixels already. If what a converter walks leaves either image, or what it writes shares a
 //   byte with what it reads, that is BAD_ARGUMENT and nothing is written.
-// - A converter takes a format on trust where its name allows only one. Where the name allows several byte orders, an
-//   image of another family is UNSUPPORTED.
+// - A converter takes a format on trust where its name allows only one, but an image with pixels and a null plane of
+//   its own format is BAD_ARGUMENT. Where the name allows several byte orders, an image of another family is
+//   UNSUPPORTED.
 // - `_withRect` and `_inRect` are two names for one function. The plain name, like a null rectangle, means the whole
 //   source. Where a rectangle is converted in its place and has subsampled chroma, its edges first move down to whole
 //   chroma samples, except those on the destination's right and bottom edge; the caller's rectangle is updated.

@@ -7,7 +7,7 @@
 // `dst` becomes an owned UINT8 image with one pixel for each whole cell of `rect`; its block is kept if it fits.
 // BAD_ARGUMENT for a factor under 1, for cells outside the source, for a source with pixels and a null plane of its own
 // format (the chroma of a YUV source too, which is not read), and for a `dst` that is the source or owns a block that
-// holds a byte of it; OUT_OF_MEMORY also if there is no whole cell.
+// holds a byte of it; OUT_OF_MEMORY also if there is no whole cell. A refusal leaves `dst` as it was.
 #pragma once
 
 #include "vantil/image/image.h"
@@ -31,8 +31,8 @@ VTL_API vtl_Status vtl_ImageUint8888_toYUint8Shrink(vtl_Image* dst, const vtl_Im
 VTL_API vtl_Status vtl_ImageYuv444Planar_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect,
                                                         int32_t factor);
 
-/// BAD_ARGUMENT for a source of another family, with `dst` untouched. Cells of interleaved 4:2:2 start at
-/// the even column at or before `rect->left`.
+/// BAD_ARGUMENT for a source of another family, with `dst` untouched. Cells of interleaved 4:2:2 start at the even
+/// column at or before `rect->left`.
 VTL_API vtl_Status vtl_ImageYuv422Interleaved_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect,
                                                              int32_t factor);
 VTL_API vtl_Status vtl_ImageYuv444Interleaved_toYUint8Shrink(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* rect,

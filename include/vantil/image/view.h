@@ -4,8 +4,9 @@
 // always in the parent's pixels. In each plane the view starts at the unit that holds the rectangle's first pixel, as
 // chroma rounds down at odd positions: the pixel pair of interleaved 4:2:2, the group of 4 pixels of packed 10-bit
 // Bayer. Its rows then hold whole units, and a view lies inside its parent. A rectangle that leaves the parent,
-// a parent without planes, or one whose planes of words do not start on a whole word (as vtl_Image_initWithPitch
-// takes them), is BAD_ARGUMENT; a format without such a view is UNSUPPORTED.
+// a parent without the planes that the view needs, or one whose planes of words do not start on a whole word (as
+// vtl_Image_initWithPitch takes them), is BAD_ARGUMENT; a format without such a view is UNSUPPORTED. A view in the
+// parent's format needs every plane of it; a view of one plane needs that plane and plane 0, whatever the others hold.
 #pragma once
 
 #include "vantil/image/image.h"

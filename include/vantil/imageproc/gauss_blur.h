@@ -25,7 +25,8 @@ VTL_API vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst,
 /// Up to a sigma of 3.6, where the chroma's half of it takes the 7 x 7 filters, a 4:2:2 destination is BAD_ARGUMENT,
 /// and so is one of a single row, whose chroma row the source lacks. With a side of 1, no chroma is written.
 /// Above a sigma of 1.8 a source of another format is resized into `dst`, which then takes a last pass in place: a
-/// `dst` of a format that vtl_ImageProc_gaussBlur2 does not take in place is BAD_ARGUMENT.
+/// `dst` of a format that vtl_ImageProc_gaussBlur2 does not take in place is BAD_ARGUMENT, and a FLOAT source into a
+/// semiplanar 4:2:0 destination, whose chroma it cannot make, is UNSUPPORTED at every size.
 /// Below a side of 33 the levels stay at one size, one pass of sigma 1.8 each; these passes stop once the image comes
 /// back to an earlier state, from where they could only go round again.
 /// BAD_ARGUMENT for a sigma so large that no number of passes adds up to it. These refusals write nothing; after a

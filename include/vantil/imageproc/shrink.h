@@ -9,7 +9,8 @@
 /// the luma of such a source. RGB888 takes blocks of whole pixels and leaves out the columns and rows that remain.
 /// A destination larger than the source on a side is taken as well, with the same means of what each pixel covers;
 /// RGB888 then has blocks of no pixel, and every byte becomes 0.
-/// FAILURE for any other pair, for an empty source, and for a semiplanar source with a side of 1 into a destination
+/// FAILURE for any other pair, for an empty source into a destination with pixels (an empty destination takes any
+/// source, with nothing written), and for a semiplanar source with a side of 1 into a destination
 /// whose chroma it cannot fill, decided before any plane is written; BAD_ARGUMENT for an image that lacks the bytes of
 /// its size, or whose rows do not start on whole samples, and for images that share a byte.
 ///

@@ -198,6 +198,8 @@ vtl_Status run(const Route& route, vtl_Image* dstImage, const vtl_Image* srcImag
   if (route.converter) return route.converter(dstImage, srcImage);
   const Side dst(*dstImage, route.dst), src(*srcImage, route.src);
   if (!route.dst.has(dst.format) || !route.src.has(src.format)) return VTL_STATUS_UNSUPPORTED;
+  // A format taken on trust reads only some planes, but an image that lacks one of its own is no image.
+  if (!havePlanes(*dstImage, *srcImage)) return VTL_STATUS_BAD_ARGUMENT;
 
   vtl_Rect area = areaOf(route.extent, dst, src, rect);
   if (route.dst == kYuv422Interleaved && route.src == kRgb565 && !rect) area.right &= ~1;

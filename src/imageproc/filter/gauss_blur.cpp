@@ -306,6 +306,9 @@ vtl_Status vtl_ImageProc_gaussBlur2(vtl_ImageProc* self, vtl_Image* dst, const v
 vtl_Status vtl_ImageProc_pgaussBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, double sigma) {
   if (!isSemiplanar420(src->format)) {
     if (!(sigma > kSmallSigma)) return vtl_ImageProc_gaussBlur2(self, dst, src, sigma);
+    // FLOAT converts into the luma of 4:2:0 alone, which leaves the chroma nothing to be made from, and a resize to
+    // another size takes no such pair; so it is refused at every size, before anything is written.
+    if (src->format == VTL_FORMAT_FLOAT && isSemiplanar420(dst->format)) return VTL_STATUS_UNSUPPORTED;
     // The last pass blurs the destination in place once the levels are resized into it, so a format that the small
     // filters do not take there is refused before that.
     if (!blursInPlace(dst->format)) return VTL_STATUS_BAD_ARGUMENT;

@@ -101,6 +101,7 @@ void copyRow(const vtl_Image& dst, const vtl_Image& src, int y) {
 }
 
 vtl_Status enhanceRows(const vtl_Image& dst, const vtl_Image& src, Rows rows, const Mapping& mapping) {
+  if (!havePlanes(dst, src)) return VTL_STATUS_BAD_ARGUMENT;
   if (rows.empty() || dst.width == 0) return VTL_STATUS_OK;
   const auto hasRows = [&](const vtl_Image& image) {
     return canAccess(image, dst.format, 0, rows.first, dst.width, int64_t{rows.end} - rows.first);

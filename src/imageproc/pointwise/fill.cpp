@@ -31,8 +31,9 @@ vtl_Status fillBand(vtl_Image band, Color color) {
   }
 }
 
+/// The image is decided whole before the bands run: a band of one row needs no pitch, but the image's rows do.
 vtl_Status fill(vtl_ParallelExecutor* executor, const vtl_Image& image, Color color) {
-  if (!havePlanes(image)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!holds(image, image.format)) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(image)) return VTL_STATUS_OK;
   return forEachWholeBand(executor, image.height,
                           [&](Rows rows) { return fillBand(bandOf(image, image.width, rows), color); });
