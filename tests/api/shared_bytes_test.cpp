@@ -495,6 +495,25 @@ TEST(SharedRecords, OfTheIntegrationLayersBursts) {
     EXPECT_OK(LINK_vantiltervane_initialize(&handle, &params));
     EXPECT_OK(LINK_vantiltervane_start(&handle, &params));
   };
+  // One frame, its result written over it, in the mode `addMode`.
+  const auto outputOverItsOneFrame = [&](int addMode) {
+    return [&, addMode](Arena& arena, Layout layout) {
+      const Spot out = spotOf(layout, kFrame, kFrame);
+      vantil_ImageStabilizer4 handle = {};
+      std::vector<uint8_t> first = frame, apart(out.geometry.extent());
+      started(handle, 1, out.geometry, addMode);
+      EXPECT_OK(LINK_vantiltervane_addImage(&handle, first.data()));
+      EXPECT_OK(LINK_vantiltervane_getResult(&handle, apart.data()));
+      EXPECT_OK(LINK_vantiltervane_finalize(&handle));
+
+      started(handle, 1, out.geometry, addMode);
+      EXPECT_OK(LINK_vantiltervane_addImage(&handle, arena.first()));
+      arena.mark();
+      const vtl_Status status = LINK_vantiltervane_getResult(&handle, arena.at(out));
+      EXPECT_OK(LINK_vantiltervane_finalize(&handle));
+      return Outcome{status, samePixels(arena.image(out), Arena::imageOf(apart.data(), out.geometry))};
+    };
+  };
   runTable(
       {
           {"a batch's second frame",
@@ -511,22 +530,7 @@ TEST(SharedRecords, OfTheIntegrationLayersBursts) {
            {Layout::kOtherStride, Layout::kMorePadding, Layout::kNoPadding, Layout::kChromasOnly}},
           {"a batch's output over its one frame",
            {Layout::kApart, Layout::kInPlace},
-           [&](Arena& arena, Layout layout) {
-             const Spot out = spotOf(layout, kFrame, kFrame);
-             vantil_ImageStabilizer4 handle = {};
-             std::vector<uint8_t> first = frame, apart(out.geometry.extent());
-             started(handle, 1, out.geometry);
-             EXPECT_OK(LINK_vantiltervane_addImage(&handle, first.data()));
-             EXPECT_OK(LINK_vantiltervane_getResult(&handle, apart.data()));
-             EXPECT_OK(LINK_vantiltervane_finalize(&handle));
-
-             started(handle, 1, out.geometry);
-             EXPECT_OK(LINK_vantiltervane_addImage(&handle, arena.first()));
-             arena.mark();
-             const vtl_Status status = LINK_vantiltervane_getResult(&handle, arena.at(out));
-             EXPECT_OK(LINK_vantiltervane_finalize(&handle));
-             return Outcome{status, samePixels(arena.image(out), Arena::imageOf(apart.data(), out.geometry))};
-           },
+           outputOverItsOneFrame(0),
            {Layout::kChromasOnly}},
           // Frame by frame, each frame is merged within its call, so the second may lie anywhere on the first.
           {"frame by frame, the second frame",
@@ -557,22 +561,7 @@ TEST(SharedRecords, OfTheIntegrationLayersBursts) {
           // Nor are the frames needed for the result, which may then lie anywhere on them.
           {"frame by frame, the output over its one frame",
            allBut(Layout::kChromasOnly),
-           [&](Arena& arena, Layout layout) {
-             const Spot out = spotOf(layout, kFrame, kFrame);
-             vantil_ImageStabilizer4 handle = {};
-             std::vector<uint8_t> first = frame, apart(out.geometry.extent());
-             started(handle, 1, out.geometry, 1);
-             EXPECT_OK(LINK_vantiltervane_addImage(&handle, first.data()));
-             EXPECT_OK(LINK_vantiltervane_getResult(&handle, apart.data()));
-             EXPECT_OK(LINK_vantiltervane_finalize(&handle));
-
-             started(handle, 1, out.geometry, 1);
-             EXPECT_OK(LINK_vantiltervane_addImage(&handle, arena.first()));
-             arena.mark();
-             const vtl_Status status = LINK_vantiltervane_getResult(&handle, arena.at(out));
-             EXPECT_OK(LINK_vantiltervane_finalize(&handle));
-             return Outcome{status, samePixels(arena.image(out), Arena::imageOf(apart.data(), out.geometry))};
-           },
+           outputOverItsOneFrame(1),
            {Layout::kChromasOnly}},
       },
       kFrame);
