@@ -2153,6 +2153,8 @@ std::vector<Row> parameterEndRows() {
                    return pointsOf(
                        list, vtl_calcFeatPntList(&list, s, at.max, at.border, subdivide, 1 << 15, at.window), words);
                  }));
+      // Its border and window are those of vtl_calcFeatImage: at least 2, and 4. The tracker's list says nothing.
+      says(at.border >= 2 && at.window == 4 ? OK : BAD_ARGUMENT);
       table.push_back(reader(("FeatTrackerFeatPntList_calc" + where + (subdivide ? " subdivided" : "")).c_str(), U8,
                              [at, subdivide](R r, S s, std::vector<int32_t>& words) {
                                vtl_FeatPntList list;
@@ -2221,13 +2223,18 @@ std::vector<Row> parameterEndRows() {
                          vtl_Rect moved = rect;
                          return convert(d, s, &moved);
                        }});
+      says(OK);  // each rectangle lies inside both images
     }
   }
   // A shrink from a side of 1 into a larger destination, and into one larger from a larger source.
   const auto shrink = [](R r, D d, S s) { return vtl_ImageProc_shrinkImage(r.proc, d, s); };
+  // A semiplanar source with a side of 1 has no chroma to fill a larger destination's.
   table.push_back({"shrinkImage NV12 11x1 into 43x19", NV12, NV12, shrink, {}, 43, 19, {}, 11, 1});
+  says(VTL_STATUS_FAILURE);
   table.push_back({"shrinkImage NV12 1x92 into 35x89", NV12, NV12, shrink, {}, 35, 89, {}, 1, 92});
+  says(VTL_STATUS_FAILURE);
   table.push_back({"shrinkImage UINT8 8x8 into 12x12", U8, U8, shrink, {}, 12, 12, {}, 8, 8});
+  says(OK);
   return table;
 }
 
