@@ -1602,6 +1602,26 @@ vtl_Status guidedWith(R r, D d, S s, int kind, int32_t window, float eps, uint32
   return status;
 }
 
+/// Whether each byte of `image` outside the pixels of `rect` is that of `before`: where a converter writes its
+/// rectangle in its place, the bytes beside it keep what the destination held.
+testing::AssertionResult keptBeside(const vtl_Image& image, const vtl_Image& before, const vtl_Rect& rect) {
+  for (int i = 0; i < planeCount(image); ++i) {
+    const PlaneLayout& layout = layoutOf(image.format).planes[i];
+    const auto now = plane<const uint8_t>(image, i), was = plane<const uint8_t>(before, i);
+    const int64_t left = layout.rowBytes(rect.left), right = layout.rowBytes(rect.right);
+    const int64_t top = layout.rows(rect.top), bottom = layout.rows(rect.bottom);
+    for (int y = 0; y < now.height; ++y) {
+      for (int x = 0; x < now.width; ++x) {
+        if ((y >= top && y < bottom && x >= left && x < right) || now.at(x, y) == was.at(x, y)) continue;
+        return testing::AssertionFailure()
+               << formatInfo(image.format).name << ", plane " << i << " at byte (" << x << ", " << y << "), beside {"
+               << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << "}, was written";
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
 std::string numbered(const char* name, double value) {
   std::ostringstream text;
   text << name << " " << value;
@@ -2202,11 +2222,12 @@ std::vector<Row> parameterEndRows() {
     const char* name;
     RectConverter convert;
     vtl_ImageFormat from, to;
+    bool inItsPlace = true;  // else the rectangle goes to the destination's top left corner
   };
   const RectConversion conversions[] = {
       {"ImageRgb888_toYuv420Semiplanar_withRect", vtl_ImageRgb888_toYuv420Semiplanar_withRect, RGB, NV12},
       {"ImageRgb888_toYuv420Planar_withRect", vtl_ImageRgb888_toYuv420Planar_withRect, RGB, I420},
-      {"ImageRgb888_toYuv422Interleaved_withRect", vtl_ImageRgb888_toYuv422Interleaved_withRect, RGB, YUYV},
+      {"ImageRgb888_toYuv422Interleaved_withRect", vtl_ImageRgb888_toYuv422Interleaved_withRect, RGB, YUYV, false},
       {"ImageRgb888_toYuv422Semiplanar_withRect", vtl_ImageRgb888_toYuv422Semiplanar_withRect, RGB, NV16},
       {"ImageRgb888_toRgb565_withRect", vtl_ImageRgb888_toRgb565_withRect, RGB, RGB565},
       {"ImageYuv420Semiplanar_toRgb888_withRect", vtl_ImageYuv420Semiplanar_toRgb888_withRect, NV12, RGB},
@@ -2219,9 +2240,16 @@ std::vector<Row> parameterEndRows() {
       table.push_back({std::string(conversion.name) + " in {" + std::to_string(rect.left) + ", " +
                            std::to_string(rect.top) + ", " + std::to_string(rect.right) + ", " +
                            std::to_string(rect.bottom) + "}",
-                       conversion.from, conversion.to, [convert = conversion.convert, rect](R, D d, S s) {
+                       conversion.from, conversion.to,
+                       [convert = conversion.convert, inItsPlace = conversion.inItsPlace, rect](R, D d, S s) {
+                         const TestImage before(*d, 0);
                          vtl_Rect moved = rect;
-                         return convert(d, s, &moved);
+                         const vtl_Status status = convert(d, s, &moved);
+                         const vtl_Rect corner = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
+                         if (status == VTL_STATUS_OK) {
+                           EXPECT_TRUE(keptBeside(*d, before, inItsPlace ? moved : corner));
+                         }
+                         return status;
                        }});
       says(OK);  // each rectangle lies inside both images
     }

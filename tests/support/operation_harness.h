@@ -1,10 +1,12 @@
 // The questions that every image operation must answer alike.
 //
-// A result depends on the call's inputs alone. Unless the destination is an input (`ReadsDestination`, or a row's
-// `readsDestination`), each run gives the destination, and every image that the call writes, a pattern of its own:
-// the random bytes of `patternSeed(image, run)`. Every byte of a success must then be the same on every run, or, where
-// the call leaves it (a chroma that a side of 1 lacks, bytes beside a rectangle), keep each run's own pattern; bytes
-// outside the pixels (padding, the planes that a call does not write) keep it in any case.
+// A result depends on the call's inputs alone. Each run gives the destination, and every temporary that the call
+// writes, a pattern of its own: the random bytes of `patternSeed(image, run)`. Every byte of a success must then be
+// the same on every run, or, where the call leaves it (a chroma that a side of 1 lacks, bytes beside a rectangle),
+// keep each run's own pattern (`sameOrKept`); bytes outside the pixels and the written planes (padding, the planes
+// that a call does not write) keep it in any case. An image whose pixels the call reads is an input and keeps one
+// pattern: a destination that `ReadsDestination` or `Rules::readsDestination` names, and an `Argument` that is
+// `readFirst`.
 #pragma once
 
 #include <array>
