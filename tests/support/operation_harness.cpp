@@ -883,7 +883,11 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       shared("an upward source on the even rows, the destination on the odd", upwardEvenRows,
              destination(top + 1, column, 2)),
   };
+  // Those that share bytes only between planes that are not both written and read are filled as they overlap; the
+  // others start from destinations of patterns of their own.
+  const size_t firstMeeting = apart.size();
   apart.insert(apart.end(), meetNowhere.begin(), meetNowhere.end());
+  const size_t endMeeting = apart.size();
   for (const bool dstFirst : {true, false}) {
     Layout adjacent = apartFrom(width, height, false);
     adjacent.name = dstFirst ? "the destination right before the source" : "the source right before the destination";
@@ -908,11 +912,22 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     }
     apart.push_back(adjacent);
   }
-  for (const Layout& layout : apart) {
+  for (size_t i = 0; i < apart.size(); ++i) {
+    const Layout& layout = apart[i];
     if (!rules.takesUpwardRows && runsUpward(layout)) {
       expectUpwardRefused(layout);
-    } else {
+    } else if (rules.readsDestination || (i >= firstMeeting && i < endMeeting)) {
       expectSame(layout, {&result}, src);
+    } else {
+      for (const bool withWorkers : {false, true}) {
+        const int at = 3 + 2 * static_cast<int>(i) + (withWorkers ? 1 : 0);
+        const TestImage held = randomImage(width, height, dst.format, 0, patternSeed(31, at));
+        const Attempt outcome = run(layout, withWorkers, held, src);
+        EXPECT_OK(outcome.status) << describe(layout, withWorkers);
+        if (outcome.result) {
+          EXPECT_TRUE(sameOrKept(*outcome.result, held, result, dst, judged)) << describe(layout, withWorkers);
+        }
+      }
     }
   }
 
