@@ -139,6 +139,9 @@ class GuardedImage : public vtl_Image {
 /// all in one, and expects no byte outside the destination's pixels to change, none outside the images to be read
 /// (an unreadable page lies before or after each), and:
 ///   - separate buffers, tight or padded, the same result (the one returned);
+///   - unless the destination is read, separate buffers with destinations and temporaries of patterns of their own, and
+///     the layouts below that share no byte with destinations of their own: each byte that result's, or where the call
+///     leaves it each destination's own (`sameOrKept`);
 ///   - a destination larger or smaller by one pixel and by several: refused (any status but OK) with nothing written,
 ///     unless `rules` take it;
 ///   - a source smaller by one pixel each way and by several: refused with nothing written, unless `rules` take it,
