@@ -88,8 +88,9 @@ TEST(EngineWarp, EveryPathHasItsOwnArithmetic) {
     const TestImage grey(dst.width, dst.height & ~1, VTL_FORMAT_UINT8);
     EXPECT_TRUE(matches(runEveryWay(render(test.motion), grey, src), [&](int x, int y) { return stored.at(x, y); }));
     for (const bool insideRuns : {true, false}) {
-      EXPECT_TRUE(samePixels(runEveryWay(accumulate(test.motion, map, insideRuns), dst, src),
-                             ReferenceWarp(src, &map, insideRuns).onto(dst, test.motion)));
+      EXPECT_TRUE(samePixels(
+          runEveryWay(accumulate(test.motion, map, insideRuns), dst, src, InPlace::kNo, ReadsDestination::kYes),
+          ReferenceWarp(src, &map, insideRuns).onto(dst, test.motion)));
     }
   }
 }
@@ -134,7 +135,9 @@ TEST(EngineWarp, AScaledWholePixelShiftMovesEveryPixelExactly) {
     EXPECT_TRUE(matches(runEveryWay(render(motion), src), moved(black)));
     EXPECT_TRUE(matches(runEveryWay(renderOnPool(motion), src), moved(black)));
     for (const bool insideRuns : {true, false}) {
-      EXPECT_TRUE(matches(runEveryWay(accumulate(motion, takeAll, insideRuns), target, src), moved(target)));
+      EXPECT_TRUE(matches(
+          runEveryWay(accumulate(motion, takeAll, insideRuns), target, src, InPlace::kNo, ReadsDestination::kYes),
+          moved(target)));
     }
   }
 }
@@ -146,7 +149,8 @@ TEST(EngineWarp, PositionsBeyondAllNumbersAreOutsideTheSource) {
   for (const Homography& motion : {Homography{}, rolled(0, std::numeric_limits<double>::quiet_NaN(), 0),
                                    rolled(0, 0, 1e12), Homography{1e9, 0, 0, 0, 1, 0, 0, 0, 1}}) {
     EXPECT_TRUE(samePixels(runEveryWay(render(motion), src), black));
-    EXPECT_TRUE(samePixels(runEveryWay(accumulate(motion, ratioMap(5, 2)), target, src), target));
+    EXPECT_TRUE(samePixels(
+        runEveryWay(accumulate(motion, ratioMap(5, 2)), target, src, InPlace::kNo, ReadsDestination::kYes), target));
   }
 }
 
@@ -167,8 +171,9 @@ TEST(EngineWarp, BlendsWithRatioMapsOfAnySize) {
     SCOPED_TRACE(testing::Message() << "map " << width << "x" << height);
     const TestImage map = ratioMap(width, height);
     for (const bool insideRuns : {true, false}) {
-      EXPECT_TRUE(samePixels(runEveryWay(accumulate(motion, map, insideRuns), dst, src),
-                             ReferenceWarp(src, &map, insideRuns).onto(dst, motion)));
+      EXPECT_TRUE(
+          samePixels(runEveryWay(accumulate(motion, map, insideRuns), dst, src, InPlace::kNo, ReadsDestination::kYes),
+                     ReferenceWarp(src, &map, insideRuns).onto(dst, motion)));
     }
   }
 }
@@ -200,7 +205,7 @@ TEST(EngineUpdate, BlendsWithMapsOfAnySize) {
         return vtl_ImageStab4ImageFunc_updateImage(on.pool, on.env, target, frame, &ratios,
                                                    correct ? &corrections : nullptr);
       };
-      EXPECT_TRUE(samePixels(runEveryWay(update, dst, src), expected));
+      EXPECT_TRUE(samePixels(runEveryWay(update, dst, src, InPlace::kNo, ReadsDestination::kYes), expected));
     }
   }
 }

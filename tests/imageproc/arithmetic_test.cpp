@@ -84,9 +84,9 @@ TEST(Arithmetic, EveryOperationAndPair) {
 TEST(Arithmetic, MultiplyAccumulateRoundsOnce) {
   forEachPair({{kF32, kF32}}, withSecond(vtl_ImageProc_mla), [](auto, auto) {
     const TestImage sum = randomImage(kWidth, kHeight, kF32, 0, 3), a = sampleImage(kF32), b = sampleImage(kF32, 2);
-    EXPECT_TRUE(hasValues(runEveryWay(withSecond(vtl_ImageProc_mla), sum, a), [&](int x, int y) {
-      return std::fma(a.at<float>(x, y), b.at<float>(x, y), sum.at<float>(x, y));
-    }));
+    EXPECT_TRUE(
+        hasValues(runEveryWay(withSecond(vtl_ImageProc_mla), sum, a, InPlace::kNo, ReadsDestination::kYes),
+                  [&](int x, int y) { return std::fma(a.at<float>(x, y), b.at<float>(x, y), sum.at<float>(x, y)); }));
   });
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -129,6 +131,9 @@ struct Row {
   int dstWidth = 0, dstHeight = 0;  // 0: the source's
   Arguments arguments = {};         // the call's other images, `Runtime::arg(i)` in the operation
   int srcWidth = kWidth, srcHeight = kHeight;
+  // At the row's own sizes, the status that the header gives for its parameters; none where it says nothing, and the
+  // call need only give the same status every time.
+  std::optional<vtl_Status> status = std::nullopt;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -856,10 +861,11 @@ Row coefficients(const char* name, Fit fit, FitParameters with = {}) {
   const bool blocks = fit == Fit::kTwoStepsLite || fit == Fit::kSquares;
   const vtl_ImageFormat sums = blocks ? U16 : U8, squares = blocks ? I32 : U16;
   Arguments arguments = {{.name = "outB", .format = U8, .written = true}};
+  // The sums that a step replaces are its input.
   if (writesSums) {
-    arguments.push_back({.name = "sumI", .format = sums, .written = true, .seed = 4});
+    arguments.push_back({.name = "sumI", .format = sums, .written = true, .readFirst = true, .seed = 4});
   }
-  arguments.push_back({.name = "sumI2", .format = squares, .written = writesSums, .seed = 5});
+  arguments.push_back({.name = "sumI2", .format = squares, .written = writesSums, .readFirst = true, .seed = 5});
   if (fit == Fit::kEpsilonMap) arguments.push_back({.name = "map", .format = U8, .seed = 6});
   return {name, writesSums ? U8 : sums, U8,
           [fit, writesSums, blocks, with](R r, D d, S s) {
@@ -1050,7 +1056,7 @@ std::vector<Row> otherImageRows() {
        {.refusesSharing = false, .takesSmallerSource = true},
        8 * kWidth,
        8 * kHeight,
-       {{.name = "source frame", .format = NV12, .written = true, .refusesSharing = false}}},
+       {{.name = "source frame", .format = NV12, .written = true, .readFirst = true, .refusesSharing = false}}},
       // In place on the destination, with the map as the source.
       {"Denoiser_denoiseInplace",
        U8,
@@ -1127,7 +1133,8 @@ struct OwnedRow {
   vtl_ImageFormat srcFormat;
   vtl_ImageFormat dstFormat;  // the empty destination's, which some keep
   Operation operation;
-  bool inPlace = false;  // the destination may be the source
+  bool inPlace = false;                             // the destination may be the source
+  std::optional<vtl_Status> status = std::nullopt;  // as a row's
 };
 
 void PrintTo(const OwnedRow& row, std::ostream* out) { *out << row.name; }
@@ -1608,6 +1615,26 @@ vtl_Status guidedWith(R r, D d, S s, int kind, int32_t window, float eps, uint32
   return status;
 }
 
+/// Whether each byte of `image` outside the pixels of `rect` is that of `before`: where a converter writes its
+/// rectangle in its place, the bytes beside it keep what the destination held.
+testing::AssertionResult keptBeside(const vtl_Image& image, const vtl_Image& before, const vtl_Rect& rect) {
+  for (int i = 0; i < planeCount(image); ++i) {
+    const PlaneLayout& layout = layoutOf(image.format).planes[i];
+    const auto now = plane<const uint8_t>(image, i), was = plane<const uint8_t>(before, i);
+    const int64_t left = layout.rowBytes(rect.left), right = layout.rowBytes(rect.right);
+    const int64_t top = layout.rows(rect.top), bottom = layout.rows(rect.bottom);
+    for (int y = 0; y < now.height; ++y) {
+      for (int x = 0; x < now.width; ++x) {
+        if ((y >= top && y < bottom && x >= left && x < right) || now.at(x, y) == was.at(x, y)) continue;
+        return testing::AssertionFailure()
+               << formatInfo(image.format).name << ", plane " << i << " at byte (" << x << ", " << y << "), beside {"
+               << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << "}, was written";
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
 std::string numbered(const char* name, double value) {
   std::ostringstream text;
   text << name << " " << value;
@@ -1618,6 +1645,9 @@ std::string numbered(const char* name, double value) {
 /// where those ends meet.
 std::vector<Row> parameterEndRows() {
   std::vector<Row> table;
+  // The status that the header gives for the row just added, where it gives one.
+  const auto says = [&](std::optional<vtl_Status> status) { table.back().status = status; };
+  constexpr vtl_Status OK = VTL_STATUS_OK, BAD_ARGUMENT = VTL_STATUS_BAD_ARGUMENT, UNSUPPORTED = VTL_STATUS_UNSUPPORTED;
   // The Gaussians: no blur, the last sigma of the small filters and the first past them, the chroma's own small
   // filters (half the luma's sigma) at both ends, sigmas past what a small image holds, one that no number of passes
   // adds up to, and none at all.
@@ -1625,16 +1655,38 @@ std::vector<Row> parameterEndRows() {
                              std::numeric_limits<double>::quiet_NaN(), -1.0}) {
     const auto pyramid = [sigma](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, sigma); };
     const auto wide = [sigma](R r, D d, S s) { return vtl_ImageProc_gaussBlur2(r.proc, d, s, sigma); };
+    // The headers say nothing of a negative sigma or NaN. A pyramid refuses one that no passes add up to, and into
+    // 4:2:2 one up to 3.6.
+    const bool said = sigma >= 0;
+    const std::optional<vtl_Status> pyramidStatus =
+        !said ? std::nullopt : std::optional(std::isinf(sigma) ? BAD_ARGUMENT : OK);
+    const std::optional<vtl_Status> into422 = said && sigma <= 3.6 ? BAD_ARGUMENT : pyramidStatus;
+    const std::optional<vtl_Status> wideStatus = said && !std::isinf(sigma) ? std::optional(OK) : std::nullopt;
     table.push_back({numbered("pgaussBlur UINT8 sigma", sigma), U8, U8, pyramid});
+    says(pyramidStatus);
     table.push_back({numbered("pgaussBlur NV12 sigma", sigma), NV12, NV12, pyramid});
+    says(pyramidStatus);
     table.push_back({numbered("pgaussBlur NV21 from NV12 sigma", sigma), NV12, NV21, pyramid});
+    says(pyramidStatus);
     table.push_back({numbered("pgaussBlur YUV422_SEMIPLANAR from NV12 sigma", sigma), NV12, NV16, pyramid});
+    says(into422);
     table.push_back({numbered("pgaussBlur YVU422_SEMIPLANAR from NV12 sigma", sigma), NV12, NV61, pyramid});
+    says(into422);
     table.push_back({numbered("pgaussBlur FLOAT sigma", sigma), F32, F32, pyramid});
+    says(pyramidStatus);
     table.push_back({numbered("gaussBlur2 UINT8 sigma", sigma), U8, U8, wide});
+    says(wideStatus);
     table.push_back({numbered("gaussBlur2 NV12 sigma", sigma), NV12, NV12, wide});
+    says(wideStatus);
     table.push_back({numbered("gaussBlur2 UINT16 sigma", sigma), U16, U16, wide});
+    says(wideStatus);
     table.push_back({numbered("gaussBlur2 RGB888 sigma", sigma), RGB, RGB, wide});
+    says(wideStatus);
+  }
+  // From FLOAT into semiplanar 4:2:0 above the small filters: the chroma must come from the source alone.
+  for (const vtl_ImageFormat format : {NV12, NV21}) {
+    table.push_back({"pgaussBlur " + std::string(formatInfo(format).name) + " from FLOAT sigma 3", F32, format,
+                     [](R r, D d, S s) { return vtl_ImageProc_pgaussBlur(r.proc, d, s, 3); }});
   }
   // NV12 blurred into NV12 from a taller source, with a destination side of 1.
   for (const double sigma : {6.0, 10.0}) {
@@ -1645,28 +1697,38 @@ std::vector<Row> parameterEndRows() {
                      {},
                      kWidth,
                      1});
+    says(OK);
   }
   for (const double sigma : {0.0, 100.0}) {
     table.push_back({numbered("filterGaussianBlur7x7_uint8 sigma", sigma), U8, U8, [sigma](R r, D d, S s) {
                        return vtl_ImageProc_filterGaussianBlur7x7_uint8(r.proc, d, s, sigma);
                      }});
+    says(OK);
     table.push_back({numbered("filterGaussianBlur3x3_uint16 sigma", sigma), U16, U16, [sigma](R r, D d, S s) {
                        return vtl_ImageProc_filterGaussianBlur3x3_uint16(r.proc, d, s, sigma);
                      }});
+    says(OK);
     table.push_back({numbered("ImageFunc_blur_uint8 sigma", sigma), U8, U8, [sigma](R r, D d, S s) {
                        return vtl_ImageStab4ImageFunc_blur_uint8(r.pool, r.env, d, s, sigma);
                      }});
+    says(OK);
   }
   // Box windows: the smallest, an even one, and one larger than any image here.
   for (const int32_t k : {0, 1, 2, 101}) {
+    // boxBlur's window is at least 1; the others say nothing of a window of 0, and an even one acts as an odd one.
     table.push_back(
         {numbered("boxBlur k", k), U8, U8, [k](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, k); }});
+    says(k >= 1 ? OK : BAD_ARGUMENT);
     table.push_back({numbered("boxBlur NV12 k", k), NV12, NV12,
                      [k](R r, D d, S s) { return vtl_ImageProc_boxBlur(r.proc, d, s, k); }, lumaOnly({})});
+    says(k >= 1 ? OK : BAD_ARGUMENT);
+    const std::optional<vtl_Status> fromOne = k >= 1 ? std::optional(OK) : std::nullopt;
     table.push_back({numbered("boxBlur2 NV12 k", k), NV12, NV12,
                      [k](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, k); }});
+    says(fromOne);
     table.push_back({numbered("boxBlur2 RGB888 k", k), RGB, RGB,
                      [k](R r, D d, S s) { return vtl_ImageProc_boxBlur2(r.proc, d, s, k); }});
+    says(fromOne);
     table.push_back({numbered("boxBlur2_pass1_uint8 k", k),
                      U8,
                      U16,
@@ -1674,10 +1736,13 @@ std::vector<Row> parameterEndRows() {
                      {},
                      kHeight,
                      kWidth});
+    says(fromOne);
     table.push_back({numbered("boxSum INT32 k", k), I32, I32,
                      [k](R r, D d, S s) { return vtl_ImageProc_boxSum(r.proc, d, s, k); }});
+    says(OK);
     table.push_back({numbered("boxSum2 FLOAT kx", k), F32, F32,
                      [k](R r, D d, S s) { return vtl_ImageProc_boxSum2(r.proc, d, s, k, 1); }});
+    says(OK);
     table.push_back({numbered("box_blur_u8 wx", k),
                      U8,
                      U8,
@@ -1686,10 +1751,14 @@ std::vector<Row> parameterEndRows() {
                      0,
                      0,
                      {temporary("tmp", U8, true), temporary("colSum", U16, true, 0, 1)}});
+    says(OK);
+    // The window sums take any radius.
     table.push_back({numbered("sum_hori_u8_to_u16 r", k), U8, U16,
                      [k](R r, D d, S s) { return sum_hori_u8_to_u16(d, s, k, r.queue); }});
+    says(OK);
     table.push_back({numbered("sum_vert_u16_to_u32 r", k), U16, I32,
                      [k](R r, D d, S s) { return sum_vert_u16_to_u32(d, s, k, r.queue); }});
+    says(OK);
     table.push_back({numbered("sum_sqre_u8_to_u16 r", k),
                      U8,
                      U16,
@@ -1698,50 +1767,51 @@ std::vector<Row> parameterEndRows() {
                      0,
                      0,
                      {temporary("tmp", U16, true)}});
+    says(OK);
     table.push_back(
         {numbered("sum_diag_u8_to_u16 r", k), U8, U16, [k](R, D d, S s) { return sum_diag_u8_to_u16(d, s, k); }});
+    says(OK);
     table.push_back(
         {numbered("sum_anti_u16_to_u32 r", k), U16, I32, [k](R, D d, S s) { return sum_anti_u16_to_u32(d, s, k); }});
+    says(OK);
   }
-  // From RGB888 into RGB161616 a box sum ends at 15, and box_blur_u8's 16-bit column sums at 257 rows.
+  // From RGB888 into RGB161616 a box sum ends at 15.
   for (const int32_t k : {15, 16}) {
     table.push_back({numbered("boxSum RGB161616 from RGB888 k", k), RGB, RGB16,
                      [k](R r, D d, S s) { return vtl_ImageProc_boxSum(r.proc, d, s, k); }});
+    says(k <= 15 ? OK : BAD_ARGUMENT);
   }
-  // The rows of bytes are summed in 32 bits up to a window of 16,843,009, and 16-bit values either way up to 65,537.
-  for (const int32_t wx : {16'843'009, 16'843'010}) {
-    table.push_back({"box_blur_u88 wx " + std::to_string(wx),
-                     U88,
-                     U88,
-                     [wx](R r, D d, S s) { return box_blur_u88(d, s, r.arg(0), r.arg(1), wx, 3, r.queue); },
-                     {},
-                     0,
-                     0,
-                     {temporary("tmp", U88, true), temporary("colSum", U16, true, 2 * kWidth, 1)}});
-  }
-  for (const int32_t w : {65'537, 65'538}) {
-    for (const bool across : {true, false}) {
-      table.push_back({(across ? "box_blur_u16 wx " : "box_blur_u16 wy ") + std::to_string(w),
-                       U16,
-                       U16,
-                       [w, across](R r, D d, S s) {
-                         return box_blur_u16(d, s, r.arg(0), r.arg(1), across ? w : 3, across ? 3 : w, r.queue);
-                       },
-                       {},
-                       0,
-                       0,
-                       {temporary("tmp", U16, true), temporary("colSum", I32, true, 0, 1)}});
+  // The box blurs' windows at the ends of what their sums hold, and negative. A window of n acts as (n / 2) * 2 + 1
+  // samples, each up to 255 or 65535: the 32-bit row sums of bytes hold 16,843,009 of them (255 * 16,843,009 =
+  // 2^32 - 1), the 16-bit column sums of bytes 257 (255 * 257 = 65,535), and the 32-bit sums of 16-bit samples 65,537
+  // each way (65,535 * 65,537 = 2^32 - 1). The next even window is the first past each.
+  struct BoxWindow {
+    const char* name;
+    vtl_Status (*blur)(vtl_Image*, const vtl_Image*, vtl_Image*, vtl_Image*, int32_t, int32_t, vtl_Pel*);
+    vtl_ImageFormat format, sums;
+    int sumsWidth;
+    int32_t rowsLimit, columnsLimit;
+  };
+  for (const BoxWindow& box : {BoxWindow{"box_blur_u8", box_blur_u8, U8, U16, 0, 16'843'009, 257},
+                               {"box_blur_u88", box_blur_u88, U88, U16, 2 * kWidth, 16'843'009, 257},
+                               {"box_blur_u16", box_blur_u16, U16, I32, 0, 65'537, 65'537}}) {
+    for (const auto& [wx, wy] : {std::pair{box.rowsLimit, 1},
+                                 {box.rowsLimit + 1, 1},
+                                 {1, box.columnsLimit},
+                                 {1, box.columnsLimit + 1},
+                                 {-1, 1},
+                                 {1, -1}}) {
+      table.push_back(
+          {std::string(box.name) + " wx " + std::to_string(wx) + " wy " + std::to_string(wy),
+           box.format,
+           box.format,
+           [blur = box.blur, wx, wy](R r, D d, S s) { return blur(d, s, r.arg(0), r.arg(1), wx, wy, r.queue); },
+           {},
+           0,
+           0,
+           {temporary("tmp", box.format, true), temporary("colSum", box.sums, true, box.sumsWidth, 1)}});
+      says(wx >= 0 && wy >= 0 && wx <= box.rowsLimit && wy <= box.columnsLimit ? OK : BAD_ARGUMENT);
     }
-  }
-  for (const int32_t wy : {257, 258}) {
-    table.push_back({numbered("box_blur_u8 wy", wy),
-                     U8,
-                     U8,
-                     [wy](R r, D d, S s) { return box_blur_u8(d, s, r.arg(0), r.arg(1), 1, wy, r.queue); },
-                     {},
-                     0,
-                     0,
-                     {temporary("tmp", U8, true), temporary("colSum", U16, true, 0, 1)}});
   }
   // The guided filter: a window that only copies, the largest and one past it, an epsilon that only copies, no shrink,
   // the most and one past it.
@@ -1767,6 +1837,18 @@ std::vector<Row> parameterEndRows() {
       Row row = {name + where, U8, U8,
                  [kind, at](R r, D d, S s) { return guidedWith(r, d, s, kind, at.window, at.eps, at.shrink); }};
       if (kind == 3) row.arguments = {stretched("epsilon map", false)};
+      // A window up to 1 or no epsilon only copies; a window past the maximum is BAD_ARGUMENT, and so is the largest
+      // where the lines of about 50 pixels are longer than the image is high; a shrink above 2 is UNSUPPORTED, and so
+      // is the lite form without shrinking. The square's header names no height for its window.
+      if (at.shrink > 2 || (kind == 4 && at.shrink == 0)) {
+        row.status = UNSUPPORTED;
+      } else if (at.window > VTL_GUIDED_FILTER_MAX_WINDOW) {
+        row.status = BAD_ARGUMENT;
+      } else if (at.window < VTL_GUIDED_FILTER_MAX_WINDOW) {
+        row.status = OK;
+      } else if (kind != 1) {
+        row.status = BAD_ARGUMENT;
+      }
       if (kind == 2 && at.shrink == 0) {
         // Without shrinking, the smoothed guide replaces the source's rectangle: the call gets a copy, which it may
         // write. After a refusal the copy must still be the source's pixels, and gets back what it held.
@@ -1786,6 +1868,7 @@ std::vector<Row> parameterEndRows() {
     table.push_back({"GuidedFilter_execute NV12" + where, NV12, NV12,
                      [at](R r, D d, S s) { return guidedWith(r, d, s, 0, at.window, at.eps, at.shrink); },
                      firstPlanes({})});
+    says(at.shrink > 2 ? UNSUPPORTED : at.window >= VTL_GUIDED_FILTER_MAX_WINDOW ? BAD_ARGUMENT : OK);
   }
   // The coefficients on a grid of the images' size, at the table's window and at the ends of the windows' range.
   for (const int32_t window : {0, 1, 101}) {
@@ -1800,21 +1883,27 @@ std::vector<Row> parameterEndRows() {
              {Fit::kTwoStepsLite, "GuidedFilterCoeff_calcCoeff_two_step_lite from block sums"}}) {
       table.push_back(coefficients((name + (" on the images' grid" + of)).c_str(), fit,
                                    {.window = window, .gridOfDestination = true}));
+      // Lines of (window >> 1) | 1 points: a grid of 24 rows is lower than one of 51. The squares' header names no
+      // height for theirs.
+      says(window < 101 ? std::optional(OK) : fit == Fit::kSquares ? std::nullopt : std::optional(BAD_ARGUMENT));
     }
   }
   for (const float eps1 : {50.0f, 100.0f}) {
     table.push_back(
         coefficients(numbered("GuidedFilterCoeff_calcCoeff_two_step_lite on the images' grid eps", eps1).c_str(),
                      Fit::kTwoStepsLite, {.eps1 = eps1, .eps2 = eps1, .gridOfDestination = true}));
+    says(OK);
   }
   // Shifts modulo 32 either way; a range of the samples themselves, or of one value.
   for (const int32_t count : {-33, -31, 0, 31, 32}) {
     table.push_back({numbered("n_shift UINT16 from NV12 by", count), NV12, U16,
                      [count](R r, D d, S s) { return vtl_ImageProc_n_shift(r.proc, d, s, count); }});
+    says(OK);
   }
   for (const float high : {-100.0f, 100.0f}) {
     table.push_back({numbered("ImageFloat_toUint8 from 100 to", high), F32, U8,
                      [high](R r, D d, S s) { return vtl_ImageProc_ImageFloat_toUint8(r.proc, d, s, 100, high); }});
+    says(OK);
   }
   // The denoisers: a mode of 0, the last and one past it; a level of 0, the last that counts and one past it.
   for (const uint32_t mode : {0u, 4u, 5u}) {
@@ -1827,6 +1916,7 @@ std::vector<Row> parameterEndRows() {
          0,
          0,
          {image("map", U8)}});
+    says(OK);  // a mode above 4 is mode 4
   }
   for (const double level : {0.0, 255.0, 256.0}) {
     table.push_back(
@@ -1838,6 +1928,7 @@ std::vector<Row> parameterEndRows() {
          0,
          0,
          {image("map", U8)}});
+    says(OK);  // only the low 8 bits count
   }
   // The tracker's shrink at a ratio of 1 and of a whole source side, over the whole source, and at a fraction.
   for (const int32_t ratio : {1 << 15, 3 << 14, 40 << 15}) {
@@ -1848,21 +1939,25 @@ std::vector<Row> parameterEndRows() {
     const int side = std::max(1, kWidth * 32768 / ratio), rows = std::max(1, kHeight * 32768 / ratio);
     table.push_back(
         {numbered("FeatTrackerUtil_shrinkImage NV12 at the ratio", ratio / 32768.0), NV12, U8, reduce, {}, side, rows});
+    says(ratio == 40 << 15 ? BAD_ARGUMENT : OK);  // cells of 40 x 40 pixels leave a source of 24 rows
     // A whole ratio of a source without a luma plane makes the destination anew: an owned image, not this table's.
     if (ratio % 32768 == 0) continue;
     table.push_back(
         {numbered("FeatTrackerUtil_shrinkImage YUYV at the ratio", ratio / 32768.0), YUYV, U8, reduce, {}, side, rows});
+    says(OK);
   }
   // A table's length: up to 32 writes nothing, up to 256 counts, and past it is refused.
   for (const int32_t length : {0, 32, 33, 256, 257}) {
     table.push_back({numbered("table length", length), U8, U8,
                      [length](R r, D d, S s) { return vtl_ImageProc_table(r.proc, d, s, kLut, length); }});
+    says(length <= 256 ? OK : BAD_ARGUMENT);
   }
   // An unsharp mask's amount, held to 16 signed bits.
   for (const int32_t amount : {-32768, 0, 32767, 40000}) {
     table.push_back({numbered("filterSharpen NV12 amount", amount), NV12, NV12,
                      [amount](R r, D d, S s) { return vtl_ImageProc_filterSharpen(r.proc, d, s, amount); },
                      lumaOnly({})});
+    says(OK);
   }
   // The engine's sharpening with no amount, no blur and all of the difference taken for noise.
   struct Sharpening {
@@ -1881,6 +1976,7 @@ std::vector<Row> parameterEndRows() {
                      0,
                      0,
                      {image("map", U8)}});
+    says(OK);
   }
   // The in-place denoiser: no spike pass, no passes, a negative count, the most and one past it, a centre weight of 0.
   struct InPlace {
@@ -1902,7 +1998,9 @@ std::vector<Row> parameterEndRows() {
                        return vtl_ImageStab4Denoiser_denoiseInplace(r.queue, r.env, d, s, at.spike, modes, at.yPasses,
                                                                     at.centre, at.uvPasses, levels);
                      },
-                     {}});
+                     {.readsDestination = true}});
+    // A negative count is none; one above the most is BAD_ARGUMENT.
+    says(at.yPasses > VTL_DENOISER_MAX_PASSES || at.uvPasses > VTL_DENOISER_MAX_PASSES ? BAD_ARGUMENT : OK);
   }
   // The second denoiser: each radius, count of points and number of passes at the ends of its range and past them,
   // the last pass of a kind the one out of range, so that a pass before it could already have run. The frames are of
@@ -1910,20 +2008,23 @@ std::vector<Row> parameterEndRows() {
   struct Second {
     const char* name;
     void (*set)(vtl_ImageStab4Denoiser2Params&);
+    vtl_Status status = VTL_STATUS_OK;  // radii of 0 to 21, points a multiple of 4 up to 24, passes up to the most
   };
   const Second seconds[] = {
       {"no passes", [](vtl_ImageStab4Denoiser2Params& p) { p.y_nr_times = p.c_nr_times = 0; }},
       {"radius 0 and 21", [](vtl_ImageStab4Denoiser2Params& p) { p.y_radius[1] = 0, p.c_radius[1] = 21; }},
-      {"luma radius 22", [](vtl_ImageStab4Denoiser2Params& p) { p.y_radius[1] = 22; }},
-      {"chroma radius 22", [](vtl_ImageStab4Denoiser2Params& p) { p.c_radius[1] = 22; }},
-      {"luma radius -1", [](vtl_ImageStab4Denoiser2Params& p) { p.y_radius[1] = -1; }},
+      {"luma radius 22", [](vtl_ImageStab4Denoiser2Params& p) { p.y_radius[1] = 22; }, BAD_ARGUMENT},
+      {"chroma radius 22", [](vtl_ImageStab4Denoiser2Params& p) { p.c_radius[1] = 22; }, BAD_ARGUMENT},
+      {"luma radius -1", [](vtl_ImageStab4Denoiser2Params& p) { p.y_radius[1] = -1; }, BAD_ARGUMENT},
       {"points 0 and 24", [](vtl_ImageStab4Denoiser2Params& p) { p.y_points[1] = 0, p.c_points[1] = 24; }},
-      {"luma points 28", [](vtl_ImageStab4Denoiser2Params& p) { p.y_points[1] = 28; }},
-      {"chroma points 6", [](vtl_ImageStab4Denoiser2Params& p) { p.c_points[1] = 6; }},
+      {"luma points 28", [](vtl_ImageStab4Denoiser2Params& p) { p.y_points[1] = 28; }, BAD_ARGUMENT},
+      {"chroma points 6", [](vtl_ImageStab4Denoiser2Params& p) { p.c_points[1] = 6; }, BAD_ARGUMENT},
       {"the most passes",
        [](vtl_ImageStab4Denoiser2Params& p) { p.y_nr_times = p.c_nr_times = VTL_DENOISER2_MAX_PASSES; }},
-      {"a luma pass too many", [](vtl_ImageStab4Denoiser2Params& p) { p.y_nr_times = VTL_DENOISER2_MAX_PASSES + 1; }},
-      {"a chroma pass too many", [](vtl_ImageStab4Denoiser2Params& p) { p.c_nr_times = VTL_DENOISER2_MAX_PASSES + 1; }},
+      {"a luma pass too many", [](vtl_ImageStab4Denoiser2Params& p) { p.y_nr_times = VTL_DENOISER2_MAX_PASSES + 1; },
+       BAD_ARGUMENT},
+      {"a chroma pass too many", [](vtl_ImageStab4Denoiser2Params& p) { p.c_nr_times = VTL_DENOISER2_MAX_PASSES + 1; },
+       BAD_ARGUMENT},
       {"levels 0 and 255, strength 0 and 128",
        [](vtl_ImageStab4Denoiser2Params& p) {
          p.y_level[0] = 0, p.y_level[1] = 255, p.c_level[1] = 255, p.y_strength[0] = 0, p.y_strength[1] = 128;
@@ -1934,34 +2035,36 @@ std::vector<Row> parameterEndRows() {
        }},
   };
   for (const Second& second : seconds) {
-    table.push_back({std::string("Denoiser2_reduceNoise ") + second.name,
-                     U8,
-                     NV12,
-                     [set = second.set](R r, D d, S s) {
-                       vtl_ImageStab4Denoiser2 denoiser;
-                       vtl_construct_ImageStab4Denoiser2(&denoiser, r.env);
-                       denoiser.executor = r.pool;
-                       vtl_ImageStab4Denoiser2_setPel(&denoiser, r.queue);
-                       vtl_ImageStab4Denoiser2Params params = {};
-                       params.spike_noise_level = 20;
-                       params.y_nr_times = params.c_nr_times = 2;
-                       for (int i = 0; i < VTL_DENOISER2_MAX_PASSES; ++i) {
-                         params.y_radius[i] = params.c_radius[i] = 2;
-                         params.y_points[i] = params.c_points[i] = 8;
-                         params.y_center_weight[i] = params.c_center_weight[i] = 4;
-                         params.y_level[i] = params.c_level[i] = 30;
-                         params.y_strength[i] = 64;
-                       }
-                       params.saturation = 1100;
-                       set(params);
-                       return vtl_ImageStab4Denoiser2_reduceNoise(&denoiser, d, r.arg(0), s, &params);
-                     },
-                     {},
-                     kWidth,
-                     kHeight,
-                     {{.name = "source frame", .format = NV12, .written = true, .refusesSharing = false}},
-                     kWidth / 8,
-                     kHeight / 8});
+    table.push_back(
+        {std::string("Denoiser2_reduceNoise ") + second.name,
+         U8,
+         NV12,
+         [set = second.set](R r, D d, S s) {
+           vtl_ImageStab4Denoiser2 denoiser;
+           vtl_construct_ImageStab4Denoiser2(&denoiser, r.env);
+           denoiser.executor = r.pool;
+           vtl_ImageStab4Denoiser2_setPel(&denoiser, r.queue);
+           vtl_ImageStab4Denoiser2Params params = {};
+           params.spike_noise_level = 20;
+           params.y_nr_times = params.c_nr_times = 2;
+           for (int i = 0; i < VTL_DENOISER2_MAX_PASSES; ++i) {
+             params.y_radius[i] = params.c_radius[i] = 2;
+             params.y_points[i] = params.c_points[i] = 8;
+             params.y_center_weight[i] = params.c_center_weight[i] = 4;
+             params.y_level[i] = params.c_level[i] = 30;
+             params.y_strength[i] = 64;
+           }
+           params.saturation = 1100;
+           set(params);
+           return vtl_ImageStab4Denoiser2_reduceNoise(&denoiser, d, r.arg(0), s, &params);
+         },
+         {},
+         kWidth,
+         kHeight,
+         {{.name = "source frame", .format = NV12, .written = true, .readFirst = true, .refusesSharing = false}},
+         kWidth / 8,
+         kHeight / 8});
+    says(second.status);
   }
   // Maps at the ends of what a homography may be: all to one point, far outside, mirrored, through the horizon, a
   // last term of 0 and one that is not finite.
@@ -1981,6 +2084,7 @@ std::vector<Row> parameterEndRows() {
   for (const Motion& motion : motions) {
     const auto m = motion.m;
     const std::string by = std::string(" ") + motion.name;
+    const size_t first = table.size();
     table.push_back(
         {"render NV12" + by, NV12, NV12, [m](R r, D d, S s) { return vtl_ImageProc_render(r.proc, d, s, m.data()); }});
     table.push_back(
@@ -2002,18 +2106,24 @@ std::vector<Row> parameterEndRows() {
                        NV12,
                        NV12,
                        [m, blend](R r, D d, S s) { return blend(r.queue, r.env, d, s, m.data(), r.arg(0)); },
-                       {},
+                       readingDst({}),
                        0,
                        0,
                        {stretched("ratio map")}});
     }
+    // No map is refused: where it leads nowhere, the destination keeps or blackens its pixels. A map that is not
+    // finite the headers do not name.
+    const bool finite = std::all_of(m.begin(), m.end(), [](double term) { return std::isfinite(term); });
+    for (size_t i = first; i < table.size(); ++i) table[i].status = finite ? std::optional(OK) : std::nullopt;
   }
   // From RGB888 a box sum of two sides ends at 25 each.
   for (const int32_t k : {25, 26}) {
     table.push_back({numbered("boxSum2 RGB161616 from RGB888 kx", k), RGB, RGB16,
                      [k](R r, D d, S s) { return vtl_ImageProc_boxSum2(r.proc, d, s, k, 1); }});
+    says(k <= 25 ? OK : BAD_ARGUMENT);
     table.push_back({numbered("boxSum2 RGB161616 from RGB888 ky", k), RGB, RGB16,
                      [k](R r, D d, S s) { return vtl_ImageProc_boxSum2(r.proc, d, s, 1, k); }});
+    says(k <= 25 ? OK : BAD_ARGUMENT);
   }
   // Enhancement that only copies, whose curve is a slope, and whose shares of black and white are none and all.
   struct Enhancing {
@@ -2030,6 +2140,7 @@ std::vector<Row> parameterEndRows() {
                                                                   30000, 36000, at.low, at.high};
                          return vtl_ImageProc_enhanceImage_process(r.proc, d, s, &param);
                        }});
+      says(OK);
     }
   }
   // The guided filter on a part of the image: a pixel, the last one, a row, a column, a sliver at the right edge that
@@ -2075,6 +2186,8 @@ std::vector<Row> parameterEndRows() {
                    return pointsOf(
                        list, vtl_calcFeatPntList(&list, s, at.max, at.border, subdivide, 1 << 15, at.window), words);
                  }));
+      // Its border and window are those of vtl_calcFeatImage: at least 2, and 4. The tracker's list says nothing.
+      says(at.border >= 2 && at.window == 4 ? OK : BAD_ARGUMENT);
       table.push_back(reader(("FeatTrackerFeatPntList_calc" + where + (subdivide ? " subdivided" : "")).c_str(), U8,
                              [at, subdivide](R r, S s, std::vector<int32_t>& words) {
                                vtl_FeatPntList list;
@@ -2122,11 +2235,12 @@ std::vector<Row> parameterEndRows() {
     const char* name;
     RectConverter convert;
     vtl_ImageFormat from, to;
+    bool inItsPlace = true;  // else the rectangle goes to the destination's top left corner
   };
   const RectConversion conversions[] = {
       {"ImageRgb888_toYuv420Semiplanar_withRect", vtl_ImageRgb888_toYuv420Semiplanar_withRect, RGB, NV12},
       {"ImageRgb888_toYuv420Planar_withRect", vtl_ImageRgb888_toYuv420Planar_withRect, RGB, I420},
-      {"ImageRgb888_toYuv422Interleaved_withRect", vtl_ImageRgb888_toYuv422Interleaved_withRect, RGB, YUYV},
+      {"ImageRgb888_toYuv422Interleaved_withRect", vtl_ImageRgb888_toYuv422Interleaved_withRect, RGB, YUYV, false},
       {"ImageRgb888_toYuv422Semiplanar_withRect", vtl_ImageRgb888_toYuv422Semiplanar_withRect, RGB, NV16},
       {"ImageRgb888_toRgb565_withRect", vtl_ImageRgb888_toRgb565_withRect, RGB, RGB565},
       {"ImageYuv420Semiplanar_toRgb888_withRect", vtl_ImageYuv420Semiplanar_toRgb888_withRect, NV12, RGB},
@@ -2139,17 +2253,29 @@ std::vector<Row> parameterEndRows() {
       table.push_back({std::string(conversion.name) + " in {" + std::to_string(rect.left) + ", " +
                            std::to_string(rect.top) + ", " + std::to_string(rect.right) + ", " +
                            std::to_string(rect.bottom) + "}",
-                       conversion.from, conversion.to, [convert = conversion.convert, rect](R, D d, S s) {
+                       conversion.from, conversion.to,
+                       [convert = conversion.convert, inItsPlace = conversion.inItsPlace, rect](R, D d, S s) {
+                         const TestImage before(*d, 0);
                          vtl_Rect moved = rect;
-                         return convert(d, s, &moved);
+                         const vtl_Status status = convert(d, s, &moved);
+                         const vtl_Rect corner = {0, 0, rect.right - rect.left, rect.bottom - rect.top};
+                         if (status == VTL_STATUS_OK) {
+                           EXPECT_TRUE(keptBeside(*d, before, inItsPlace ? moved : corner));
+                         }
+                         return status;
                        }});
+      says(OK);  // each rectangle lies inside both images
     }
   }
   // A shrink from a side of 1 into a larger destination, and into one larger from a larger source.
   const auto shrink = [](R r, D d, S s) { return vtl_ImageProc_shrinkImage(r.proc, d, s); };
+  // A semiplanar source with a side of 1 has no chroma to fill a larger destination's.
   table.push_back({"shrinkImage NV12 11x1 into 43x19", NV12, NV12, shrink, {}, 43, 19, {}, 11, 1});
+  says(VTL_STATUS_FAILURE);
   table.push_back({"shrinkImage NV12 1x92 into 35x89", NV12, NV12, shrink, {}, 35, 89, {}, 1, 92});
+  says(VTL_STATUS_FAILURE);
   table.push_back({"shrinkImage UINT8 8x8 into 12x12", U8, U8, shrink, {}, 12, 12, {}, 8, 8});
+  says(OK);
   return table;
 }
 
@@ -2162,6 +2288,17 @@ int scaledSide(int given, int side, int rowSide) { return std::max(1, (given * s
 constexpr std::pair<int, int> kSmallSides[] = {{1, 1}, {2, 2}, {3, 3}, {11, 1}, {1, 11}, {12, 2}};
 
 class SmallSizes : public testing::TestWithParam<Row> {};
+
+/// Whether the row's header says that a 4:2:0 destination with a side of 1 gets no chroma: the Gaussians' and the
+/// shrink's.
+bool leavesChromaAtASideOf1(const Row& row) {
+  const vtl_ImageFormat format = row.dstFormat;
+  if (format != NV12 && format != NV21 && format != I420) return false;
+  for (const std::string operation : {"gaussBlur2 ", "pgaussBlur ", "shrinkImage "}) {
+    if (row.name.starts_with(operation)) return true;
+  }
+  return false;
+}
 
 // Every row at its own size and at the smallest ones, with each plane against a page that cannot be read: a refusal
 // writes nothing, and a success gives the same bytes on every layout, with and without workers. The destination and
@@ -2179,14 +2316,20 @@ TEST_P(SmallSizes, TakeOrRefuseThemWithNothingElseWritten) {
     for (const Argument& argument : row.arguments) {
       args.push_back({argument.width ? scaledSide(argument.width, dstWidth, rowDstWidth) : dstWidth,
                       argument.height ? scaledSide(argument.height, dstHeight, rowDstHeight) : dstHeight,
-                      argument.format, argument.written});
+                      argument.format, argument.written, argument.readFirst});
     }
-    expectSoundAtEdges(row.operation, {dstWidth, dstHeight, row.dstFormat}, {width, height, row.srcFormat}, args,
-                       row.rules.writtenPlanes);
+    // Where no chroma is written, it keeps every byte.
+    const unsigned written =
+        (dstWidth == 1 || dstHeight == 1) && leavesChromaAtASideOf1(row) ? 1u : row.rules.writtenPlanes;
+    return expectSoundAtEdges(row.operation, {dstWidth, dstHeight, row.dstFormat}, {width, height, row.srcFormat}, args,
+                              written, row.rules.readsDestination ? ReadsDestination::kYes : ReadsDestination::kNo);
   };
   const bool transposes =
       row.dstWidth == row.srcHeight && row.dstHeight == row.srcWidth && row.dstWidth != row.dstHeight;
-  run(row.srcWidth, row.srcHeight, rowDstWidth, rowDstHeight);
+  const vtl_Status status = run(row.srcWidth, row.srcHeight, rowDstWidth, rowDstHeight);
+  if (row.status) {
+    EXPECT_EQ(status, *row.status) << "the status that the header gives";
+  }
   for (const auto& [width, height] : kSmallSides) {
     if (transposes) {
       run(width, height, height, width);
@@ -2222,15 +2365,22 @@ std::vector<OwnedRow> withOwnedParameterEnds(std::vector<OwnedRow> table) {
     table.push_back({"calcFeatImage step " + std::to_string(at.step) + " border " + std::to_string(at.border) +
                          " window " + std::to_string(at.window),
                      U8, I32, [at](R, D d, S s) { return vtl_calcFeatImage(d, s, at.step, at.border, at.window); }});
+    // The window must be 4 and the border at least 2.
+    table.back().status = at.window == 4 && at.border >= 2 ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
   }
+  // A factor under 1 is BAD_ARGUMENT; one of 64 leaves no whole cell in the rows' rectangle of 38 x 22 pixels.
   for (const int32_t factor : {0, 1, 64}) {
     const std::string by = " by " + std::to_string(factor);
+    const size_t first = table.size();
     table.push_back(shrink(("Image_toYUint8Shrink NV12" + by).c_str(), vtl_Image_toYUint8Shrink, NV12, factor));
     table.push_back(shrink(("ImageBayer10M8L2Packed_toYUint8Shrink" + by).c_str(),
                            vtl_ImageBayer10M8L2Packed_toYUint8Shrink, PACKED10, factor));
     table.push_back(shrink(("ImageYuv422Interleaved_toYUint8Shrink" + by).c_str(),
                            vtl_ImageYuv422Interleaved_toYUint8Shrink, YUYV, factor));
     table.push_back(shrink(("ImageRgb888_toYUint8Shrink" + by).c_str(), vtl_ImageRgb888_toYUint8Shrink, RGB, factor));
+    for (size_t i = first; i < table.size(); ++i) {
+      table[i].status = factor < 1 ? VTL_STATUS_BAD_ARGUMENT : factor > 22 ? VTL_STATUS_OUT_OF_MEMORY : VTL_STATUS_OK;
+    }
   }
   return table;
 }
@@ -2241,7 +2391,10 @@ class OwnedSmallSizes : public testing::TestWithParam<OwnedRow> {};
 // be read: a refusal makes no destination, and a success gives the same pixels every time.
 TEST_P(OwnedSmallSizes, TakeOrRefuseThemWithNothingElseWritten) {
   const OwnedRow& row = GetParam();
-  expectOwnedSoundAtEdges(row.operation, {kWidth, kHeight, row.srcFormat}, row.dstFormat);
+  const vtl_Status status = expectOwnedSoundAtEdges(row.operation, {kWidth, kHeight, row.srcFormat}, row.dstFormat);
+  if (row.status) {
+    EXPECT_EQ(status, *row.status) << "the status that the header gives";
+  }
   for (const auto& [width, height] : kSmallSides)
     expectOwnedSoundAtEdges(row.operation, {width, height, row.srcFormat}, row.dstFormat);
 }

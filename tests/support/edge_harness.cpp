@@ -67,21 +67,28 @@ std::string describe(const Shape& shape) {
 }  // namespace
 
 vtl_Status expectSoundAtEdges(const Operation& operation, const Shape& dst, const Shape& src,
-                              const std::vector<Shape>& args, unsigned writtenPlanes) {
-  const TestImage dstPixels = randomImage(dst.width, dst.height, dst.format, 0, 21);
+                              const std::vector<Shape>& args, unsigned writtenPlanes, ReadsDestination reads) {
+  // The images that the call writes get a pattern of each run's own; the destination stays one where it is an input.
+  const auto patternOn = [](const Shape& shape, uint32_t image, int run) {
+    return randomImage(shape.width, shape.height, shape.format, 0, patternSeed(image, run));
+  };
   const TestImage srcPixels = randomImage(src.width, src.height, src.format, 0, 22);
-  std::vector<TestImage> argPixels;
-  for (size_t k = 0; k < args.size(); ++k)
-    argPixels.push_back(randomImage(args[k].width, args[k].height, args[k].format, 0, 23 + static_cast<uint32_t>(k)));
-  const unsigned judged = writtenPlanes ? writtenPlanes : (1u << planeCount(dstPixels)) - 1;
+  const unsigned judged = writtenPlanes ? writtenPlanes : (1u << layoutOf(dst.format).planeCount()) - 1;
 
   std::optional<vtl_Status> first;
-  std::optional<TestImage> result;
+  std::optional<TestImage> result, resultHeld;
+  int run = 0;
   for (const bool atEnd : {true, false}) {
     for (const bool withWorkers : {false, true}) {
       const std::string how = describe(dst) + " from " + describe(src) +
                               (atEnd ? ", each plane ending at a page" : ", each plane starting at a page") +
                               (withWorkers ? ", with workers" : "");
+      const TestImage dstPixels = patternOn(dst, 21, reads == ReadsDestination::kYes ? 0 : run);
+      std::vector<TestImage> argPixels;
+      for (size_t k = 0; k < args.size(); ++k)
+        argPixels.push_back(
+            patternOn(args[k], 23 + static_cast<uint32_t>(k), args[k].written && !args[k].readFirst ? run : 0));
+      ++run;
       PlacedImage target(dstPixels, atEnd), source(srcPixels, atEnd);
       std::vector<PlacedImage> others;
       for (const TestImage& pixels : argPixels) others.emplace_back(pixels, atEnd);
@@ -112,8 +119,9 @@ vtl_Status expectSoundAtEdges(const Operation& operation, const Shape& dst, cons
       if (!ok || status != *first) continue;
       if (!result) {
         result.emplace(target.image, 0);
+        resultHeld.emplace(dstPixels);
       } else {
-        EXPECT_TRUE(samePlanes(target.image, *result, judged)) << how;
+        EXPECT_TRUE(sameOrKept(target.image, dstPixels, *result, *resultHeld, judged)) << how;
       }
     }
   }

@@ -41,18 +41,49 @@ Rig& rig() {
 
 }  // namespace
 
-TestImage runEveryWay(const Operation& operation, const TestImage& dst, const TestImage& src, InPlace inPlace) {
+testing::AssertionResult sameOrKept(const vtl_Image& actual, const vtl_Image& held, const vtl_Image& expected,
+                                    const vtl_Image& expectedHeld, unsigned planes) {
+  if (!sameSize(actual, expected) || actual.format != expected.format || !sameSize(actual, held) ||
+      !sameSize(expected, expectedHeld))
+    return testing::AssertionFailure() << "another size or format";
+  for (int i = 0; i < planeCount(actual); ++i) {
+    if (planes != 0 && (planes >> i & 1) == 0) continue;
+    const auto is = plane<const uint8_t>(actual, i), was = plane<const uint8_t>(held, i);
+    const auto wanted = plane<const uint8_t>(expected, i), wantedWas = plane<const uint8_t>(expectedHeld, i);
+    for (int y = 0; y < is.height; ++y) {
+      for (int x = 0; x < is.width; ++x) {
+        if (is.at(x, y) == wanted.at(x, y) || (is.at(x, y) == was.at(x, y) && wanted.at(x, y) == wantedWas.at(x, y)))
+          continue;
+        return testing::AssertionFailure()
+               << formatInfo(actual.format).name << " " << actual.width << "x" << actual.height << ", plane " << i
+               << " at byte (" << x << ", " << y << "): " << int{is.at(x, y)} << " from a destination of "
+               << int{was.at(x, y)} << ", but " << int{wanted.at(x, y)} << " from one of " << int{wantedWas.at(x, y)};
+      }
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+TestImage runEveryWay(const Operation& operation, const TestImage& dst, const TestImage& src, InPlace inPlace,
+                      ReadsDestination reads) {
   TestImage result(dst, 0), tightSource(src, 0), paddedSource(src, 5);
   EXPECT_OK(rig().run(operation, false, result, tightSource));
 
-  TestImage padded(dst, 3);
+  // The destination of each later run, unless it is an input: a pattern of that run's own.
+  const auto heldOn = [&](int run) {
+    return reads == ReadsDestination::kYes ? TestImage(dst, 3)
+                                           : randomImage(dst.width, dst.height, dst.format, 3, patternSeed(31, run));
+  };
+  const TestImage paddedHeld = heldOn(1);
+  TestImage padded(paddedHeld, 3);
   EXPECT_OK(rig().run(operation, false, padded, paddedSource));
-  EXPECT_TRUE(samePixels(padded, result)) << "with padded rows";
+  EXPECT_TRUE(sameOrKept(padded, paddedHeld, result, dst)) << "with padded rows";
 
+  const TestImage parallelHeld = heldOn(2);
   std::optional<TestImage> parallel;
-  expectCleanFailuresUntilItFits(rig().heap.env(),
-                                 [&] { return rig().run(operation, true, parallel.emplace(dst, 3), paddedSource); });
-  EXPECT_TRUE(samePixels(*parallel, result)) << "with workers";
+  expectCleanFailuresUntilItFits(
+      rig().heap.env(), [&] { return rig().run(operation, true, parallel.emplace(parallelHeld, 3), paddedSource); });
+  EXPECT_TRUE(sameOrKept(*parallel, parallelHeld, result, dst)) << "with workers";
   EXPECT_TRUE(samePixels(tightSource, src) && samePixels(paddedSource, src)) << "the source was written";
 
   if (inPlace == InPlace::kYes) {
@@ -404,6 +435,29 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
   EXPECT_OK(first.status) << "separate buffers";
   if (!first.result) return TestImage(dst);
   const TestImage& result = *first.result;
+  // From a destination and temporaries of patterns of their own: each byte as in `result`, or where the call leaves
+  // it, each destination's own. Where the destination is read, it is an input like the source.
+  if (!rules.readsDestination) {
+    CallArguments patterned = args;
+    patterned.pixels.clear();
+    for (size_t k = 0; k < arguments.size(); ++k) {
+      const TestImage& pixels = args.pixels[k];
+      patterned.pixels.push_back(
+          arguments[k].written && !arguments[k].readFirst
+              ? randomImage(pixels.width, pixels.height, pixels.format, 0, patternSeed(arguments[k].seed, 1))
+              : pixels);
+    }
+    for (const bool withWorkers : {false, true}) {
+      const TestImage held = randomImage(width, height, dst.format, 0, patternSeed(31, withWorkers ? 2 : 1));
+      const Layout layout = apartFrom(width, height, withWorkers);
+      const Attempt outcome = runIn(layout, operation, withWorkers, held, src, judged, patterned);
+      EXPECT_OK(outcome.status) << "from a destination of another pattern, " << describe(layout, withWorkers);
+      if (outcome.result) {
+        EXPECT_TRUE(sameOrKept(*outcome.result, held, result, dst, judged))
+            << "from a destination of another pattern, " << describe(layout, withWorkers);
+      }
+    }
+  }
   // What the destination holds right before the call: its own pixels, but where the operation reads them, those of
   // the source or another image where they share bytes.
   const auto heldBefore = [&](const Layout& layout) {
@@ -829,7 +883,11 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
       shared("an upward source on the even rows, the destination on the odd", upwardEvenRows,
              destination(top + 1, column, 2)),
   };
+  // Those that share bytes only between planes that are not both written and read are filled as they overlap; the
+  // others start from destinations of patterns of their own.
+  const size_t firstMeeting = apart.size();
   apart.insert(apart.end(), meetNowhere.begin(), meetNowhere.end());
+  const size_t endMeeting = apart.size();
   for (const bool dstFirst : {true, false}) {
     Layout adjacent = apartFrom(width, height, false);
     adjacent.name = dstFirst ? "the destination right before the source" : "the source right before the destination";
@@ -854,11 +912,22 @@ TestImage expectEveryLayout(const Operation& operation, const TestImage& dst, co
     }
     apart.push_back(adjacent);
   }
-  for (const Layout& layout : apart) {
+  for (size_t i = 0; i < apart.size(); ++i) {
+    const Layout& layout = apart[i];
     if (!rules.takesUpwardRows && runsUpward(layout)) {
       expectUpwardRefused(layout);
-    } else {
+    } else if (rules.readsDestination || (i >= firstMeeting && i < endMeeting)) {
       expectSame(layout, {&result}, src);
+    } else {
+      for (const bool withWorkers : {false, true}) {
+        const int at = 3 + 2 * static_cast<int>(i) + (withWorkers ? 1 : 0);
+        const TestImage held = randomImage(width, height, dst.format, 0, patternSeed(31, at));
+        const Attempt outcome = run(layout, withWorkers, held, src);
+        EXPECT_OK(outcome.status) << describe(layout, withWorkers);
+        if (outcome.result) {
+          EXPECT_TRUE(sameOrKept(*outcome.result, held, result, dst, judged)) << describe(layout, withWorkers);
+        }
+      }
     }
   }
 

@@ -1,4 +1,12 @@
 // The questions that every image operation must answer alike.
+//
+// A result depends on the call's inputs alone. Each run gives the destination, and every temporary that the call
+// writes, a pattern of its own: the random bytes of `patternSeed(image, run)`. Every byte of a success must then be
+// the same on every run, or, where the call leaves it (a chroma that a side of 1 lacks, bytes beside a rectangle),
+// keep each run's own pattern (`sameOrKept`); bytes outside the pixels and the written planes (padding, the planes
+// that a call does not write) keep it in any case. An image whose pixels the call reads is an input and keeps one
+// pattern: a destination that `ReadsDestination` or `Rules::readsDestination` names, and an `Argument` that is
+// `readFirst`.
 #pragma once
 
 #include <array>
@@ -37,6 +45,7 @@ struct Argument {
   vtl_ImageFormat format;
   int width = 0, height = 0;   // 0: the destination's
   bool written = false;        // a temporary that the call may write: its pixels are not compared
+  bool readFirst = false;      // a written one whose pixels the call reads first: they are an input, of one pattern
   bool takesSmaller = false;   // a smaller one is taken too, else it is refused with nothing written
   bool refusesSharing = true;  // bytes shared with an image that the call writes are BAD_ARGUMENT; else the call may
                                // take them if it gives the result of separate images
@@ -50,13 +59,25 @@ using Arguments = std::vector<Argument>;
 using Operation = std::function<vtl_Status(const Runtime&, vtl_Image* dst, const vtl_Image* src)>;
 
 enum class InPlace { kNo, kYes };
+enum class ReadsDestination { kNo, kYes };  // whether the result depends on what the destination held
+
+/// The seed of the pattern that an image of a call gets on a run: `image` tells the images of a call apart, `run` the
+/// runs. Run 0 is the one whose pattern the caller gives, where it gives one.
+inline uint32_t patternSeed(uint32_t image, int run) { return image + 7919u * static_cast<uint32_t>(run); }
+
+/// Whether each byte of the planes in `planes` (0 for every plane) of `actual`, a result into a destination that held
+/// `held`, is that of `expected`, a result into one that held `expectedHeld`, or else in both the byte that their own
+/// destination held: a call may leave a byte, but what it writes depends on nothing that the destination held.
+testing::AssertionResult sameOrKept(const vtl_Image& actual, const vtl_Image& held, const vtl_Image& expected,
+                                    const vtl_Image& expectedHeld, unsigned planes = 0);
 
 /// Runs `operation` from `src` into a copy of `dst` and returns that copy, for the caller to check against a formula.
 /// On the way it expects the same pixels from padded images, with workers, and, if asked, in place; that the source
-/// stays as it is; and that a starved heap gives OUT_OF_MEMORY and no leak. The images it passes have the heap as
-/// their `env`.
+/// stays as it is; and that a starved heap gives OUT_OF_MEMORY and no leak. Unless the operation reads the destination,
+/// the padded and the parallel runs start from destinations of patterns of their own, and each byte of theirs must be
+/// that of the returned copy or each run's own (`sameOrKept`). The images it passes have the heap as their `env`.
 TestImage runEveryWay(const Operation& operation, const TestImage& dst, const TestImage& src,
-                      InPlace inPlace = InPlace::kNo);
+                      InPlace inPlace = InPlace::kNo, ReadsDestination reads = ReadsDestination::kNo);
 
 /// The same into a fresh image of the source's size and format.
 inline TestImage runEveryWay(const Operation& operation, const TestImage& src, InPlace inPlace = InPlace::kNo) {
@@ -118,6 +139,9 @@ class GuardedImage : public vtl_Image {
 /// all in one, and expects no byte outside the destination's pixels to change, none outside the images to be read
 /// (an unreadable page lies before or after each), and:
 ///   - separate buffers, tight or padded, the same result (the one returned);
+///   - unless the destination is read, separate buffers with destinations and temporaries of patterns of their own, and
+///     the layouts below that share no byte with destinations of their own: each byte that result's, or where the call
+///     leaves it each destination's own (`sameOrKept`);
 ///   - a destination larger or smaller by one pixel and by several: refused (any status but OK) with nothing written,
 ///     unless `rules` take it;
 ///   - a source smaller by one pixel each way and by several: refused with nothing written, unless `rules` take it,
