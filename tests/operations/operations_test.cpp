@@ -190,6 +190,15 @@ vtl_Status guided(R r, D d, S s, int kind) {
   return status;
 }
 
+/// The second denoiser on the runtime's workers, from the source frame `r.arg(0)` into `d`, with `s` as its map.
+vtl_Status reduceNoise2(R r, D d, S s, const vtl_ImageStab4Denoiser2Params& params) {
+  vtl_ImageStab4Denoiser2 denoiser;
+  vtl_construct_ImageStab4Denoiser2(&denoiser, r.env);
+  denoiser.executor = r.pool;
+  vtl_ImageStab4Denoiser2_setPel(&denoiser, r.queue);
+  return vtl_ImageStab4Denoiser2_reduceNoise(&denoiser, d, r.arg(0), s, &params);
+}
+
 std::vector<Row> converterRows();
 std::vector<Row> moreConverterRows();
 std::vector<Row> windowSumRows();
@@ -1037,10 +1046,6 @@ std::vector<Row> otherImageRows() {
        U8,
        NV12,
        [](R r, D d, S s) {
-         vtl_ImageStab4Denoiser2 denoiser;
-         vtl_construct_ImageStab4Denoiser2(&denoiser, r.env);
-         denoiser.executor = r.pool;
-         vtl_ImageStab4Denoiser2_setPel(&denoiser, r.queue);
          vtl_ImageStab4Denoiser2Params params = {};
          params.spike_noise_level = 20;
          params.y_nr_times = params.c_nr_times = 1;
@@ -1050,7 +1055,7 @@ std::vector<Row> otherImageRows() {
          params.y_level[0] = params.c_level[0] = 30;
          params.y_strength[0] = 64;
          params.saturation = 1100;
-         return vtl_ImageStab4Denoiser2_reduceNoise(&denoiser, d, r.arg(0), s, &params);
+         return reduceNoise2(r, d, s, params);
        },
        // A smaller map repeats its last row and column.
        {.refusesSharing = false, .takesSmallerSource = true},
@@ -2040,10 +2045,6 @@ std::vector<Row> parameterEndRows() {
          U8,
          NV12,
          [set = second.set](R r, D d, S s) {
-           vtl_ImageStab4Denoiser2 denoiser;
-           vtl_construct_ImageStab4Denoiser2(&denoiser, r.env);
-           denoiser.executor = r.pool;
-           vtl_ImageStab4Denoiser2_setPel(&denoiser, r.queue);
            vtl_ImageStab4Denoiser2Params params = {};
            params.spike_noise_level = 20;
            params.y_nr_times = params.c_nr_times = 2;
@@ -2056,7 +2057,7 @@ std::vector<Row> parameterEndRows() {
            }
            params.saturation = 1100;
            set(params);
-           return vtl_ImageStab4Denoiser2_reduceNoise(&denoiser, d, r.arg(0), s, &params);
+           return reduceNoise2(r, d, s, params);
          },
          {},
          kWidth,
