@@ -265,6 +265,16 @@ inline bool holds(const vtl_Image& image, vtl_ImageFormat format) {
   return hasPlanesFor(image, format);
 }
 
+/// The same for the rectangle at (x, y), which must lie inside the image: each plane of `format` holds the bytes of its
+/// rows up to the rectangle's far corner, and the image's own rows of that plane lie apart. The rectangle may be empty.
+inline bool holds(const vtl_Image& image, vtl_ImageFormat format, int64_t x, int64_t y, int64_t width, int64_t height) {
+  if (!canAccess(image, format, x, y, width, height)) return false;
+  for (int i = 0; i < layoutOf(format).planeCount() && width > 0 && height > 0; ++i) {
+    if (!rowsLieApart(bytesOf(image, i))) return false;
+  }
+  return true;
+}
+
 /// Every pair of planes.
 inline bool everyPair(int, int) { return true; }
 

@@ -15,12 +15,14 @@ constexpr bool isLumaPair(vtl_ImageFormat dst, vtl_ImageFormat src) {
 /// Whether `image`, read in the layout of `format`, has a pixel for each one of `extent`, and has the planes of its
 /// own.
 inline bool covers(const vtl_Image& image, vtl_ImageFormat format, const vtl_Image& extent) {
-  return havePlanes(image) && canAccess(image, format, 0, 0, extent.width, extent.height);
+  return havePlanes(image) && holds(image, format, 0, 0, extent.width, extent.height);
 }
 
-/// Whether both images have the pixels of `dst`, read in the layout of `format`.
+/// Whether both images hold the pixels of `dst`, read in the layout of `format`, with rows apart, and have the planes
+/// of their own.
 inline bool canFilter(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
-  return isReadableAs(dst, format) && covers(src, format, dst);
+  return havePlanes(dst, src) && holds(dst, format, 0, 0, dst.width, dst.height) &&
+         holds(src, format, 0, 0, dst.width, dst.height);
 }
 
 /// Whether a plane of `dst`, read in the layout of `dstFormat`, shares a byte with another plane of `src`, read in that

@@ -62,15 +62,21 @@ TEST(Fill, APitchThatDoesNotHoldARowIsRefusedWithNothingWrittenOnAPool) {
   const auto byFloats = [](vtl_ImageProc* proc, vtl_Image* image) {
     return vtl_ImageProc_ImageFloat_clearY(proc, image, 2.5f);
   };
-  const auto toBlack = [](vtl_ImageProc* proc, vtl_Image* image) { return vtl_ImageProc_clear(proc, image, 0, 128, 128); };
+  const auto toBlack = [](vtl_ImageProc* proc, vtl_Image* image) {
+    return vtl_ImageProc_clear(proc, image, 0, 128, 128);
+  };
   const auto toGrey = [](vtl_ImageProc* proc, vtl_Image* image) { return vtl_ImageProc_clear(proc, image, 9, 0, 0); };
   const Case cases[] = {
-      {"clearY", kU8, 41, 5, 1, byClearY},      {"clearY", kU8, 41, 5, 0, byClearY},
-      {"clearY", kU8, 41, 5, 3, byClearY},      {"clearY", kU8, 41, 9, 40, byClearY},
-      {"clearY", kU8, 41, 5, -40, byClearY},    {"clearY", kI32, 41, 5, 163, byClearY},
+      {"clearY", kU8, 41, 5, 1, byClearY},
+      {"clearY", kU8, 41, 5, 0, byClearY},
+      {"clearY", kU8, 41, 5, 3, byClearY},
+      {"clearY", kU8, 41, 9, 40, byClearY},
+      {"clearY", kU8, 41, 5, -40, byClearY},
+      {"clearY", kI32, 41, 5, 163, byClearY},
       {"ImageFloat_clearY", kF32, 41, 5, 4, byFloats},
       {"ImageFloat_clearY", kF32, 41, 5, 163, byFloats},
-      {"clear", kNv12, 40, 5, 1, toBlack},      {"clear", kNv12, 40, 5, 39, toBlack},
+      {"clear", kNv12, 40, 5, 1, toBlack},
+      {"clear", kNv12, 40, 5, 39, toBlack},
       {"clear", kU16, 41, 5, 81, toGrey},
   };
   TestHeap heap;

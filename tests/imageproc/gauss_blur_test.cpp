@@ -266,9 +266,8 @@ TEST(GaussBlur, AOnePixelWideDestinationKeepsItsChroma) {
         for (const bool inPlace : {false, true}) {
           TestImage out(before);
           ASSERT_OK(function(&proc, &out, inPlace ? &out : &src, sigma));
-          EXPECT_TRUE(samePlanes(out, before, 0b10))
-              << (function == vtl_ImageProc_pgaussBlur ? "pyramid " : "") << "1x" << height << " at sigma " << sigma
-              << (inPlace ? " in place" : "");
+          EXPECT_TRUE(samePlanes(out, before, 0b10)) << (function == vtl_ImageProc_pgaussBlur ? "pyramid " : "") << "1x"
+                                                     << height << " at sigma " << sigma << (inPlace ? " in place" : "");
         }
       }
     }

@@ -5,13 +5,17 @@
 // One thread at a time may drive operations on one pool.
 //
 // A task that the pool cannot take, as when its heap has no room left for the task, fails the operation with that
-// status, OUT_OF_MEMORY there. The bands are still run by the tasks that were taken and, on a pool that does not pin its
-// workers, by the calling thread, which then stands in for a worker, so such a failure may come with the destination
-// written in part or in full. With `pinWorkers` 1, the pool's default, the calling thread runs no band: when the first
-// task is not taken, no band runs and nothing is written.
+// status, OUT_OF_MEMORY there. The bands are still run by the tasks that were taken and, on a pool that does not pin
+// its workers, by the calling thread, which then stands in for a worker, so such a failure may come with the
+// destination written in part or in full. With `pinWorkers` 1, the pool's default, the calling thread runs no band:
+// when the first task is not taken, no band runs and nothing is written.
 //
 // An image argument that has pixels but a null plane where its format has one is BAD_ARGUMENT, and nothing is written;
-// this holds for every operation of the vtl_ImageProc headers, the enhancement rows included.
+// this holds for every operation of the vtl_ImageProc headers, the enhancement rows included. So is one whose own
+// format and pitches do not hold, on rows that lie apart, the bytes that the operation reads or writes in the layout
+// of its own format or of one that it takes on trust (a descriptor of no format holds none; a pitch shorter than a row
+// makes rows overlap), in the filters, the arithmetic, the maps, the blend, the conversions, the enhancement and
+// vtl_ImageProc_shrinkImage.
 #pragma once
 
 #include "vantil/concurrent/executor.h"

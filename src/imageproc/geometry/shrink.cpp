@@ -120,7 +120,7 @@ using namespace vtl;
 
 vtl_Status vtl_ImageProc_shrinkImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
   if (!isShrinkPair(dst->format, src->format)) return VTL_STATUS_FAILURE;
-  if (!isReadableAs(*dst, dst->format) || !isReadableAs(*src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!covers(*dst, dst->format, *dst) || !covers(*src, dst->format, *src)) return VTL_STATUS_BAD_ARGUMENT;
   if (shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
   if (isLumaPair(dst->format, src->format)) {
     // A source with a side of 1 has no chroma, which a larger destination may need; decided before the luma is written.
