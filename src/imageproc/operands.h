@@ -12,6 +12,12 @@ constexpr bool isLumaPair(vtl_ImageFormat dst, vtl_ImageFormat src) {
   return (src == VTL_FORMAT_UINT8 || isSemiplanar420(src)) && (dst == VTL_FORMAT_UINT8 || dst == src);
 }
 
+/// Whether images with pixels hold them in their own formats: every plane there, with rows that lie apart.
+template <class... Images>
+bool holdTheirPixels(const Images&... images) {
+  return (holds(images, images.format) && ...);
+}
+
 /// Whether `image`, read in the layout of `format`, has a pixel for each one of `extent`, and has the planes of its
 /// own.
 inline bool covers(const vtl_Image& image, vtl_ImageFormat format, const vtl_Image& extent) {

@@ -1,7 +1,6 @@
 // Every image argument of every operation, with a plane of its format left null, or laid out so that it holds no
 // pixels.
 #include <functional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -249,13 +248,6 @@ TEST_P(NullPlanes, AreRefusedWithNothingWritten) {
   }
 }
 
-/// Operations that still take rows that overlap, as each reads and writes every image in its own format.
-const std::set<std::string> kTakeOverlappingRows = {
-    "BoxBlur",         "BoxBlurFloat",  "BoxBlur2",        "BoxBlur2Rgb",  "BoxBlur2Luma",     "BoxBlur2Int32",
-    "BoxPass1",        "BoxPass2",      "BoxPassUint16",   "BoxPassInt32", "BoxPassFloat",     "BoxSum",
-    "BoxSum2",         "Render",        "RenderWithParam", "RenderRgb",    "RenderFourPoints", "Resize",
-    "ResizeAtOneSize", "ResizeOnQueue", "Shrink2"};
-
 /// A descriptor of no format lays out no plane, whatever it points at, and one whose rows overlap holds no image: a
 /// call that reads or writes either in the layout of its format is refused, and no byte of any image changes.
 TEST_P(NullPlanes, DescriptorsThatHoldNoPixelsAreRefusedWithNothingWritten) {
@@ -269,7 +261,6 @@ TEST_P(NullPlanes, DescriptorsThatHoldNoPixelsAreRefusedWithNothingWritten) {
   }
   enum Layout { kNoFormat, kPitchOfOne, kPitchOneShort, kUpwardOneShort };
   for (const Layout layout : {kNoFormat, kPitchOfOne, kPitchOneShort, kUpwardOneShort}) {
-    if (layout != kNoFormat && kTakeOverlappingRows.contains(row.name)) continue;
     for (size_t i = 0; i < originals.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "image " << i << " in layout " << layout);
       std::vector<TestImage> images;
