@@ -1,6 +1,7 @@
 // Between Bayer mosaics and RGB888, on the calling thread. A mosaic of the wrong family is BAD_ARGUMENT, before
-// anything is written, as is one of words whose rows do not start on a whole word, and an image with pixels but a
-// null plane. Where a destination becomes an owned image, a failure to allocate it is returned.
+// anything is written, as is one of words whose rows do not start on a whole word, an image with pixels but a null
+// plane, and one whose rows overlap, as a pitch shorter than a row makes them. Where a destination becomes an owned
+// image, a failure to allocate it is returned.
 #pragma once
 
 #include "vantil/image/image.h"
