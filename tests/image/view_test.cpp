@@ -106,6 +106,24 @@ TEST_F(Copy, EveryFormatThroughAnOwnedImage) {
   }
 }
 
+TEST_F(Copy, RowsThatOverlapAreNoImage) {
+  for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_RGB888}) {
+    for (int index = 0; index < layoutOf(format).planeCount(); ++index) {
+      SCOPED_TRACE(testing::Message() << formatInfo(format).name << ", plane " << index << " a byte short");
+      const TestImage source = randomImage(6, 4, format);
+      TestImage target(6, 4, format);
+      const TestImage before = target;
+      vtl_Image from = source, to = target;
+      for (vtl_Image* image : {&from, &to}) *std::array{&image->pitch0, &image->pitch1}[index] -= 1;
+      ScopedImage owned(env);
+      EXPECT_EQ(vtl_Image_copy(&owned, &from), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_EQ(owned.plane0, nullptr);
+      EXPECT_EQ(vtl_Image_copy(&to, &source), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_TRUE(samePixels(target, before));
+    }
+  }
+}
+
 TEST_F(Copy, ARectangle) {
   const TestImage source = randomImage(10, 8, VTL_FORMAT_YUV420_PLANAR, 1);
   TestImage target(12, 8, VTL_FORMAT_YUV420_PLANAR, 2);
