@@ -27,8 +27,7 @@ inline bool covers(const vtl_Image& image, vtl_ImageFormat format, const vtl_Ima
 /// Whether both images hold the pixels of `dst`, read in the layout of `format`, with rows apart, and have the planes
 /// of their own.
 inline bool canFilter(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
-  return havePlanes(dst, src) && holds(dst, format, 0, 0, dst.width, dst.height) &&
-         holds(src, format, 0, 0, dst.width, dst.height);
+  return covers(dst, format, dst) && covers(src, format, dst);
 }
 
 /// Whether a plane of `dst`, read in the layout of `dstFormat`, shares a byte with another plane of `src`, read in that
