@@ -124,6 +124,22 @@ TEST_F(Copy, RowsThatOverlapAreNoImage) {
   }
 }
 
+TEST_F(Copy, AnOwnedDestinationWhoseBlockHoldsTheSourceIsRefusedAsItWas) {
+  // Making the destination the source's size would release the block that the source is read from.
+  ScopedImage owned(env);
+  ASSERT_OK(vtl_Image_init(&owned, 8, 8, nullptr, VTL_FORMAT_UINT8));
+  for (int i = 0; i < 64; ++i) owned.plane0[i] = static_cast<uint8_t>(i);
+  for (const vtl_Rect rect : {vtl_Rect{2, 2, 6, 6}, {0, 1, 8, 8}}) {
+    vtl_Image view = {};
+    ASSERT_OK(
+        vtl_Image_initSubImage(&view, &owned, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+    const vtl_Image before = owned;
+    EXPECT_EQ(vtl_Image_copy(&owned, &view), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(std::memcmp(&owned, &before, sizeof before), 0);
+  }
+  EXPECT_TRUE(matches(owned, [](int x, int y) { return 8 * y + x; }));
+}
+
 TEST_F(Copy, ARectangle) {
   const TestImage source = randomImage(10, 8, VTL_FORMAT_YUV420_PLANAR, 1);
   TestImage target(12, 8, VTL_FORMAT_YUV420_PLANAR, 2);
