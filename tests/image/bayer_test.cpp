@@ -179,6 +179,22 @@ TEST_F(Bayer, RowsThatOverlapAreRefusedAndNothingIsWritten) {
   EXPECT_EQ(words16.plane0, nullptr);
 }
 
+TEST_F(Bayer, AnOwnedDestinationWhoseBlockHoldsTheMosaicIsRefusedAsItWas) {
+  ScopedImage owned(env);
+  ASSERT_OK(vtl_Image_init(&owned, 8, 8, nullptr, VTL_FORMAT_RGB888));
+  std::memset(owned.plane0, 7, 8 * 8 * 3);
+  const vtl_Image before = owned;
+  const vtl_Image mosaic = {.width = 4,
+                            .height = 4,
+                            .format = VTL_FORMAT_BAYER8_GRBG,
+                            .external = 1,
+                            .plane0 = owned.plane0 + 3,
+                            .pitch0 = owned.pitch0};
+  EXPECT_EQ(vtl_ImageBayer8_toRgb888(&owned, &mosaic), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(std::memcmp(&owned, &before, sizeof before), 0);
+  EXPECT_TRUE(matches(owned, [](int, int) { return 7; }));
+}
+
 TEST_F(Bayer, DemosaicsWordsOnlyFromRowsThatStartOnAWord) {
   for (const vtl_ImageFormat format :
        {VTL_FORMAT_BAYER10_UNPACKED_GRBG, VTL_FORMAT_BAYER12_UNPACKED_BGGR, VTL_FORMAT_BAYER16_RGGB}) {

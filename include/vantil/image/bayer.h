@@ -18,7 +18,8 @@ typedef struct vtl_ImageBayer16ConvParam {
 VTL_API vtl_Status vtl_ImageBayer16ConvParam_init(vtl_ImageBayer16ConvParam* param);
 
 /// Bilinear demosaicing with mirrored edges. A `dst` of the source's size must be RGB888 and share no byte with it,
-/// and is written as it stands; any other becomes an owned image.
+/// and is written as it stands; any other becomes an owned image, unless it owns a block that holds a byte of the
+/// source, which is BAD_ARGUMENT with `dst` as it was.
 VTL_API vtl_Status vtl_ImageBayer8_toRgb888(vtl_Image* dst, const vtl_Image* src);
 
 /// The same for unpacked 10, 12 and 16 bits, with greens smoothed by their diagonal neighbours. `dst` always becomes

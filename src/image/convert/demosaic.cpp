@@ -119,7 +119,8 @@ vtl_Status vtl_ImageBayer16ConvParam_init(vtl_ImageBayer16ConvParam* param) {
 }
 
 vtl_Status vtl_ImageBayer8_toRgb888(vtl_Image* dst, const vtl_Image* src) {
-  if (!vtl_Image_isBayer8(src->format) || !isReadableAs(*src, src->format) || !holds(*src, src->format)) {
+  if (!vtl_Image_isBayer8(src->format) || !isReadableAs(*src, src->format) || !holds(*src, src->format) ||
+      replacesItsSource(*dst, *src, src->format)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   if (!sameSize(*dst, *src)) VTL_TRY(allocateImage(*dst, src->width, src->height, VTL_FORMAT_RGB888));
