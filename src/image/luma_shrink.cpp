@@ -96,7 +96,7 @@ vtl_Status prepare(Cells& cells, vtl_Image* dst, const vtl_Image& src, vtl_Image
   const int64_t width = (int64_t{rect.right} - rect.left) / factor;
   const int64_t height = (int64_t{rect.bottom} - rect.top) / factor;
   const int left = kYuv422Interleaved.has(format) ? rect.left & ~1 : rect.left;
-  if (width > 0 && height > 0 && !canAccess(src, format, left, rect.top, width * factor, height * factor)) {
+  if (width > 0 && height > 0 && !holds(src, format, left, rect.top, width * factor, height * factor)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   // Without a whole cell there is no image to make, and `dst` stays as it was.

@@ -241,11 +241,6 @@ inline ByteRows bytesOf(const vtl_Image& image, int index = 0) {
   return bytesOf(image, image.format, index, image.width, image.height);
 }
 
-/// Whether a plane laid out as `own` holds every byte that a plane laid out as `used` has at this size.
-constexpr bool holds(const PlaneLayout& own, const PlaneLayout& used, int64_t width, int64_t height) {
-  return own.bytesPerUnit != 0 && used.rowBytes(width) <= own.rowBytes(width) && used.rows(height) <= own.rows(height);
-}
-
 /// Whether the rows of a plane lie apart, downward or upward, each with room for its bytes. One row needs no pitch.
 inline bool rowsLieApart(const ByteRows& bytes) {
   return bytes.width <= INT32_MAX && (bytes.height <= 1 || std::abs(bytes.pitch) >= bytes.width);
@@ -274,6 +269,16 @@ inline bool holds(const vtl_Image& image, vtl_ImageFormat format, int64_t width,
 /// always may.
 inline bool holds(const vtl_Image& image, vtl_ImageFormat format) {
   return isEmpty(image) || holds(image, format, image.width, image.height);
+}
+
+/// The same for the rectangle at (x, y), which must lie inside the image: each plane of `format` holds the bytes of its
+/// rows up to the rectangle's far corner, and the image's own rows of that plane lie apart. The rectangle may be empty.
+inline bool holds(const vtl_Image& image, vtl_ImageFormat format, int64_t x, int64_t y, int64_t width, int64_t height) {
+  if (!canAccess(image, format, x, y, width, height)) return false;
+  for (int i = 0; i < layoutOf(format).planeCount() && width > 0 && height > 0; ++i) {
+    if (!rowsLieApart(bytesOf(image, i))) return false;
+  }
+  return true;
 }
 
 /// Every pair of planes.

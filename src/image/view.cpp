@@ -92,11 +92,15 @@ vtl_Status vtl_Image_initSubImageUV(vtl_Image* view, const vtl_Image* parent, in
 vtl_Status vtl_Image_copy(vtl_Image* dst, const vtl_Image* src) {
   if (!dst || !src) return VTL_STATUS_BAD_ARGUMENT;
   if (areOneImage(*dst, *src)) return VTL_STATUS_OK;
-  if (isEmpty(*src) || !hasPixelFormat(*src) || !hasPlanes(*src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (isEmpty(*src) || !hasPixelFormat(*src) || !hasPlanes(*src) || !holds(*src, src->format)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
 
   if (!dst->external) {
+    // Its block may be released or rewritten as it takes the source's size, so it may hold no byte of the source.
+    if (ownsBytesOf(*dst, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
     VTL_TRY(allocateImage(*dst, src->width, src->height, src->format));
-  } else if (!sameSize(*dst, *src) || dst->format != src->format || !hasPlanes(*dst)) {
+  } else if (!sameSize(*dst, *src) || dst->format != src->format || !holds(*dst, dst->format)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   if (writesOverItsSource(*dst, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;

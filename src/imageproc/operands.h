@@ -12,15 +12,26 @@ constexpr bool isLumaPair(vtl_ImageFormat dst, vtl_ImageFormat src) {
   return (src == VTL_FORMAT_UINT8 || isSemiplanar420(src)) && (dst == VTL_FORMAT_UINT8 || dst == src);
 }
 
+/// Whether images with pixels hold them in their own formats: every plane there, with rows that lie apart. An image of
+/// a format that lays out no bytes is left to the operation's check of formats, which refuses it.
+template <class... Images>
+bool holdTheirPixels(const Images&... images) {
+  const auto holdsItsPixels = [](const vtl_Image& image) {
+    return layoutOf(image.format).planes[0].bytesPerUnit == 0 ? havePlanes(image) : holds(image, image.format);
+  };
+  return (holdsItsPixels(images) && ...);
+}
+
 /// Whether `image`, read in the layout of `format`, has a pixel for each one of `extent`, and has the planes of its
 /// own.
 inline bool covers(const vtl_Image& image, vtl_ImageFormat format, const vtl_Image& extent) {
-  return havePlanes(image) && canAccess(image, format, 0, 0, extent.width, extent.height);
+  return havePlanes(image) && holds(image, format, 0, 0, extent.width, extent.height);
 }
 
-/// Whether both images have the pixels of `dst`, read in the layout of `format`.
+/// Whether both images hold the pixels of `dst`, read in the layout of `format`, with rows apart, and have the planes
+/// of their own.
 inline bool canFilter(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat format) {
-  return isReadableAs(dst, format) && covers(src, format, dst);
+  return covers(dst, format, dst) && covers(src, format, dst);
 }
 
 /// Whether a plane of `dst`, read in the layout of `dstFormat`, shares a byte with another plane of `src`, read in that

@@ -154,6 +154,47 @@ TEST_F(Bayer, AnImageWithPixelsAndANullPlaneIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(owned.plane0, nullptr);
 }
 
+TEST_F(Bayer, RowsThatOverlapAreRefusedAndNothingIsWritten) {
+  const auto overlapping = [](const TestImage& image) {
+    vtl_Image rows = image;
+    rows.pitch0 -= sampleBytes(image.format);
+    return rows;
+  };
+  const TestImage bytes = randomImage(8, 6, VTL_FORMAT_BAYER8_GRBG), words = randomImage(8, 6, VTL_FORMAT_BAYER16_BGGR);
+  const TestImage rgbSource = randomImage(8, 6, VTL_FORMAT_RGB888);
+  TestImage rgb(8, 6, VTL_FORMAT_RGB888);
+  const TestImage before = rgb;
+  vtl_Image into = overlapping(rgb);
+  const vtl_Image bytesRows = overlapping(bytes), wordsRows = overlapping(words), rgbRows = overlapping(rgbSource);
+  ScopedImage owned(env), mosaic(env, 0, 0, VTL_FORMAT_BAYER8_RGGB), words16(env, 0, 0, VTL_FORMAT_BAYER16_RGGB);
+  EXPECT_EQ(vtl_ImageBayer8_toRgb888(&rgb, &bytesRows), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageBayer8_toRgb888(&into, &bytes), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageBayer16_toRgb888(&owned, &wordsRows), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageRgb888_toBayer8(&mosaic, &rgbRows), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageYuv444Interleaved_toBayer8(&mosaic, &rgbRows), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(vtl_ImageRgb888_toBayer16(&words16, &rgbRows), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_TRUE(samePixels(rgb, before));
+  EXPECT_EQ(owned.plane0, nullptr);
+  EXPECT_EQ(mosaic.plane0, nullptr);
+  EXPECT_EQ(words16.plane0, nullptr);
+}
+
+TEST_F(Bayer, AnOwnedDestinationWhoseBlockHoldsTheMosaicIsRefusedAsItWas) {
+  ScopedImage owned(env);
+  ASSERT_OK(vtl_Image_init(&owned, 8, 8, nullptr, VTL_FORMAT_RGB888));
+  std::memset(owned.plane0, 7, 8 * 8 * 3);
+  const vtl_Image before = owned;
+  const vtl_Image mosaic = {.width = 4,
+                            .height = 4,
+                            .format = VTL_FORMAT_BAYER8_GRBG,
+                            .external = 1,
+                            .plane0 = owned.plane0 + 3,
+                            .pitch0 = owned.pitch0};
+  EXPECT_EQ(vtl_ImageBayer8_toRgb888(&owned, &mosaic), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_EQ(std::memcmp(&owned, &before, sizeof before), 0);
+  EXPECT_TRUE(matches(owned, [](int, int) { return 7; }));
+}
+
 TEST_F(Bayer, DemosaicsWordsOnlyFromRowsThatStartOnAWord) {
   for (const vtl_ImageFormat format :
        {VTL_FORMAT_BAYER10_UNPACKED_GRBG, VTL_FORMAT_BAYER12_UNPACKED_BGGR, VTL_FORMAT_BAYER16_RGGB}) {

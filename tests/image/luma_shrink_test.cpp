@@ -185,6 +185,10 @@ TEST_F(LumaShrink, ARefusalLeavesTheDestinationAsItWas) {
         expectUntouched(VTL_STATUS_BAD_ARGUMENT, low, rect, factor);
       }
       if (checksFamily) expectUntouched(VTL_STATUS_BAD_ARGUMENT, other, rect, 2);
+      // Rows that overlap by a byte hold no image.
+      vtl_Image overlapping = src;
+      overlapping.pitch0 = static_cast<int32_t>(plane<uint8_t>(src).width) - 1;
+      for (const int factor : {1, 2, 5}) expectUntouched(VTL_STATUS_BAD_ARGUMENT, overlapping, rect, factor);
     }
   }
 }

@@ -106,6 +106,40 @@ TEST_F(Copy, EveryFormatThroughAnOwnedImage) {
   }
 }
 
+TEST_F(Copy, RowsThatOverlapAreNoImage) {
+  for (const vtl_ImageFormat format : {VTL_FORMAT_UINT8, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_FORMAT_RGB888}) {
+    for (int index = 0; index < layoutOf(format).planeCount(); ++index) {
+      SCOPED_TRACE(testing::Message() << formatInfo(format).name << ", plane " << index << " a byte short");
+      const TestImage source = randomImage(6, 4, format);
+      TestImage target(6, 4, format);
+      const TestImage before = target;
+      vtl_Image from = source, to = target;
+      for (vtl_Image* image : {&from, &to}) *std::array{&image->pitch0, &image->pitch1}[index] -= 1;
+      ScopedImage owned(env);
+      EXPECT_EQ(vtl_Image_copy(&owned, &from), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_EQ(owned.plane0, nullptr);
+      EXPECT_EQ(vtl_Image_copy(&to, &source), VTL_STATUS_BAD_ARGUMENT);
+      EXPECT_TRUE(samePixels(target, before));
+    }
+  }
+}
+
+TEST_F(Copy, AnOwnedDestinationWhoseBlockHoldsTheSourceIsRefusedAsItWas) {
+  // Making the destination the source's size would release the block that the source is read from.
+  ScopedImage owned(env);
+  ASSERT_OK(vtl_Image_init(&owned, 8, 8, nullptr, VTL_FORMAT_UINT8));
+  for (int i = 0; i < 64; ++i) owned.plane0[i] = static_cast<uint8_t>(i);
+  for (const vtl_Rect rect : {vtl_Rect{2, 2, 6, 6}, {0, 1, 8, 8}}) {
+    vtl_Image view = {};
+    ASSERT_OK(
+        vtl_Image_initSubImage(&view, &owned, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+    const vtl_Image before = owned;
+    EXPECT_EQ(vtl_Image_copy(&owned, &view), VTL_STATUS_BAD_ARGUMENT);
+    EXPECT_EQ(std::memcmp(&owned, &before, sizeof before), 0);
+  }
+  EXPECT_TRUE(matches(owned, [](int x, int y) { return 8 * y + x; }));
+}
+
 TEST_F(Copy, ARectangle) {
   const TestImage source = randomImage(10, 8, VTL_FORMAT_YUV420_PLANAR, 1);
   TestImage target(12, 8, VTL_FORMAT_YUV420_PLANAR, 2);

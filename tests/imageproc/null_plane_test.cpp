@@ -1,4 +1,5 @@
-// Every image argument of every operation, with a plane of its format left null.
+// Every image argument of every operation, with a plane of its format left null, or laid out so that it holds no
+// pixels.
 #include <functional>
 #include <string>
 #include <vector>
@@ -242,6 +243,42 @@ TEST_P(NullPlanes, AreRefusedWithNothingWritten) {
       *nulled = nullptr;
       EXPECT_EQ(call(images), VTL_STATUS_BAD_ARGUMENT);
       *nulled = kept;
+      for (size_t j = 0; j < images.size(); ++j) EXPECT_TRUE(samePixels(images[j], originals[j])) << "image " << j;
+    }
+  }
+}
+
+/// A descriptor of no format lays out no plane, whatever it points at, and one whose rows overlap holds no image: a
+/// call that reads or writes either in the layout of its format is refused, and no byte of any image changes.
+TEST_P(NullPlanes, DescriptorsThatHoldNoPixelsAreRefusedWithNothingWritten) {
+  const Row& row = GetParam();
+  TestHeap heap;
+  vtl_ImageProc proc = {heap.env(), nullptr};
+  std::vector<TestImage> originals;
+  for (size_t i = 0; i < row.images.size(); ++i) {
+    const Argument& a = row.images[i];
+    originals.push_back(randomImage(a.width, a.height, a.format, 0, 11 + static_cast<uint32_t>(i)));
+  }
+  enum Layout { kNoFormat, kPitchOfOne, kPitchOneShort, kUpwardOneShort };
+  for (const Layout layout : {kNoFormat, kPitchOfOne, kPitchOneShort, kUpwardOneShort}) {
+    for (size_t i = 0; i < originals.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "image " << i << " in layout " << layout);
+      std::vector<TestImage> images;
+      for (const TestImage& image : originals) images.emplace_back(image);
+      std::vector<vtl_Image> descriptors(images.begin(), images.end());
+      vtl_Image& changed = descriptors[i];
+      const int32_t rowBytes = static_cast<int32_t>(plane<uint8_t>(changed).width);
+      if (layout == kNoFormat) {
+        changed = {.width = changed.width, .height = changed.height, .external = 1, .plane0 = changed.plane0};
+      } else if (layout == kUpwardOneShort) {
+        changed.pitch0 = 1 - rowBytes;
+        changed.plane0 += (changed.height - 1) * (rowBytes - 1);
+      } else {
+        changed.pitch0 = layout == kPitchOfOne ? 1 : rowBytes - 1;
+      }
+      std::vector<vtl_Image*> pointers;
+      for (vtl_Image& descriptor : descriptors) pointers.push_back(&descriptor);
+      EXPECT_NE(row.call(&proc, pointers.data()), VTL_STATUS_OK);
       for (size_t j = 0; j < images.size(); ++j) EXPECT_TRUE(samePixels(images[j], originals[j])) << "image " << j;
     }
   }

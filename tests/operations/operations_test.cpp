@@ -300,8 +300,9 @@ std::vector<Row> rows() {
        firstPlanes(kPointwise), 0, 0, {{.name = "second source", .format = NV12, .readPlanes = 1}}},
       {"sub UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_sub(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
        {second(U16)}},
+      // The second frame has chroma, which the destination lacks, so it cannot be the destination itself.
       {"abssub UINT8 from NV12", NV12, U8, [](R r, D d, S s) { return vtl_ImageProc_abssub(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
-       {second(NV12)}},
+       {image("second source", NV12)}},
       {"mul UINT16", U16, U16, [](R r, D d, S s) { return vtl_ImageProc_mul(r.proc, d, s, r.arg(0)); }, kPointwise, 0, 0,
        {second(U16)}},
       {"mla FLOAT", F32, F32, [](R r, D d, S s) { return vtl_ImageProc_mla(r.proc, d, s, r.arg(0)); }, readingDst(kPointwise), 0, 0,

@@ -1,6 +1,7 @@
 // Between Bayer mosaics and RGB888, on the calling thread. A mosaic of the wrong family is BAD_ARGUMENT, before
-// anything is written, as is one of words whose rows do not start on a whole word, and an image with pixels but a
-// null plane. Where a destination becomes an owned image, a failure to allocate it is returned.
+// anything is written, as is one of words whose rows do not start on a whole word, an image with pixels but a null
+// plane, and one whose rows overlap, as a pitch shorter than a row makes them. Where a destination becomes an owned
+// image, a failure to allocate it is returned.
 #pragma once
 
 #include "vantil/image/image.h"
@@ -17,7 +18,8 @@ typedef struct vtl_ImageBayer16ConvParam {
 VTL_API vtl_Status vtl_ImageBayer16ConvParam_init(vtl_ImageBayer16ConvParam* param);
 
 /// Bilinear demosaicing with mirrored edges. A `dst` of the source's size must be RGB888 and share no byte with it,
-/// and is written as it stands; any other becomes an owned image.
+/// and is written as it stands; any other becomes an owned image, unless it owns a block that holds a byte of the
+/// source, which is BAD_ARGUMENT with `dst` as it was.
 VTL_API vtl_Status vtl_ImageBayer8_toRgb888(vtl_Image* dst, const vtl_Image* src);
 
 /// The same for unpacked 10, 12 and 16 bits, with greens smoothed by their diagonal neighbours. `dst` always becomes

@@ -5,8 +5,8 @@
 //
 // For the entries and the converters of to_rgb.h and to_yuv.h alike:
 // - YUV is full-range BT.601.
-// - The destination has its pixels already. If what a converter walks leaves either image, or what it writes shares a
-//   byte with what it reads, that is BAD_ARGUMENT and nothing is written.
+// - The destination has its pixels already. If what a converter walks leaves either image or lies on rows of it that
+//   overlap, or what it writes shares a byte with what it reads, that is BAD_ARGUMENT and nothing is written.
 // - A converter takes a format on trust where its name allows only one, but an image with pixels and a null plane of
 //   its own format is BAD_ARGUMENT. Where the name allows several byte orders, an image of another family is
 //   UNSUPPORTED.

@@ -5,9 +5,10 @@
 // one all of them.
 //
 // `dst` becomes an owned UINT8 image with one pixel for each whole cell of `rect`; its block is kept if it fits.
-// BAD_ARGUMENT for a factor under 1, for cells outside the source, for a source with pixels and a null plane of its own
-// format (the chroma of a YUV source too, which is not read), and for a `dst` that is the source or owns a block that
-// holds a byte of it; OUT_OF_MEMORY also if there is no whole cell. A refusal leaves `dst` as it was.
+// BAD_ARGUMENT for a factor under 1, for cells outside the source or on rows of it that overlap, for a source with
+// pixels and a null plane of its own format (the chroma of a YUV source too, which is not read), and for a `dst` that
+// is the source or owns a block that holds a byte of it; OUT_OF_MEMORY also if there is no whole cell. A refusal leaves
+// `dst` as it was.
 #pragma once
 
 #include "vantil/image/image.h"

@@ -32,7 +32,8 @@ VTL_API vtl_Status vtl_Image_initSubImageUV(vtl_Image* view, const vtl_Image* pa
 /// Copies the pixels, and no padding. A destination that owns its pixels takes the source's size and format; an
 /// external one must have them already. Images that share plane 0 are left alone, and those that share other bytes are
 /// BAD_ARGUMENT, as is an empty source, or one with pixels but a null plane even where the destination's plane 0 is
-/// null too.
+/// null too, an image whose rows overlap, as a pitch shorter than a row makes them, and a destination that owns a
+/// block that holds a byte of the source, which is left as it was.
 VTL_API vtl_Status vtl_Image_copy(vtl_Image* dst, const vtl_Image* src);
 
 /// Copies `srcRect` to (dstX, dstY) of an image of the same format. BAD_ARGUMENT unless both rectangles lie inside

@@ -11,7 +11,10 @@
 // when the first task is not taken, no band runs and nothing is written.
 //
 // An image argument that has pixels but a null plane where its format has one is BAD_ARGUMENT, and nothing is written;
-// this holds for every operation of the vtl_ImageProc headers, the enhancement rows included.
+// this holds for every operation of the vtl_ImageProc headers, the enhancement rows included. So is one whose own
+// format and pitches do not hold, on rows that lie apart, the bytes that the operation reads or writes in the layout
+// of its own format or of one that it takes on trust: a descriptor of no format holds none, and a pitch shorter than a
+// row makes rows overlap.
 #pragma once
 
 #include "vantil/concurrent/executor.h"

@@ -28,8 +28,8 @@ enum {
 /// The same with the caller's tables, for the whole rows from `rect->top` to `rect->bottom`, on the calling thread.
 /// Each table has 256 entries; `recip[i]` is 2^28 / i. A row of 4:2:0 chroma goes with the first of its two luma rows.
 /// The source is read in the destination's format. UNSUPPORTED for a destination of another family than the function's;
-/// BAD_ARGUMENT for rows or columns that an image lacks, for an image with pixels and a null plane of its own format,
-/// and for images that share a byte other than in place.
+/// BAD_ARGUMENT for rows or columns that an image lacks or holds on rows that overlap, for an image with pixels and a
+/// null plane of its own format, and for images that share a byte other than in place.
 VTL_API vtl_Status vtl_enhaceImage_Yuv422I(vtl_Image* dst, const vtl_Image* src, const uint8_t* lutY,
                                            const uint8_t* lutU, const uint8_t* lutV, const uint32_t* recip,
                                            const vtl_Rect* rect, vtl_EnhanceMode mode);

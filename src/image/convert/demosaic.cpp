@@ -119,9 +119,12 @@ vtl_Status vtl_ImageBayer16ConvParam_init(vtl_ImageBayer16ConvParam* param) {
 }
 
 vtl_Status vtl_ImageBayer8_toRgb888(vtl_Image* dst, const vtl_Image* src) {
-  if (!vtl_Image_isBayer8(src->format) || !isReadableAs(*src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!vtl_Image_isBayer8(src->format) || !isReadableAs(*src, src->format) || !holds(*src, src->format) ||
+      replacesItsSource(*dst, *src, src->format)) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
   if (!sameSize(*dst, *src)) VTL_TRY(allocateImage(*dst, src->width, src->height, VTL_FORMAT_RGB888));
-  if (dst->format != VTL_FORMAT_RGB888 || !isReadableAs(*dst, dst->format) ||
+  if (dst->format != VTL_FORMAT_RGB888 || !isReadableAs(*dst, dst->format) || !holds(*dst, dst->format) ||
       shareBytes(*dst, dst->format, *src, src->format)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
@@ -137,7 +140,7 @@ vtl_Status vtl_ImageBayer16_toRgb888(vtl_Image* dst, const vtl_Image* src) {
 vtl_Status vtl_ImageBayer16_toRgb888WithParam(vtl_Image* dst, const vtl_Image* src,
                                               const vtl_ImageBayer16ConvParam* param) {
   if (!vtl_Image_isBayerUnpacked(src->format) || replacesItsSource(*dst, *src, src->format) ||
-      !isReadableAs(*src, src->format)) {
+      !isReadableAs(*src, src->format) || !holds(*src, src->format)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   if (!dst->env) return VTL_STATUS_OUT_OF_MEMORY;

@@ -21,7 +21,7 @@ vtl_Status writeMosaic(vtl_Image* dst, const vtl_Image& src, Sites sites, int sh
   const auto isInPair = [](int32_t site) { return site >= 0 && site < kPairBytes; };
   const int width = src.width & ~1, height = src.height & ~1;
   if (!std::all_of(sites.begin(), sites.end(), isInPair) || layoutOf(dst->format).planes[0].bytesPerUnit != sizeof(T) ||
-      !canAccess(src, VTL_FORMAT_RGB888, 0, 0, width, height) || replacesItsSource(*dst, src, VTL_FORMAT_RGB888)) {
+      !holds(src, VTL_FORMAT_RGB888, 0, 0, width, height) || replacesItsSource(*dst, src, VTL_FORMAT_RGB888)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   VTL_TRY(allocateImage(*dst, width, height, dst->format));

@@ -139,7 +139,7 @@ struct Side {
       : image(of), format(family == FormatSet(family.first()) ? family.first() : of.format) {}
 
   bool holds(int x, int y, int64_t width, int64_t height) const {
-    return canAccess(image, format, x, y, width, height);
+    return vtl::holds(image, format, x, y, width, height);
   }
   vtl_Image window(int x, int y, int width, int height) const {
     return windowOf(withFormat(image, format), x, y, width, height);

@@ -103,7 +103,7 @@ vtl_Status transposedPass(const vtl_ImageProc& proc, const vtl_Image& dst, const
 template <class Out, class In, class NarrowSum, class WideSum = NarrowSum>
 vtl_Status transposedPass(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, uint32_t k,
                           vtl_ImageFormat to, vtl_ImageFormat from, int bits) {
-  if (k < 1 || dst.format != to || src.format != from || !havePlanes(dst, src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (k < 1 || dst.format != to || src.format != from || !holdTheirPixels(dst, src)) return VTL_STATUS_BAD_ARGUMENT;
   if (!startsOnSamples(dst) || !startsOnSamples(src)) return VTL_STATUS_BAD_ARGUMENT;
   if (dst.width != src.height || dst.height != src.width) return VTL_STATUS_BAD_ARGUMENT;
   const BoxMean mean((k - 1) / 2, bits);
@@ -134,7 +134,7 @@ vtl_Status sum(const vtl_ImageProc& proc, const BoxPlanes<Sum, In>& planes, int 
 
 vtl_Status sumByFormats(const vtl_ImageProc& proc, const vtl_Image& dst, const vtl_Image& src, int kx, int ky,
                         int largestForRgb) {
-  if (kx < 0 || ky < 0 || !sameSize(dst, src) || !havePlanes(dst, src) || !startsOnSamples(dst) ||
+  if (kx < 0 || ky < 0 || !sameSize(dst, src) || !holdTheirPixels(dst, src) || !startsOnSamples(dst) ||
       !startsOnSamples(src)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
@@ -156,7 +156,7 @@ vtl_Status sumByFormats(const vtl_ImageProc& proc, const vtl_Image& dst, const v
 using namespace vtl;
 
 vtl_Status vtl_ImageProc_boxBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, int32_t k) {
-  if (k < 1 || !sameSize(*dst, *src) || !havePlanes(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (k < 1 || !sameSize(*dst, *src) || !holdTheirPixels(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   const vtl_ImageProc withoutPool = {self->heap, nullptr};
   const BoxMean mean((k - 1) / 2, 15, Rounding::kDown);
   if (dst->format == src->format && isLumaPair(dst->format, src->format)) {
@@ -166,7 +166,7 @@ vtl_Status vtl_ImageProc_boxBlur(vtl_ImageProc* self, vtl_Image* dst, const vtl_
 }
 
 vtl_Status vtl_ImageProc_boxBlur2(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src, uint32_t k) {
-  if (k < 1 || !sameSize(*dst, *src) || !havePlanes(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (k < 1 || !sameSize(*dst, *src) || !holdTheirPixels(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   const int64_t radius = (k - 1) / 2;
   const auto blurBytes = [&](int channels) {
     return blur(*self, planesOf<uint8_t>(*dst, *src, channels), {radius, 10}, {radius, 20});

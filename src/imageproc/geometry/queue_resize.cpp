@@ -113,7 +113,7 @@ vtl_Status vtl_destruct_ImageProc2(vtl_ImageProc2* self) {
 }
 
 vtl_Status vtl_ImageProc2_resizeImage(vtl_ImageProc2* self, vtl_Image* dst, const vtl_Image* src) {
-  if (!self || !dst || !src || !havePlanes(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!self || !dst || !src || !holdTheirPixels(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   if (sameSize(*dst, *src)) {
     if (dst->format != src->format || !startsOnSamples(*dst) || !startsOnSamples(*src)) return VTL_STATUS_UNSUPPORTED;
     // As on the pool: only in place may the copy share bytes.

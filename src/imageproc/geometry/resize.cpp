@@ -39,7 +39,7 @@ vtl_Status resizePlanes(vtl_ImageProc* self, std::span<const ResizeJob> jobs) {
 using namespace vtl;
 
 vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
-  if (!havePlanes(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!holdTheirPixels(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   if (sameSize(*dst, *src)) {
     if (dst->format != src->format) return vtl_ImageProc_cvt(self, dst, src);
     if (!startsOnSamples(*dst) || !startsOnSamples(*src)) return VTL_STATUS_UNSUPPORTED;

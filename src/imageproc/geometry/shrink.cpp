@@ -120,7 +120,7 @@ using namespace vtl;
 
 vtl_Status vtl_ImageProc_shrinkImage(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
   if (!isShrinkPair(dst->format, src->format)) return VTL_STATUS_FAILURE;
-  if (!isReadableAs(*dst, dst->format) || !isReadableAs(*src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!covers(*dst, dst->format, *dst) || !covers(*src, dst->format, *src)) return VTL_STATUS_BAD_ARGUMENT;
   if (shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
   if (isLumaPair(dst->format, src->format)) {
     // A source with a side of 1 has no chroma, which a larger destination may need; decided before the luma is written.
@@ -146,7 +146,7 @@ vtl_Status vtl_ImageProc_shrink2(vtl_ImageProc* self, vtl_Image* dst, const vtl_
   constexpr int kMostBands = 16;
   if (!isSemiplanar420(src->format) || !isSemiplanar420(dst->format)) return VTL_STATUS_UNSUPPORTED;
   if (dst->width > src->width / 2 || dst->height > src->height / 2) return VTL_STATUS_BAD_ARGUMENT;
-  if (!havePlanes(*dst, *src) || shareBytes(*dst, dst->format, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!holdTheirPixels(*dst, *src) || shareBytes(*dst, dst->format, *src, src->format)) return VTL_STATUS_BAD_ARGUMENT;
   const auto luma = plane<uint8_t>(*dst), chroma = plane<uint8_t>(*dst, 1);
   const auto srcLuma = plane<const uint8_t>(*src), srcChroma = plane<const uint8_t>(*src, 1);
   const Bands bands = evenBands(dst->height, std::min(workerCount(self->executor), kMostBands));

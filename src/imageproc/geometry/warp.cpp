@@ -46,7 +46,7 @@ vtl_Status drawTiles(vtl_ImageProc* self, const vtl_ImageProcRenderParam& param,
                      const vtl_Image& src, const double* m, int bandMultiple) {
   const TileKernel draw = src.format == VTL_FORMAT_UINT16 ? nullptr : tileKernel(dst.format, src.format);
   if (!draw) return VTL_STATUS_FAILURE;
-  if (!havePlanes(dst, src) || !startsOnSamples(dst) || !startsOnSamples(src) || sharesAByte(dst, src)) {
+  if (!holdTheirPixels(dst, src) || !startsOnSamples(dst) || !startsOnSamples(src) || sharesAByte(dst, src)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   return forEachBand(self->executor, Quarters{dst.height, bandMultiple}, [&](Rows rows) {
@@ -98,7 +98,7 @@ vtl_Status vtl_ImageProc_render_wParam(vtl_ImageProc* self, const vtl_ImageProcR
                                        const vtl_Image* src, const double m[9]) {
   if (dst->format != VTL_FORMAT_RGB888) return drawTiles(self, *param, *dst, *src, m, 2);
   if (src->format != VTL_FORMAT_RGB888) return VTL_STATUS_FAILURE;
-  if (!havePlanes(*dst, *src) || sharesAByte(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!holdTheirPixels(*dst, *src) || sharesAByte(*dst, *src)) return VTL_STATUS_BAD_ARGUMENT;
   drawRgb(*dst, *src, m);
   return VTL_STATUS_OK;
 }
@@ -108,7 +108,7 @@ vtl_Status vtl_ImageProc_render_with4Points(vtl_ImageProc*, vtl_Image* dst, cons
                                             const int32_t srcY[4]) {
   const TileKernel draw = tileKernel(dst->format, src->format);
   if (!draw) return VTL_STATUS_OUT_OF_MEMORY;  // the code that callers know for this refusal
-  if (!havePlanes(*dst, *src) || !startsOnSamples(*dst) || !startsOnSamples(*src) || sharesAByte(*dst, *src)) {
+  if (!holdTheirPixels(*dst, *src) || !startsOnSamples(*dst) || !startsOnSamples(*src) || sharesAByte(*dst, *src)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   const vtl_Rect area = {wholePart(dstX[0]), wholePart(dstY[0]), wholePart(dstX[2]), wholePart(dstY[1])};

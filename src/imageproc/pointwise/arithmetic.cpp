@@ -144,8 +144,8 @@ vtl_Status colorDifference(vtl_ImageProc* self, const vtl_Image& dst, const vtl_
            shareBytes(bytesOf(dst, VTL_FORMAT_UINT8, 0, dst.width, dst.height),
                       bytesOf(frame, a.format, 1, frame.width, frame.height));
   };
-  if (!havePlanes(dst, a, b) || !covers(a, a.format, dst) || !covers(b, a.format, dst) || writesOver(a) ||
-      writesOver(b)) {
+  if (!havePlanes(dst, a, b) || !holds(dst, VTL_FORMAT_UINT8, 0, 0, dst.width, dst.height) ||
+      !covers(a, a.format, dst) || !covers(b, a.format, dst) || writesOver(a) || writesOver(b)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   const auto rowOf = [](const vtl_Image& frame, int y) {

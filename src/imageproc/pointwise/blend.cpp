@@ -52,8 +52,9 @@ const uint8_t* weightsOf(const vtl_ImageProcBlendTask& task, int y) { return pla
 bool imagesFit(const vtl_ImageProcBlendTask& task, int weightsPerPixel) {
   const vtl_Image& dst = *task.dst;
   const auto alpha = plane<uint8_t>(*task.alpha);
-  if (!havePlanes(dst, *task.a, *task.b, *task.alpha) || !covers(*task.a, dst.format, dst) ||
-      !covers(*task.b, dst.format, dst) || alpha.width < dst.width * weightsPerPixel || alpha.height < dst.height) {
+  if (!havePlanes(dst, *task.a, *task.b, *task.alpha) || !holds(dst, dst.format, 0, 0, dst.width, dst.height) ||
+      !covers(*task.a, dst.format, dst) || !covers(*task.b, dst.format, dst) ||
+      alpha.width < dst.width * weightsPerPixel || alpha.height < dst.height || !rowsLieApart(bytesOf(*task.alpha))) {
     return false;
   }
   // Either source may be the destination itself; the weights are a third image.

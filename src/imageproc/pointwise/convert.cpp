@@ -73,7 +73,10 @@ vtl_Status convertInBands(vtl_ImageProc* self, const vtl_Image& dst, const vtl_I
   if (isEmpty(dst)) return VTL_STATUS_OK;
   // A copy has been checked for its place; a colour conversion may share no byte.
   const bool sharesBytes = dst.format != srcFormat && shareBytes(dst, dst.format, src, srcFormat);
-  if (!havePlanes(dst, src) || !covers(src, srcFormat, dst) || sharesBytes) return VTL_STATUS_BAD_ARGUMENT;
+  if (!havePlanes(dst, src) || !holds(dst, dst.format, 0, 0, dst.width, dst.height) || !covers(src, srcFormat, dst) ||
+      sharesBytes) {
+    return VTL_STATUS_BAD_ARGUMENT;
+  }
   return forEachWholeBand(self->executor, dst.height, [&](Rows rows) {
     convert(bandOf(dst, dst.width, rows), bandOf(withFormat(src, srcFormat), dst.width, rows));
   });
@@ -172,7 +175,7 @@ vtl_Status vtl_ImageProc_split2rgb888_yuv420semiplanar(vtl_ImageProc* self, vtl_
     return covers(*out, VTL_FORMAT_UINT8, *src) &&
            !shareBytes(*out, VTL_FORMAT_UINT8, *src, VTL_FORMAT_YUV420_SEMIPLANAR);
   };
-  if (!fits(r) || !fits(g) || !fits(b) || !isReadableAs(*src, VTL_FORMAT_YUV420_SEMIPLANAR)) {
+  if (!fits(r) || !fits(g) || !fits(b) || !covers(*src, VTL_FORMAT_YUV420_SEMIPLANAR, *src)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   // The three are written row by row together: none may hold a byte that another writes.

@@ -104,7 +104,7 @@ vtl_Status enhanceRows(const vtl_Image& dst, const vtl_Image& src, Rows rows, co
   if (!havePlanes(dst, src)) return VTL_STATUS_BAD_ARGUMENT;
   if (rows.empty() || dst.width == 0) return VTL_STATUS_OK;
   const auto hasRows = [&](const vtl_Image& image) {
-    return canAccess(image, dst.format, 0, rows.first, dst.width, int64_t{rows.end} - rows.first);
+    return holds(image, dst.format, 0, rows.first, dst.width, int64_t{rows.end} - rows.first);
   };
   const vtl_Image source = withFormat(src, dst.format);
   if (!hasRows(dst) || !hasRows(src) || writesOverItsSource(dst, source, dst.format)) return VTL_STATUS_BAD_ARGUMENT;

@@ -11,8 +11,9 @@ vtl_Status mapSamples(vtl_ImageProc* self, std::span<const SampleRoute> routes, 
   if (route == routes.end() || !havePlanes(*dst)) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(*dst)) return VTL_STATUS_OK;
   const vtl_ImageFormat written = firstPlaneFormat(*dst), read = firstPlaneFormat(*a);
-  if (!covers(*a, read, *dst) || !covers(*b, read, *dst) || !startsOnSamples(*dst, written) ||
-      writesOverItsSource(*dst, written, *a, read) || writesOverItsSource(*dst, written, *b, read)) {
+  if (!holds(*dst, written, 0, 0, dst->width, dst->height) || !covers(*a, read, *dst) || !covers(*b, read, *dst) ||
+      !startsOnSamples(*dst, written) || writesOverItsSource(*dst, written, *a, read) ||
+      writesOverItsSource(*dst, written, *b, read)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
 

@@ -23,7 +23,7 @@ vtl_Status mapToBytes(vtl_ParallelExecutor* executor, const vtl_Image& dst, cons
 /// Whether both images have the pixels of `dst`, and writing them changes no byte still to be read. Only bytes into
 /// bytes may be in place.
 bool canMap(const vtl_Image& dst, const vtl_Image& src, vtl_ImageFormat srcFormat) {
-  return isReadableAs(dst, VTL_FORMAT_UINT8) && covers(src, srcFormat, dst) &&
+  return havePlanes(dst) && holds(dst, VTL_FORMAT_UINT8, 0, 0, dst.width, dst.height) && covers(src, srcFormat, dst) &&
          !writesOverItsSource(dst, VTL_FORMAT_UINT8, src, srcFormat);
 }
 
