@@ -511,6 +511,32 @@ TEST_F(Steps, FramesOfAnotherFormatAreRefusedBeforeTheRecordChanges) {
   }
 }
 
+// At sizes that the intake reduces, by box steps of 2:1 (1280 x 120, level 1) or of 4:1 (2560 x 240, level 2), a frame
+// of a format that the steps do not take, any but luma and semiplanar 4:2:0, is UNSUPPORTED, and the slot keeps the
+// frame that it held.
+TEST_F(Steps, TheIntakeRefusesAFormatThatItsReductionDoesNotTakeBeforeTheSlotChanges) {
+  for (const auto& [width, height] : {std::pair{1280, 120}, {2560, 240}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    recipe.width = width;
+    recipe.height = height;
+    vtl_ImageStab4Params_setDefault(&params, width, height);
+    ASSERT_EQ(params.level, width / 1280);
+    frames.clear();
+    frames.push_back(randomImage(width, height, recipe.format, 0, 1));
+    for (int f = 1; f < VTL_FORMAT_COUNT; ++f) {
+      const auto format = static_cast<vtl_ImageFormat>(f);
+      SCOPED_TRACE(formatInfo(format).name);
+      begin();
+      ASSERT_OK(vtl_ImageStab4_setImage_s(&engine, &inputs[0], 0));
+      const TestImage frame = randomImage(width, height, format, 0, 2);
+      const bool reduced = format == VTL_FORMAT_UINT8 || isSemiplanar420(format);
+      const State before = state({&frame});
+      EXPECT_EQ(vtl_ImageStab4_setImage_s(&engine, &frame, 0), reduced ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED);
+      EXPECT_EQ(state({&frame}) == before, !reduced);
+    }
+  }
+}
+
 /// A refused call somewhere in a burst, what it gives and where it comes.
 struct Refusal {
   const char* what;
