@@ -5,10 +5,10 @@
 //
 // Frames and the output are semiplanar 4:2:0 images of the burst's size and one chroma order. The intake refuses, with
 // BAD_ARGUMENT, a frame of another size, with a null plane or with too short a pitch, and a slot outside 0 to 31; it
-// takes a frame of another format, which the merge then refuses before anything changes. vtl_ImageStab4_setOutput takes
-// an output that does not fit, which the finishing then refuses. A step refuses a null plane before it changes
-// anything. A step that lacks what an earlier one should have made is BAD_STATE. A frame that cannot be followed is no
-// error: it is left out.
+// takes a frame of another format that its reduction takes, which the merge then refuses before anything changes.
+// vtl_ImageStab4_setOutput takes an output that does not fit, which the finishing then refuses. A step refuses a null
+// plane before it changes anything. A step that lacks what an earlier one should have made is BAD_STATE. A frame that
+// cannot be followed is no error: it is left out.
 #pragma once
 
 #include "vantil/engine/engine.h"
