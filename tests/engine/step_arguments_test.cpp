@@ -281,6 +281,7 @@ std::vector<Placement> placements() {
          s.takeIn();
        },
        [](Steps& s) { s.inputs[1] = s.outputView; }, batch(3), VTL_STATUS_BAD_ARGUMENT},
+      {"merge_s, a first frame never taken in", [](Steps&) {}, [](Steps&) {}, frameByFrame, VTL_STATUS_BAD_STATE},
       {"merge_s, a first frame two columns narrower", firstFrameByFrame, [](Steps& s) { s.inputs[0].width -= 2; },
        frameByFrame, VTL_STATUS_BAD_ARGUMENT},
       {"merge_s, a later frame on the base", secondFrameByFrame, [](Steps& s) { s.inputs[1] = s.inputs[0]; },
