@@ -16,6 +16,7 @@
 #include "engine/ops/shrink_steps.h"
 #include "image/member_image.h"
 #include "image/scoped_image.h"
+#include "imageproc/operands.h"
 #include "vantil/engine/ops/blur.h"
 #include "vantil/engine/ops/difference.h"
 #include "vantil/engine/ops/warp.h"
@@ -187,15 +188,28 @@ vtl_Status checkBlendOfLaterFrame(const vtl_ImageStab4& engine, const Record& re
 
 }  // namespace
 
+std::optional<vtl_Status> analysisStatus(vtl_ImageFormat small, vtl_ImageFormat analysis) {
+  if (!isLumaPair(small, small)) return VTL_STATUS_UNSUPPORTED;
+  if (small != analysis) return std::nullopt;
+  return small == VTL_FORMAT_UINT8 ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_OK;
+}
+
+vtl_Status checkComposition(const Record& record) {
+  const vtl_ImageStab4& engine = *record.engine;
+  const int slot = record.index;
+  if (!havePlanes(record.frame, record.ratioMap, record.target)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!record.motion) return VTL_STATUS_OK;
+  if (!isSlot(slot) || !fitsBurst(engine, record.frame)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!isTakenIn(engine, slot) || !engine.curImage.plane0 || !engine.accumulator.plane0) return VTL_STATUS_BAD_STATE;
+  if (engine.mergedCount > 0) VTL_TRY(checkBlendOfLaterFrame(engine, record));
+  const vtl_Image& analysis = engine.mergedCount == 0 ? engine.refImage : engine.curImage;
+  return analysisStatus(engine.smallFrame[slot].format, analysis.format).value_or(VTL_STATUS_OK);
+}
+
 vtl_Status composeFrame(const Record& record, const vtl_Rect& baseArea) {
   vtl_ImageStab4& engine = *record.engine;
   const int slot = record.index;
-  if (!havePlanes(record.frame, record.ratioMap, record.target)) return VTL_STATUS_BAD_ARGUMENT;
-  if (record.motion) {
-    if (!isSlot(slot) || !fitsBurst(engine, record.frame)) return VTL_STATUS_BAD_ARGUMENT;
-    if (!isTakenIn(engine, slot) || !engine.curImage.plane0 || !engine.accumulator.plane0) return VTL_STATUS_BAD_STATE;
-    if (engine.mergedCount > 0) VTL_TRY(checkBlendOfLaterFrame(engine, record));
-  }
+  VTL_TRY(checkComposition(record));
   ++engine.composeCount;
   if (!record.motion) return VTL_STATUS_OK;
 

@@ -1,10 +1,13 @@
 // Takes frames in, and ranks them by sharpness.
 #include <algorithm>
+#include <optional>
 
 #include "base/try.h"
 #include "engine/frames.h"
 #include "engine/motion_solve.h"
+#include "engine/ops/shrink_steps.h"
 #include "image/member_image.h"
+#include "imageproc/operands.h"
 #include "vantil/base/raw_double.h"
 #include "vantil/engine/ops/blur.h"
 #include "vantil/engine/ops/shrink.h"
@@ -13,6 +16,20 @@
 
 namespace vtl {
 namespace {
+
+/// What the reduction of `frame` into its small copy will give, as far as the frame's format and size decide it: the
+/// box steps take only luma and semiplanar 4:2:0 (UNSUPPORTED), and a copy without pixels is BAD_ARGUMENT. None where
+/// a copy or a resize alone makes it, which decide on the way.
+std::optional<vtl_Status> reductionStatus(const vtl_ImageStab4& engine, const vtl_Image& frame) {
+  const int level = engine.params.level;
+  const int width = frame.width >> level & ~1, height = frame.height >> level & ~1;
+  if ((frame.width == int64_t{4} * width && frame.height == int64_t{4} * height) ||
+      beginsWithBoxStep(width, height, frame, ExactHalf::kBoxMeans))
+    return isLumaPair(frame.format, frame.format) ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
+  if (width == frame.width && height == frame.height) return std::nullopt;
+  if (width <= 0 || height <= 0) return VTL_STATUS_BAD_ARGUMENT;
+  return std::nullopt;
+}
 
 vtl_Status reduce(vtl_ImageStab4& engine, vtl_Image& small, const vtl_Image& frame) {
   const int level = engine.params.level;
@@ -55,6 +72,8 @@ using namespace vtl;
 
 vtl_Status vtl_ImageStab4_prepareFrame(vtl_ImageStab4* engine, const vtl_Image* frame, int32_t slot, int32_t track) {
   if (!isSlot(slot) || !fitsBurst(*engine, frame)) return VTL_STATUS_BAD_ARGUMENT;
+  // A frame that the reduction refuses for its format or size is refused before the slot is emptied.
+  VTL_TRY(reductionStatus(*engine, *frame).value_or(VTL_STATUS_OK));
   const vtl_Status status = takeIn(*engine, *frame, slot, track);
   if (status != VTL_STATUS_OK) {
     emptyImage(engine->smallFrame[slot]);

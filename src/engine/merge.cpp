@@ -1,6 +1,7 @@
 // Leads a burst's frames to the per-frame step of ghost_merge.cpp: all at once, or as they arrive.
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 
 #include "base/try.h"
@@ -85,6 +86,25 @@ vtl_Status checkMergedSlots(const vtl_ImageStab4& engine, std::span<const int32_
   return VTL_STATUS_OK;
 }
 
+/// What the merge's step will find of the formats of each frame `merged` that it analyses, decided before the record
+/// changes: the analysis images take the base's format, so the first frame analysed gets what its small copy makes in
+/// that format, and a later one the blend's refusal of a base that is not semiplanar 4:2:0 (UNSUPPORTED) first. Once a
+/// copy is to be converted into the analysis' format, the rest is decided on the way.
+vtl_Status checkAnalysedFormats(const vtl_ImageStab4& engine, const vtl_Image* inputs, std::span<const int32_t> merged,
+                                int bestScore) {
+  const vtl_ImageFormat format = inputs[merged[0]].format;
+  bool later = engine.mergedCount > 0;
+  for (const int slot : merged) {
+    if (!(frameWeight(engine, slot, bestScore) > 0) || !isUsableMotion(engine, slot)) continue;
+    if (later && !isSemiplanar420(format)) return VTL_STATUS_UNSUPPORTED;
+    const std::optional status = analysisStatus(engine.smallFrame[slot].format, format);
+    if (!status) break;
+    VTL_TRY(*status);
+    later = true;
+  }
+  return VTL_STATUS_OK;
+}
+
 /// `zoomed`: whether the motions zoom onto the crop.
 vtl_Status mergeFrame(vtl_ImageStab4& engine, vtl_Image* inputs, int slot, int position, double weight, bool zoomed) {
   vtl_ImageStab4MergeRecord record = {&engine, &inputs[slot], &engine.ratioMap[position & 1], slot, weight,
@@ -110,6 +130,7 @@ vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const
   int bestScore = 0;
   for (const int slot : merged) bestScore = std::max(bestScore, engine->score[slot]);
   VTL_TRY(checkMergedSlots(*engine, merged, bestScore));
+  VTL_TRY(checkAnalysedFormats(*engine, inputs, merged, bestScore));
 
   engine->mergeCount = count;
   VTL_TRY(allocateAnalysisImages(*engine, base.format));
@@ -136,6 +157,18 @@ vtl_Status vtl_ImageStab4_merge_s(vtl_ImageStab4* engine, vtl_Image* inputs, con
   // Only this frame is read, and the first one is copied into the target, so a frame may lie on an earlier one. The
   // step of one frame refuses a later one on a target of the caller's.
   if (!isSlot(slot) || !fitsBurst(*engine, &inputs[slot])) return VTL_STATUS_BAD_ARGUMENT;
+  // What the step of this frame refuses is decided first: for the first frame, its intake and the formats of the
+  // analysis images that it is to allocate, and for a later one, all that the step asks; a slot past the announced
+  // frames has no motion to be had.
+  if (slot >= engine->frameCount) return VTL_STATUS_FAILURE;
+  const bool analysed = isUsableMotion(*engine, slot);
+  if (slot == 0 && analysed && engine->mergedCount == 0) {
+    if (!isTakenIn(*engine, slot)) return VTL_STATUS_BAD_STATE;
+    VTL_TRY(analysisStatus(engine->smallFrame[slot].format, inputs[0].format).value_or(VTL_STATUS_OK));
+  } else if (slot > 0) {
+    VTL_TRY(checkComposition({engine, &inputs[slot], &engine->ratioMap[slot & 1], slot, 1,
+                              analysed ? &engine->motion[slot] : nullptr, engine->target}));
+  }
 
   engine->mergeCount = count;
   if (slot == 0) {

@@ -281,6 +281,7 @@ std::vector<Placement> placements() {
          s.takeIn();
        },
        [](Steps& s) { s.inputs[1] = s.outputView; }, batch(3), VTL_STATUS_BAD_ARGUMENT},
+      {"merge_s, a first frame never taken in", [](Steps&) {}, [](Steps&) {}, frameByFrame, VTL_STATUS_BAD_STATE},
       {"merge_s, a first frame two columns narrower", firstFrameByFrame, [](Steps& s) { s.inputs[0].width -= 2; },
        frameByFrame, VTL_STATUS_BAD_ARGUMENT},
       {"merge_s, a later frame on the base", secondFrameByFrame, [](Steps& s) { s.inputs[1] = s.inputs[0]; },
@@ -454,17 +455,102 @@ TEST_F(Steps, TheFinishingRefusesAnOutputOverTheTargetOtherThanInPlace) {
   EXPECT_TRUE(samePixels(base, apart));
 }
 
+// The intake takes frames of any format that it can copy, but the merge's analysis is made only of semiplanar 4:2:0
+// frames: the warp of the small copies takes no format but those and luma, and a luma analysis has no chroma to blur.
+// The merge, frame by frame too, and the step of a frame refuse the others before anything changes, and a later frame
+// of another format than the base's is refused as the blend refuses it.
+TEST_F(Steps, FramesOfAnotherFormatAreRefusedBeforeTheRecordChanges) {
+  for (int f = 0; f < VTL_FORMAT_COUNT; ++f) {
+    const auto format = static_cast<vtl_ImageFormat>(f);
+    SCOPED_TRACE(formatInfo(format).name);
+    const bool merged = isSemiplanar420(format), warped = merged || format == VTL_FORMAT_UINT8;
+    const vtl_Status expected = merged ? VTL_STATUS_OK : warped ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_UNSUPPORTED;
+    std::vector<TestImage> own;
+    for (uint32_t seed : {1, 2, 3}) own.push_back(randomImage(recipe.width, recipe.height, format, 0, seed));
+    // `first` frames of the burst's own format come before the others, in slots 0 to 2.
+    const auto takenIn = [&](int first, auto intake) {
+      frames.clear();
+      begin();
+      for (int slot = first; slot < 3; ++slot) inputs[slot] = own[slot];
+      for (int slot = 0; slot < 3; ++slot) ASSERT_OK(intake(slot));
+    };
+    const auto refused = [&](const char* what, vtl_Status status, auto call) {
+      SCOPED_TRACE(what);
+      const State before = state({&own[0], &own[1], &own[2]});
+      EXPECT_EQ(call(), status);
+      EXPECT_EQ(state({&own[0], &own[1], &own[2]}) == before, status != VTL_STATUS_OK);
+    };
+    const auto setImage = [&](int slot) { return vtl_ImageStab4_setImage(&engine, &inputs[slot], slot); };
+    const auto setImageOnly = [&](int slot) {
+      return slot ? VTL_STATUS_OK : vtl_ImageStab4_setImage_s(&engine, &inputs[slot], slot);
+    };
+    std::iota(order, order + 3, 0);
+    if (format == VTL_FORMAT_NONE) {
+      begin();
+      inputs[0] = own[0];
+      EXPECT_EQ(setImage(0), VTL_STATUS_BAD_ARGUMENT) << "no copy of it to be taken in";
+      continue;
+    }
+
+    takenIn(0, setImage);
+    refused("merged, base first", expected, [&] { return vtl_ImageStab4_merge(&engine, inputs.data(), order, 3); });
+    takenIn(0, setImage);
+    refused("the base alone", expected, [&] { return vtl_ImageStab4_merge(&engine, inputs.data(), order, 1); });
+    takenIn(0, setImageOnly);
+    refused("frame by frame", expected, [&] { return vtl_ImageStab4_merge_s(&engine, inputs.data(), nullptr, 3); });
+    takenIn(1, setImage);
+    refused("as later frames", merged && format == recipe.format ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED,
+            [&] { return vtl_ImageStab4_merge(&engine, inputs.data(), order, 3); });
+    if (warped) continue;  // their small copies are converted on the way into the base's format
+    takenIn(1, setImage);
+    std::vector<vtl_Image> burstFormat(frames.begin(), frames.end());
+    ASSERT_OK(vtl_ImageStab4_merge(&engine, burstFormat.data(), order, 1));
+    ratioMap = engine.ratioMap[1];
+    record = {&engine, &burstFormat[1], &ratioMap, 1, 1, &engine.motion[1], engine.target};
+    refused("the step of a later frame taken in of that format", VTL_STATUS_UNSUPPORTED,
+            [&] { return vtl_ImageStab4_compose(&record); });
+  }
+}
+
+// At sizes that the intake reduces, by box steps of 2:1 (1280 x 120, level 1) or of 4:1 (2560 x 240, level 2), a frame
+// of a format that the steps do not take, any but luma and semiplanar 4:2:0, is UNSUPPORTED, and the slot keeps the
+// frame that it held.
+TEST_F(Steps, TheIntakeRefusesAFormatThatItsReductionDoesNotTakeBeforeTheSlotChanges) {
+  for (const auto& [width, height] : {std::pair{1280, 120}, {2560, 240}}) {
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
+    recipe.width = width;
+    recipe.height = height;
+    vtl_ImageStab4Params_setDefault(&params, width, height);
+    ASSERT_EQ(params.level, width / 1280);
+    frames.clear();
+    frames.push_back(randomImage(width, height, recipe.format, 0, 1));
+    for (int f = 1; f < VTL_FORMAT_COUNT; ++f) {
+      const auto format = static_cast<vtl_ImageFormat>(f);
+      SCOPED_TRACE(formatInfo(format).name);
+      begin();
+      ASSERT_OK(vtl_ImageStab4_setImage_s(&engine, &inputs[0], 0));
+      const TestImage frame = randomImage(width, height, format, 0, 2);
+      const bool reduced = format == VTL_FORMAT_UINT8 || isSemiplanar420(format);
+      const State before = state({&frame});
+      EXPECT_EQ(vtl_ImageStab4_setImage_s(&engine, &frame, 0), reduced ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED);
+      EXPECT_EQ(state({&frame}) == before, !reduced);
+    }
+  }
+}
+
 /// A refused call somewhere in a burst, what it gives and where it comes.
 struct Refusal {
   const char* what;
-  enum When { kAfterTheFirstFrame, kAfterTheMerge } when;
+  enum When { kAfterTheFirstFrame, kAfterTheFrames, kAfterTheMerge } when;
   std::function<vtl_Status()> call;
   vtl_Status status;
   bool outputAsTarget = false, autoScaling = false;
+  bool outputLast = false;  // the output is named after the merge, not first
 };
 
 // A refusal leaves the engine's record and every image as they were, so the rest of the burst gives the bytes that it
-// gives without it.
+// gives without it. Each step that takes the engine is refused somewhere in a burst: after its first frame, after all
+// frames and their motions, or after the merge.
 TEST_F(Steps, ARefusalMidBurstLeavesTheRecordAsItWasAndTheBurstAsWithoutIt) {
   const auto refusedInit = [this](int width, int height) {
     return [=, this] { return vtl_ImageStab4_init(&engine, width, height, 3, &params); };
@@ -481,7 +567,31 @@ TEST_F(Steps, ARefusalMidBurstLeavesTheRecordAsItWasAndTheBurstAsWithoutIt) {
       return vtl_ImageStab4_noiseReduction2(&engine, &passes);
     };
   };
+  // Descriptors that a step refuses: a frame two columns narrower, and one without its chroma plane.
+  const auto narrower = [this] {
+    vtl_Image frame = inputs[1];
+    frame.width -= 2;
+    return frame;
+  };
+  const auto withoutChroma = [this] {
+    vtl_Image frame = inputs[1];
+    frame.plane1 = nullptr;
+    return frame;
+  };
+  const auto refusedMerge = [this](std::vector<int32_t> named, int count) {
+    return [=, this] { return vtl_ImageStab4_merge(&engine, inputs.data(), named.data(), count); };
+  };
+  const auto refusedCompose = [this](int slot) {
+    return [=, this] {
+      const vtl_ImageStab4MergeRecord step = {&engine, &inputs[1],        &engine.ratioMap[1], slot,
+                                              1,       &engine.motion[1], engine.target};
+      return vtl_ImageStab4_compose(&step);
+    };
+  };
   const Refusal refusals[] = {
+      {"init of 33 frames", Refusal::kAfterTheFirstFrame,
+       [this] { return vtl_ImageStab4_init(&engine, 320, 240, VTL_IMAGESTAB4_SLOTS + 1, &params); },
+       VTL_STATUS_BAD_ARGUMENT},
       {"init without columns", Refusal::kAfterTheFirstFrame, refusedInit(0, 240), VTL_STATUS_FAILURE},
       {"init without rows", Refusal::kAfterTheFirstFrame, refusedInit(320, 0), VTL_STATUS_FAILURE},
       {"an output as the target whose crop does not fit", Refusal::kAfterTheMerge, refusedOutput,
@@ -494,6 +604,87 @@ TEST_F(Steps, ARefusalMidBurstLeavesTheRecordAsItWasAndTheBurstAsWithoutIt) {
        refusedPasses([](vtl_ImageStab4Denoiser2Params& p) { p.c_radius[1] = 22; }), VTL_STATUS_BAD_ARGUMENT},
       {"the second finishing with 5 points", Refusal::kAfterTheMerge,
        refusedPasses([](vtl_ImageStab4Denoiser2Params& p) { p.y_points[1] = 5; }), VTL_STATUS_BAD_ARGUMENT},
+      {"an output without chroma", Refusal::kAfterTheFirstFrame,
+       [=, this] {
+         vtl_Image named = withoutChroma();
+         return vtl_ImageStab4_setOutput(&engine, &named);
+       },
+       VTL_STATUS_BAD_ARGUMENT},
+      {"a frame into no slot", Refusal::kAfterTheFirstFrame,
+       [this] { return vtl_ImageStab4_setImage(&engine, &inputs[1], -1); }, VTL_STATUS_BAD_ARGUMENT},
+      {"a frame two columns narrower", Refusal::kAfterTheFirstFrame,
+       [=, this] {
+         const vtl_Image frame = narrower();
+         return vtl_ImageStab4_setImage(&engine, &frame, 1);
+       },
+       VTL_STATUS_BAD_ARGUMENT},
+      {"a frame without chroma, frame by frame", Refusal::kAfterTheFirstFrame,
+       [=, this] {
+         const vtl_Image frame = withoutChroma();
+         return vtl_ImageStab4_setImage_s(&engine, &frame, 1);
+       },
+       VTL_STATUS_BAD_ARGUMENT},
+      {"a frame to be tracked, without chroma", Refusal::kAfterTheFirstFrame,
+       [=, this] {
+         const vtl_Image frame = withoutChroma();
+         return vtl_ImageStab4_addImage(&engine, &frame);
+       },
+       VTL_STATUS_BAD_ARGUMENT},
+      {"a frame prepared in slot 32", Refusal::kAfterTheFirstFrame,
+       [this] { return vtl_ImageStab4_prepareFrame(&engine, &inputs[1], VTL_IMAGESTAB4_SLOTS, 1); },
+       VTL_STATUS_BAD_ARGUMENT},
+      {"motions from a base past the frames", Refusal::kAfterTheFirstFrame,
+       [this] { return vtl_ImageStab4_solve(&engine, 3); }, VTL_STATUS_BAD_ARGUMENT},
+      {"motions from a base not taken in", Refusal::kAfterTheFirstFrame,
+       [this] { return vtl_ImageStab4_solve(&engine, 1); }, VTL_STATUS_BAD_STATE},
+      {"a motion frame by frame from base 32", Refusal::kAfterTheFirstFrame,
+       [this] { return vtl_ImageStab4_solve_s(&engine, VTL_IMAGESTAB4_SLOTS); }, VTL_STATUS_BAD_ARGUMENT},
+      {"the motion of a frame past the frames", Refusal::kAfterTheFrames,
+       [this] {
+         const vtl_Mvec8Real* motion;
+         return vtl_ImageStab4_getMotion(&engine, &motion, 3);
+       },
+       VTL_STATUS_FAILURE},
+      {"no levels of noise", Refusal::kAfterTheFrames,
+       [this] {
+         const float levels[] = {0, 1};
+         return vtl_ImageStab4_setEpsilonValues(&engine, levels, 0);
+       },
+       VTL_STATUS_BAD_ARGUMENT},
+      {"a merge of no frames", Refusal::kAfterTheFrames, refusedMerge({0, 1, 2}, 0), VTL_STATUS_BAD_ARGUMENT},
+      {"a merge that names the base twice", Refusal::kAfterTheFrames, refusedMerge({0, 0, 1}, 3),
+       VTL_STATUS_BAD_ARGUMENT},
+      {"a merge past the announced frames, frame by frame", Refusal::kAfterTheFrames,
+       [this] {
+         std::vector<vtl_Image> more = inputs;
+         more.push_back(inputs[0]);
+         return vtl_ImageStab4_merge_s(&engine, more.data(), nullptr, 3);
+       },
+       VTL_STATUS_FAILURE},
+      {"a merge frame by frame of a slot not yet taken in", Refusal::kAfterTheFirstFrame,
+       [this] { return vtl_ImageStab4_merge_s(&engine, inputs.data(), nullptr, 3); }, VTL_STATUS_BAD_STATE},
+      {"the step of a frame before the merge", Refusal::kAfterTheFrames, refusedCompose(1), VTL_STATUS_BAD_STATE},
+      {"the step of a frame in slot 32", Refusal::kAfterTheMerge, refusedCompose(VTL_IMAGESTAB4_SLOTS),
+       VTL_STATUS_BAD_ARGUMENT},
+      {"a pyramid into an image without chroma", Refusal::kAfterTheMerge,
+       [=, this] {
+         vtl_Image small = withoutChroma();
+         return vtl_ImageStab4_shrinkPyramid(&engine, &small, &inputs[2]);
+       },
+       VTL_STATUS_BAD_ARGUMENT},
+      {"the finishing before the merge", Refusal::kAfterTheFrames,
+       [this] { return vtl_ImageStab4_noiseReduction(&engine); }, VTL_STATUS_BAD_STATE},
+      {"the second finishing before the merge", Refusal::kAfterTheFrames,
+       [this] { return vtl_ImageStab4_noiseReduction2(&engine, nullptr); }, VTL_STATUS_BAD_STATE},
+      {"a deconvolution of an image without a plane", Refusal::kAfterTheMerge,
+       [=, this] {
+         vtl_Image image = inputs[2];
+         image.plane0 = nullptr;
+         return vtl_ImageStab4_deconv(&engine, &image, 1, 1);
+       },
+       VTL_STATUS_BAD_ARGUMENT},
+      {"a scaling without an output", Refusal::kAfterTheMerge, [this] { return vtl_ImageStab4_autoscale(&engine); },
+       VTL_STATUS_BAD_STATE, false, true, true},
   };
   const vtl_ImageStab4Params defaults = params;
   for (const Refusal& refusal : refusals) {
@@ -511,14 +702,20 @@ TEST_F(Steps, ARefusalMidBurstLeavesTheRecordAsItWasAndTheBurstAsWithoutIt) {
         EXPECT_EQ(refused->call(), refused->status);
         EXPECT_TRUE(state({&result}) == before);
       };
-      EXPECT_OK(vtl_ImageStab4_setOutput(&engine, &result));
+      if (!refusal.outputLast) {
+        EXPECT_OK(vtl_ImageStab4_setOutput(&engine, &result));
+      }
       EXPECT_OK(vtl_ImageStab4_setImage(&engine, &inputs[0], 0));
       refuse(Refusal::kAfterTheFirstFrame);
       for (int slot : {1, 2}) EXPECT_OK(vtl_ImageStab4_setImage(&engine, &inputs[slot], slot));
       EXPECT_OK(vtl_ImageStab4_solve(&engine, 0));
+      refuse(Refusal::kAfterTheFrames);
       std::iota(order, order + 3, 0);
       EXPECT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, 3));
       refuse(Refusal::kAfterTheMerge);
+      if (refusal.outputLast) {
+        EXPECT_OK(vtl_ImageStab4_setOutput(&engine, &result));
+      }
       EXPECT_OK(vtl_ImageStab4_noiseReduction(&engine));
       EXPECT_OK(vtl_ImageStab4_autoscale(&engine));
       return result;

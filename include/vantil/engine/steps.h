@@ -5,9 +5,10 @@
 //
 // Frames and the output are semiplanar 4:2:0 images of the burst's size and one chroma order. The intake refuses, with
 // BAD_ARGUMENT, a frame of another size, with a null plane or with too short a pitch, and a slot outside 0 to 31; it
-// takes a frame of another format, which the merge then refuses. vtl_ImageStab4_setOutput takes an output that does
-// not fit, which the finishing then refuses. A step refuses a null plane before it changes anything. A step that lacks
-// what an earlier one should have made is BAD_STATE. A frame that cannot be followed is no error: it is left out.
+// takes a frame of another format that its reduction takes, which the merge then refuses before anything changes.
+// vtl_ImageStab4_setOutput takes an output that does not fit, which the finishing then refuses. A step refuses a null
+// plane before it changes anything. A step that lacks what an earlier one should have made is BAD_STATE. A frame that
+// cannot be followed is no error: it is left out.
 #pragma once
 
 #include "vantil/engine/engine.h"
@@ -15,8 +16,9 @@
 // ---- Intake
 
 /// Keeps a reduced copy of `frame` in `slot`, scores its sharpness and, if `track` is nonzero, tracks it against the
-/// first frame. The frame itself is not kept. A refused frame or slot changes nothing; after any other failure the
-/// slot is empty.
+/// first frame. The frame itself is not kept. Where the copy is made by box steps of 2:1 or 4:1, a frame of another
+/// format than luma or semiplanar 4:2:0 is UNSUPPORTED. A refused frame or slot changes nothing; after any other
+/// failure the slot is empty.
 VTL_API vtl_Status vtl_ImageStab4_prepareFrame(vtl_ImageStab4* engine, const vtl_Image* frame, int32_t slot,
                                                int32_t track);
 
@@ -69,8 +71,10 @@ typedef struct vtl_ImageStab4MergeRecord {
 /// writes the target, so a frame to be merged that shares a byte with another one, the base included, or with the
 /// target is BAD_ARGUMENT; hand in a copy instead. Every frame to be merged is looked at before anything changes: for
 /// its planes, size and pitch, its sharing, and its format, where a later one of another format than the base's, or a
-/// target of another, is UNSUPPORTED; and for its motion and intake, where a slot past the announced frames is
-/// FAILURE, and one whose motion can be used but that was never taken in is BAD_STATE.
+/// target of another, is UNSUPPORTED; for its motion and intake, where a slot past the announced frames is FAILURE,
+/// and one whose motion can be used but that was never taken in is BAD_STATE; and, for a frame merged in the format it
+/// was taken in, for what its analysis takes: only semiplanar 4:2:0, a luma frame being BAD_ARGUMENT and any other
+/// UNSUPPORTED.
 VTL_API vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t* order, int32_t count);
 
 /// The merge's step for one frame. The first frame's `cropRect` fills the target; a later frame is compared with it and
@@ -78,8 +82,9 @@ VTL_API vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* input
 /// BAD_ARGUMENT. For a later frame with a motion, a ratio map that is missing or of another format or size is
 /// BAD_ARGUMENT, and a target that the blend does not take is what vtl_ImageStab4ImageFunc_renderAccum returns for
 /// it: UNSUPPORTED for another format than the frame's, BAD_ARGUMENT for fewer than 2 rows. For such a frame, a frame,
-/// ratio map or target that shares a byte with another of the three is BAD_ARGUMENT too. Each is refused before
-/// anything changes.
+/// ratio map or target that shares a byte with another of the three is BAD_ARGUMENT too. A frame taken in of a format
+/// that the analysis does not take (only luma and semiplanar 4:2:0) is UNSUPPORTED, and a luma one in a luma analysis
+/// BAD_ARGUMENT. Each is refused before anything changes.
 VTL_API vtl_Status vtl_ImageStab4_compose(const vtl_ImageStab4MergeRecord* record);
 
 /// Reduces `src` to the size of `dst` by box steps of 4:1 and 2:1 and a last bilinear resize. An image without a plane
@@ -122,7 +127,8 @@ VTL_API vtl_Status vtl_ImageStab4_solve_s(vtl_ImageStab4* engine, int32_t base);
 /// Merges `inputs[setCount]` and counts it. `count` only scales the noise map; `reserved` is not read. Only that frame
 /// is read, and the first one is copied into the target, so a frame may share bytes with an earlier one; a later one
 /// that shares a byte with the output that is the target is BAD_ARGUMENT, as in vtl_ImageStab4_compose. Its size and
-/// pitch are looked at before anything changes.
+/// pitch, its slot (past the announced frames: FAILURE), and all that vtl_ImageStab4_merge asks of a base and
+/// vtl_ImageStab4_compose of a later frame are looked at before anything changes.
 VTL_API vtl_Status vtl_ImageStab4_merge_s(vtl_ImageStab4* engine, vtl_Image* inputs, const int32_t* reserved,
                                           int32_t count);
 

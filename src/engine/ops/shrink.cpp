@@ -122,6 +122,14 @@ vtl_Status shrinkInSteps(vtl_ImageProc proc, vtl_Pel* pel, vtl_Image& dst, const
   return vtl_ImageProc_resizeImage(&proc, &dst, &src);
 }
 
+bool beginsWithBoxStep(int width, int height, const vtl_Image& src, ExactHalf exactHalf) {
+  if (width <= 0 || height <= 0) return false;
+  const int ratio = std::min(src.width / width, src.height / height);
+  const int factor = ratio >= 4 ? 4 : 2;
+  if (ratio > 2 && src.width / factor / 2 > 0 && src.height / factor / 2 > 0) return true;
+  return exactHalf == ExactHalf::kBoxMeans && src.width == 2 * width && src.height == 2 * height;
+}
+
 }  // namespace vtl
 
 using namespace vtl;
