@@ -156,7 +156,8 @@ std::vector<EveryShrink> everyShrink() {
 
 TEST_F(LumaShrink, ARefusalLeavesTheDestinationAsItWas) {
   const vtl_Rect rect = {0, 0, 40, 24};
-  for (const auto& [shrink, format, checksFamily] : everyShrink()) {
+  for (const EveryShrink& each : everyShrink()) {
+    const vtl_ImageFormat format = each.format;
     // A destination that owns pixels, and one as it was constructed.
     ScopedImage owned(env), fresh(env);
     ASSERT_OK(vtl_Image_init(&owned, 32, 24, nullptr, VTL_FORMAT_UINT8));
@@ -171,7 +172,7 @@ TEST_F(LumaShrink, ARefusalLeavesTheDestinationAsItWas) {
       const auto expectUntouched = [&](vtl_Status expected, const vtl_Image& from, const vtl_Rect& cells, int factor) {
         SCOPED_TRACE(testing::Message() << formatInfo(from.format).name << " " << from.width << "x" << from.height
                                         << " by " << factor << (dst == &owned ? " into an owned image" : ""));
-        EXPECT_EQ(shrink(dst, &from, &cells, factor), expected);
+        EXPECT_EQ(each.shrink(dst, &from, &cells, factor), expected);
         const bool kept = std::memcmp(dst, &before, sizeof before) == 0;
         EXPECT_TRUE(kept);
         if (kept && dst == &owned) {
@@ -184,7 +185,7 @@ TEST_F(LumaShrink, ARefusalLeavesTheDestinationAsItWas) {
         expectUntouched(VTL_STATUS_BAD_ARGUMENT, narrow, rect, factor);
         expectUntouched(VTL_STATUS_BAD_ARGUMENT, low, rect, factor);
       }
-      if (checksFamily) expectUntouched(VTL_STATUS_BAD_ARGUMENT, other, rect, 2);
+      if (each.checksFamily) expectUntouched(VTL_STATUS_BAD_ARGUMENT, other, rect, 2);
       // Rows that overlap by a byte hold no image.
       vtl_Image overlapping = src;
       overlapping.pitch0 = static_cast<int32_t>(plane<uint8_t>(src).width) - 1;
