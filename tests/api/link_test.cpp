@@ -183,7 +183,7 @@ TEST_F(Link, RefusalsChangeNothing) {
 TEST_F(Link, ARefusalLeavesEveryByteOfTheBuffer) {
   const auto bufferOf = [](const vantil_ImageStabilizer4& h) {
     const auto* first = static_cast<const uint8_t*>(h.context->ownerBuffer);
-    return settledBytes([&] { return std::vector<uint8_t>(first, first + h.context->ownerBytes); });
+    return workBytes(*h.context, first, h.context->ownerBytes);
   };
   auto other = params;
   other.width = 50000;

@@ -1,10 +1,10 @@
 // A handle with a work buffer of its own.
 #pragma once
 
-#include <chrono>
+#include <algorithm>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -21,17 +21,54 @@ inline vantil_ImageEx recordOf(const vtl_Image& image) {
   return {image.width, image.height, {image.plane0, image.plane1}, {image.pitch0, image.pitch1}};
 }
 
-/// Bytes that `read` copies, once two reads 10 ms apart agree: the pool's workers may still write their own words in a
-/// work buffer for a moment after a call has returned.
-inline std::vector<uint8_t> settledBytes(const std::function<std::vector<uint8_t>()>& read) {
-  std::vector<uint8_t> bytes = read();
-  for (int wait = 0; wait < 100; ++wait) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::vector<uint8_t> again = read();
-    if (again == bytes) break;
-    bytes = std::move(again);
+/// The words of a work buffer that the pool's and the kernel queue's workers write on their own, with no call running.
+/// Each worker lives from start to finalize. After its last task it watches for the next one for half a millisecond,
+/// then takes its queue's lock and sleeps on its condition, and a wake-up without work sends it back to sleep: the
+/// bytes of every lock's mutex and every condition's variable change then. A worker that the system starts late takes
+/// its index after start has returned: the pool's `activeWorkers`, and the queue's `nextWorker` and its entry of
+/// `threadIds`.
+inline std::vector<std::span<const uint8_t>> idleWorkersWords(const vantil_ImageStabilizer4Context& context) {
+  std::vector<std::span<const uint8_t>> words;
+  const auto add = [&](const void* word, size_t bytes) {
+    if (word) words.push_back({static_cast<const uint8_t*>(word), bytes});
+  };
+  const vtl_ParallelExecutor& pool = context.executor;
+  const vtl_Pel& queue = context.pel;
+  add(&pool.activeWorkers, sizeof pool.activeWorkers);
+  add(&queue.nextWorker, sizeof queue.nextWorker);
+  add(queue.threadIds, sizeof queue.threadIds);
+  for (const vtl_Lock* lock : {&pool.taskQueue.putLock, &pool.taskQueue.takeLock, &pool.finishedQueue.putLock,
+                               &pool.finishedQueue.takeLock, &queue.lock}) {
+    add(lock->impl.mutex, vtl_Lock_getBufferSize(VTL_LOCK_REENTRANT));
   }
-  return bytes;
+  for (const vtl_Condition* condition :
+       {&pool.taskQueue.notFull, &pool.taskQueue.notEmpty, &pool.finishedQueue.notFull, &pool.finishedQueue.notEmpty,
+        &queue.schedulerCondition, &queue.eventCondition}) {
+    add(condition->impl, vtl_Condition_getBufferSize());
+  }
+  return words;
+}
+
+/// A copy of the `bytes` at `first`, the work buffer behind `context`, with 0 for the idle workers' words, which it
+/// does not read.
+inline std::vector<uint8_t> workBytes(const vantil_ImageStabilizer4Context& context, const uint8_t* first,
+                                      size_t bytes) {
+  std::vector<std::span<const uint8_t>> skipped = idleWorkersWords(context);
+  std::ranges::sort(skipped, std::less{}, [](std::span<const uint8_t> word) { return word.data(); });
+  std::vector<uint8_t> copy(bytes);
+  const uint8_t* end = first + bytes;
+  const uint8_t* from = first;
+  const auto copyTo = [&](const uint8_t* to) {
+    to = std::clamp(to, from, end);
+    std::copy(from, to, copy.begin() + (from - first));
+    from = to;
+  };
+  for (const std::span<const uint8_t> word : skipped) {
+    copyTo(word.data());
+    from = std::clamp(word.data() + word.size(), from, end);
+  }
+  copyTo(end);
+  return copy;
 }
 
 /// Initialised for a recipe's size and format, with two threads; finalize must succeed at the end.
@@ -93,10 +130,8 @@ class Stabilizer {
 
   uint32_t heapInUse() const { return vtl_Heap2_getUsedSize(&handle_.context->env.heap); }
 
-  /// A copy of every byte of the work buffer, once it has settled.
-  std::vector<uint8_t> workBuffer() const {
-    return settledBytes([this] { return std::vector<uint8_t>(&buffer_[1], &buffer_[1] + bytes_); });
-  }
+  /// A copy of the work buffer, but for the idle workers' words.
+  std::vector<uint8_t> workBuffer() const { return workBytes(*handle_.context, &buffer_[1], bytes_); }
 
  private:
   BurstRecipe recipe_;
