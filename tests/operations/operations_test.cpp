@@ -1801,12 +1801,13 @@ std::vector<Row> parameterEndRows() {
   for (const BoxWindow& box : {BoxWindow{"box_blur_u8", box_blur_u8, U8, U16, 0, 16'843'009, 257},
                                {"box_blur_u88", box_blur_u88, U88, U16, 2 * kWidth, 16'843'009, 257},
                                {"box_blur_u16", box_blur_u16, U16, I32, 0, 65'537, 65'537}}) {
-    for (const auto& [wx, wy] : {std::pair{box.rowsLimit, 1},
-                                 {box.rowsLimit + 1, 1},
-                                 {1, box.columnsLimit},
-                                 {1, box.columnsLimit + 1},
-                                 {-1, 1},
-                                 {1, -1}}) {
+    for (const auto& window : {std::pair{box.rowsLimit, 1},
+                               {box.rowsLimit + 1, 1},
+                               {1, box.columnsLimit},
+                               {1, box.columnsLimit + 1},
+                               {-1, 1},
+                               {1, -1}}) {
+      const int32_t wx = window.first, wy = window.second;
       table.push_back(
           {std::string(box.name) + " wx " + std::to_string(wx) + " wy " + std::to_string(wy),
            box.format,
