@@ -7,6 +7,7 @@
 #include "engine/motion_solve.h"
 #include "engine/ops/shrink_steps.h"
 #include "image/member_image.h"
+#include "imageproc/geometry/resize_core.h"
 #include "imageproc/operands.h"
 #include "vantil/base/raw_double.h"
 #include "vantil/engine/ops/blur.h"
@@ -18,8 +19,8 @@ namespace vtl {
 namespace {
 
 /// What the reduction of `frame` into its small copy will give, as far as the frame's format and size decide it: the
-/// box steps take only luma and semiplanar 4:2:0 (UNSUPPORTED), and a copy without pixels is BAD_ARGUMENT. None where
-/// a copy or a resize alone makes it, which decide on the way.
+/// box steps take only luma and semiplanar 4:2:0 (UNSUPPORTED), a copy without pixels is BAD_ARGUMENT, and the resize
+/// refuses a frame as vtl_ImageProc_resizeImage does. None where a copy alone makes it, which decides on the way.
 std::optional<vtl_Status> reductionStatus(const vtl_ImageStab4& engine, const vtl_Image& frame) {
   const int level = engine.params.level;
   const int width = frame.width >> level & ~1, height = frame.height >> level & ~1;
@@ -28,7 +29,8 @@ std::optional<vtl_Status> reductionStatus(const vtl_ImageStab4& engine, const vt
     return isLumaPair(frame.format, frame.format) ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
   if (width == frame.width && height == frame.height) return std::nullopt;
   if (width <= 0 || height <= 0) return VTL_STATUS_BAD_ARGUMENT;
-  return std::nullopt;
+  if (!holdTheirPixels(frame)) return VTL_STATUS_BAD_ARGUMENT;
+  return isReadableAs(frame, frame.format) && isResizable(frame.format) ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
 }
 
 vtl_Status reduce(vtl_ImageStab4& engine, vtl_Image& small, const vtl_Image& frame) {

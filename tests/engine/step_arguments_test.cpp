@@ -514,9 +514,16 @@ TEST_F(Steps, FramesOfAnotherFormatAreRefusedBeforeTheRecordChanges) {
 
 // At sizes that the intake reduces, by box steps of 2:1 (1280 x 120, level 1) or of 4:1 (2560 x 240, level 2), a frame
 // of a format that the steps do not take, any but luma and semiplanar 4:2:0, is UNSUPPORTED, and the slot keeps the
-// frame that it held.
+// frame that it held. At a size that is no whole multiple of the small copy's (1290 x 968, level 1) the copy is
+// resized, and a format that the resize does not take is refused the same way.
 TEST_F(Steps, TheIntakeRefusesAFormatThatItsReductionDoesNotTakeBeforeTheSlotChanges) {
-  for (const auto& [width, height] : {std::pair{1280, 120}, {2560, 240}}) {
+  // The resize's formats, as its header gives them.
+  const auto resized = [](vtl_ImageFormat format) {
+    return isSemiplanar420(format) || format == VTL_FORMAT_UINT8 || format == VTL_FORMAT_UINT16 ||
+           format == VTL_FORMAT_UINT88 || format == VTL_FORMAT_INT32 || format == VTL_FORMAT_FLOAT ||
+           format == VTL_FORMAT_RGB888;
+  };
+  for (const auto& [width, height] : {std::pair{1280, 120}, {2560, 240}, {1290, 968}}) {
     SCOPED_TRACE(testing::Message() << width << " x " << height);
     recipe.width = width;
     recipe.height = height;
@@ -530,7 +537,7 @@ TEST_F(Steps, TheIntakeRefusesAFormatThatItsReductionDoesNotTakeBeforeTheSlotCha
       begin();
       ASSERT_OK(vtl_ImageStab4_setImage_s(&engine, &inputs[0], 0));
       const TestImage frame = randomImage(width, height, format, 0, 2);
-      const bool reduced = format == VTL_FORMAT_UINT8 || isSemiplanar420(format);
+      const bool reduced = width % 1280 != 0 ? resized(format) : format == VTL_FORMAT_UINT8 || isSemiplanar420(format);
       const State before = state({&frame});
       EXPECT_EQ(vtl_ImageStab4_setImage_s(&engine, &frame, 0), reduced ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED);
       EXPECT_EQ(state({&frame}) == before, !reduced);

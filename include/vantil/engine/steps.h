@@ -17,8 +17,8 @@
 
 /// Keeps a reduced copy of `frame` in `slot`, scores its sharpness and, if `track` is nonzero, tracks it against the
 /// first frame. The frame itself is not kept. Where the copy is made by box steps of 2:1 or 4:1, a frame of another
-/// format than luma or semiplanar 4:2:0 is UNSUPPORTED. A refused frame or slot changes nothing; after any other
-/// failure the slot is empty.
+/// format than luma or semiplanar 4:2:0 is UNSUPPORTED, and where it is resized, one that vtl_ImageProc_resizeImage
+/// does not resize. A refused frame or slot changes nothing; after any other failure the slot is empty.
 VTL_API vtl_Status vtl_ImageStab4_prepareFrame(vtl_ImageStab4* engine, const vtl_Image* frame, int32_t slot,
                                                int32_t track);
 
