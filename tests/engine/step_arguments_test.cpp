@@ -365,6 +365,58 @@ TEST_F(Steps, ComposeTakesARatioMapOfTheAnalysisSizeAndATargetThatTakesTheBlend)
   EXPECT_TRUE(state() == before);
 }
 
+// The step of a base copies the crop of it into a target of the caller's, or resizes it there. A target that the copy
+// or the resize refuses, of the other chroma order, empty or of a format that the resize lacks, is refused before the
+// analysis, the accumulator or the count of steps change, and the step then gives what it gives without the refusal.
+// The base is the first of a second burst on the engine, which has its analysis images from the first.
+TEST_F(Steps, TheStepOfABaseRefusesATargetThatItsCopyRefusesBeforeTheRecordChanges) {
+  const int width = recipe.width, height = recipe.height;
+  const struct {
+    const char* what;
+    int width, height;
+    vtl_ImageFormat format;
+    vtl_Status status;
+  } cases[] = {
+      {"the burst's size and format", width, height, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_OK},
+      {"half the size", width / 2, height / 2, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_OK},
+      {"the other chroma order", width, height, VTL_FORMAT_YVU420_SEMIPLANAR, VTL_STATUS_BAD_ARGUMENT},
+      {"an empty target", 0, 0, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_FAILURE},
+      {"BGR888 at half the size", width / 2, height / 2, VTL_FORMAT_BGR888, VTL_STATUS_UNSUPPORTED},
+  };
+  // A base's step into `into`, after a refused one into `refused` if there is one.
+  const auto base = [&](vtl_Image& into, vtl_Image* refused, vtl_Status status) {
+    frames.clear();
+    begin();
+    takeIn();
+    std::iota(order, order + 3, 0);
+    ASSERT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, 3));
+    ASSERT_OK(vtl_ImageStab4_clean(&engine));
+    takeIn();
+    record = {&engine, &inputs[0], &engine.ratioMap[0], 0, 1, &engine.motion[0], refused};
+    if (refused) {
+      const State before = state({refused});
+      EXPECT_EQ(vtl_ImageStab4_compose(&record), status);
+      EXPECT_TRUE(state({refused}) == before);
+    }
+    record.target = &into;
+    ASSERT_OK(vtl_ImageStab4_compose(&record));
+  };
+  TestImage alone = recipe.blank();
+  base(alone, nullptr, VTL_STATUS_OK);
+  const State without = state({&alone});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestImage theirs = randomImage(c.width, c.height, c.format, 3, 4);
+    TestImage into = recipe.blank();
+    if (c.status != VTL_STATUS_OK) {
+      base(into, &theirs, c.status);
+      EXPECT_TRUE(state({&into}).pixels == without.pixels);
+      continue;
+    }
+    base(theirs, nullptr, VTL_STATUS_OK);
+  }
+}
+
 // Without automatic scaling the base frame is the target, which the finishing filters in place and then writes into
 // the output while it still reads it, on other workers too. An output that shares a byte with it other than as the
 // target itself is refused before anything is written, and the burst then finishes into another output as it would

@@ -79,12 +79,13 @@ VTL_API vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* input
 
 /// The merge's step for one frame. The first frame's `cropRect` fills the target; a later frame is compared with it and
 /// either left out or blended in, with weights that fall where it differs. An image of the record with a null plane is
-/// BAD_ARGUMENT. For a later frame with a motion, a ratio map that is missing or of another format or size is
-/// BAD_ARGUMENT, and a target that the blend does not take is what vtl_ImageStab4ImageFunc_renderAccum returns for
-/// it: UNSUPPORTED for another format than the frame's, BAD_ARGUMENT for fewer than 2 rows. For such a frame, a frame,
-/// ratio map or target that shares a byte with another of the three is BAD_ARGUMENT too. A frame taken in of a format
-/// that the analysis does not take (only luma and semiplanar 4:2:0) is UNSUPPORTED, and a luma one in a luma analysis
-/// BAD_ARGUMENT. Each is refused before anything changes.
+/// BAD_ARGUMENT. A target that the first frame's crop cannot be copied or resized into gets the status of
+/// vtl_ImageProc_cvt at the crop's size, or else of vtl_ImageProc_resizeImage. For a later frame with a motion, a ratio
+/// map that is missing or of another format or size is BAD_ARGUMENT, and a target that the blend does not take is what
+/// vtl_ImageStab4ImageFunc_renderAccum returns for it: UNSUPPORTED for another format than the frame's, BAD_ARGUMENT
+/// for fewer than 2 rows. For such a frame, a frame, ratio map or target that shares a byte with another of the three
+/// is BAD_ARGUMENT too. A frame taken in of a format that the analysis does not take (only luma and semiplanar 4:2:0)
+/// is UNSUPPORTED, and a luma one in a luma analysis BAD_ARGUMENT. Each is refused before anything changes.
 VTL_API vtl_Status vtl_ImageStab4_compose(const vtl_ImageStab4MergeRecord* record);
 
 /// Reduces `src` to the size of `dst` by box steps of 4:1 and 2:1 and a last bilinear resize. An image without a plane
