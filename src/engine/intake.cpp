@@ -76,6 +76,14 @@ vtl_Status vtl_ImageStab4_prepareFrame(vtl_ImageStab4* engine, const vtl_Image* 
   if (!isSlot(slot) || !fitsBurst(*engine, frame)) return VTL_STATUS_BAD_ARGUMENT;
   // A frame that the reduction refuses for its format or size is refused before the slot is emptied.
   VTL_TRY(reductionStatus(*engine, *frame).value_or(VTL_STATUS_OK));
+  if (track) {
+    // The frame is tracked as its small copy, or whole where the copy is smaller than the tracker's frames.
+    const int level = engine->params.level;
+    const bool whole = level > engine->params.tracker_level;
+    const int width = whole ? frame->width : frame->width >> level & ~1;
+    const int height = whole ? frame->height : frame->height >> level & ~1;
+    VTL_TRY(trackingStatus(*engine, frame->format, width, height, engine->setCount == 0));
+  }
   const vtl_Status status = takeIn(*engine, *frame, slot, track);
   if (status != VTL_STATUS_OK) {
     emptyImage(engine->smallFrame[slot]);

@@ -18,7 +18,9 @@
 /// Keeps a reduced copy of `frame` in `slot`, scores its sharpness and, if `track` is nonzero, tracks it against the
 /// first frame. The frame itself is not kept. Where the copy is made by box steps of 2:1 or 4:1, a frame of another
 /// format than luma or semiplanar 4:2:0 is UNSUPPORTED, and where it is resized, one that vtl_ImageProc_resizeImage
-/// does not resize. A refused frame or slot changes nothing; after any other failure the slot is empty.
+/// does not resize. The tracker takes the formats that vtl_Image_toYUint8Shrink takes: another frame to be tracked is
+/// UNSUPPORTED, or, as the first frame, what the tracker's init gives for its size if that refuses it. A refused frame
+/// or slot changes nothing; after any other failure the slot is empty.
 VTL_API vtl_Status vtl_ImageStab4_prepareFrame(vtl_ImageStab4* engine, const vtl_Image* frame, int32_t slot,
                                                int32_t track);
 
@@ -45,7 +47,9 @@ VTL_API int32_t vtl_ImageStab4_checkValidArea(const vtl_ImageStab4* engine, vtl_
                                               const vtl_Mvec8Real* motion);
 
 /// Measures every frame's motion against frame `base` (negative: 0) and marks the unusable ones, empty slots among
-/// them. With `auto_scaling` it folds a zoom onto the area that all others cover into the motions.
+/// them. With `auto_scaling` it folds a zoom onto the area that all others cover into the motions. A frame taken in of
+/// a format that the tracker does not take is refused as vtl_ImageStab4_prepareFrame refuses a first frame to be
+/// tracked, before anything changes.
 VTL_API vtl_Status vtl_ImageStab4_solve(vtl_ImageStab4* engine, int32_t base);
 
 /// Points `motion` at the engine's motion of a frame (negative `index`: the last). For an unusable one it stores null
@@ -122,7 +126,8 @@ VTL_API vtl_Status vtl_ImageStab4_deconv(vtl_ImageStab4* engine, vtl_Image* imag
 /// Prepares a frame without tracking or counting it. `slot` should be `setCount`.
 VTL_API vtl_Status vtl_ImageStab4_setImage_s(vtl_ImageStab4* engine, const vtl_Image* frame, int32_t slot);
 
-/// Measures and validates the motion of the frame in slot `setCount`.
+/// Measures and validates the motion of the frame in slot `setCount`. A frame of a format that the tracker does not
+/// take is refused as vtl_ImageStab4_prepareFrame refuses it, before anything changes.
 VTL_API vtl_Status vtl_ImageStab4_solve_s(vtl_ImageStab4* engine, int32_t base);
 
 /// Merges `inputs[setCount]` and counts it. `count` only scales the noise map; `reserved` is not read. Only that frame
