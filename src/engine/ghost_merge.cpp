@@ -54,9 +54,8 @@ vtl_Status makeAnalysisImage(vtl_ImageStab4& engine, const Record& record, vtl_I
   return vtl_ImageStab4ImageFunc_blur_uint88(engine.executor, engine.env, &chroma, &chroma, 2 * sigma);
 }
 
-vtl_Status seedWithBase(vtl_ImageStab4& engine, const Record& record, const vtl_Rect& area) {
-  trace(1990);
-  VTL_TRY(vtl_ImageProc_clearY(&engine.imageProc, &engine.accumulator, truncateTo(record.weight * kOneQ7)));
+/// Copies the base's `area` into a target other than itself, or resizes it to the target's size.
+vtl_Status seedTarget(vtl_ImageStab4& engine, const Record& record, const vtl_Rect& area) {
   if (!record.target || record.target == record.frame) return VTL_STATUS_OK;
 
   vtl_Image crop = {};
@@ -210,13 +209,17 @@ vtl_Status composeFrame(const Record& record, const vtl_Rect& baseArea) {
   vtl_ImageStab4& engine = *record.engine;
   const int slot = record.index;
   VTL_TRY(checkComposition(record));
+  const bool isBase = engine.mergedCount == 0;
+  // The copy or resize of the base into the target decides on its images, a target of the caller's among them, before
+  // it writes; coming first, a target that it refuses leaves the engine's record as it was.
+  if (record.motion && isBase) VTL_TRY(seedTarget(engine, record, baseArea));
   ++engine.composeCount;
   if (!record.motion) return VTL_STATUS_OK;
 
-  const bool isBase = engine.mergedCount == 0;
   VTL_TRY(makeAnalysisImage(engine, record, isBase ? engine.refImage : engine.curImage));
   if (isBase) {
-    VTL_TRY(seedWithBase(engine, record, baseArea));
+    trace(1990);
+    VTL_TRY(vtl_ImageProc_clearY(&engine.imageProc, &engine.accumulator, truncateTo(record.weight * kOneQ7)));
   } else {
     VTL_TRY(measureDifference(engine));
     bool leaveOut = false;

@@ -7,6 +7,7 @@
 #include "engine/motion_solve.h"
 #include "engine/ops/shrink_steps.h"
 #include "image/member_image.h"
+#include "imageproc/geometry/resize_core.h"
 #include "imageproc/operands.h"
 #include "vantil/base/raw_double.h"
 #include "vantil/engine/ops/blur.h"
@@ -18,8 +19,8 @@ namespace vtl {
 namespace {
 
 /// What the reduction of `frame` into its small copy will give, as far as the frame's format and size decide it: the
-/// box steps take only luma and semiplanar 4:2:0 (UNSUPPORTED), and a copy without pixels is BAD_ARGUMENT. None where
-/// a copy or a resize alone makes it, which decide on the way.
+/// box steps take only luma and semiplanar 4:2:0 (UNSUPPORTED), a copy without pixels is BAD_ARGUMENT, and the resize
+/// refuses a frame as vtl_ImageProc_resizeImage does. None where a copy alone makes it, which decides on the way.
 std::optional<vtl_Status> reductionStatus(const vtl_ImageStab4& engine, const vtl_Image& frame) {
   const int level = engine.params.level;
   const int width = frame.width >> level & ~1, height = frame.height >> level & ~1;
@@ -28,7 +29,8 @@ std::optional<vtl_Status> reductionStatus(const vtl_ImageStab4& engine, const vt
     return isLumaPair(frame.format, frame.format) ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
   if (width == frame.width && height == frame.height) return std::nullopt;
   if (width <= 0 || height <= 0) return VTL_STATUS_BAD_ARGUMENT;
-  return std::nullopt;
+  if (!holdTheirPixels(frame)) return VTL_STATUS_BAD_ARGUMENT;
+  return isReadableAs(frame, frame.format) && isResizable(frame.format) ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
 }
 
 vtl_Status reduce(vtl_ImageStab4& engine, vtl_Image& small, const vtl_Image& frame) {
@@ -74,6 +76,14 @@ vtl_Status vtl_ImageStab4_prepareFrame(vtl_ImageStab4* engine, const vtl_Image* 
   if (!isSlot(slot) || !fitsBurst(*engine, frame)) return VTL_STATUS_BAD_ARGUMENT;
   // A frame that the reduction refuses for its format or size is refused before the slot is emptied.
   VTL_TRY(reductionStatus(*engine, *frame).value_or(VTL_STATUS_OK));
+  if (track) {
+    // The frame is tracked as its small copy, or whole where the copy is smaller than the tracker's frames.
+    const int level = engine->params.level;
+    const bool whole = level > engine->params.tracker_level;
+    const int width = whole ? frame->width : frame->width >> level & ~1;
+    const int height = whole ? frame->height : frame->height >> level & ~1;
+    VTL_TRY(trackingStatus(*engine, frame->format, width, height, engine->setCount == 0));
+  }
   const vtl_Status status = takeIn(*engine, *frame, slot, track);
   if (status != VTL_STATUS_OK) {
     emptyImage(engine->smallFrame[slot]);

@@ -6,6 +6,8 @@
 #include "base/try.h"
 #include "engine/crop.h"
 #include "engine/frames.h"
+#include "tracking/tracker_images.h"
+#include "tracking/tracker_levels.h"
 #include "vantil/engine/steps.h"
 #include "vantil/tracking/motion_transform.h"
 
@@ -56,7 +58,30 @@ void zoomOntoCrop(vtl_ImageStab4& engine, std::span<vtl_Mvec8Real> motions) {
   for (vtl_Mvec8Real& motion : motions) vtl_Mvec8Real_mult(&motion, &motion, &zoom);
 }
 
+/// The engine's configuration of its tracker.
+void setUpTracker(vtl_FeatTracker& tracker, const vtl_ImageStab4& engine) {
+  tracker.targetArea = saturate<int32_t>(int64_t{engine.width} * engine.height >> 2 * engine.params.tracker_level);
+  tracker.minLevelArea = 8640;
+  tracker.pointsPerLevel = 96;
+  tracker.fitterType = VTL_MILSM_RESTRAINED_HOMOGRAPHY;
+  tracker.fitMode = VTL_FIT_TWO_PASS;
+  tracker.searchRadiusRatio = 0;
+  tracker.normalizeLevel0 = 0;
+  tracker.executor = engine.executor;
+}
+
 }  // namespace
+
+vtl_Status trackingStatus(const vtl_ImageStab4& engine, vtl_ImageFormat format, int width, int height, bool afterInit) {
+  if (reducesFormat(format)) return VTL_STATUS_OK;
+  if (!afterInit) {
+    return engine.featTracker.state == VTL_FEAT_TRACKER_HAS_BASE ? VTL_STATUS_UNSUPPORTED : VTL_STATUS_BAD_STATE;
+  }
+  vtl_FeatTracker setUp = engine.featTracker;
+  setUpTracker(setUp, engine);
+  VTL_TRY(initStatus(setUp, width, height));
+  return VTL_STATUS_UNSUPPORTED;
+}
 
 vtl_Status trackBase(vtl_ImageStab4& engine, const vtl_Image& image, int slot) {
   vtl_ImageStab4_setupFeatTracker(&engine);
@@ -84,15 +109,7 @@ bool isUsableMotion(const vtl_ImageStab4& engine, int slot) {
 using namespace vtl;
 
 vtl_Status vtl_ImageStab4_setupFeatTracker(vtl_ImageStab4* engine) {
-  vtl_FeatTracker& tracker = engine->featTracker;
-  tracker.targetArea = saturate<int32_t>(int64_t{engine->width} * engine->height >> 2 * engine->params.tracker_level);
-  tracker.minLevelArea = 8640;
-  tracker.pointsPerLevel = 96;
-  tracker.fitterType = VTL_MILSM_RESTRAINED_HOMOGRAPHY;
-  tracker.fitMode = VTL_FIT_TWO_PASS;
-  tracker.searchRadiusRatio = 0;
-  tracker.normalizeLevel0 = 0;
-  tracker.executor = engine->executor;
+  setUpTracker(engine->featTracker, *engine);
   return VTL_STATUS_OK;
 }
 
@@ -102,6 +119,12 @@ vtl_Status vtl_ImageStab4_solve(vtl_ImageStab4* engine, int32_t base) {
   if (!isTakenIn(*engine, base)) return VTL_STATUS_BAD_STATE;
 
   const std::span motions(engine->motion, engine->frameCount);
+  // Every frame is tracked after the base has set the tracker up, so each is looked at before it is.
+  const vtl_Image& first = engine->smallFrame[base];
+  for (int i = 0; engine->motionsDone != 1 && i < engine->frameCount; ++i) {
+    if (!isTakenIn(*engine, i)) continue;
+    VTL_TRY(trackingStatus(*engine, engine->smallFrame[i].format, first.width, first.height, true));
+  }
   if (engine->motionsDone == 1) {
     rebase(*engine, motions, base);
   } else {
@@ -124,6 +147,8 @@ vtl_Status vtl_ImageStab4_solve_s(vtl_ImageStab4* engine, int32_t base) {
   if (engine->motionsDone == 1) {
     rebase(*engine, {&engine->motion[slot], 1}, base);
   } else {
+    const vtl_Image& small = engine->smallFrame[slot];
+    VTL_TRY(trackingStatus(*engine, small.format, small.width, small.height, slot == base));
     VTL_TRY((slot == base ? trackBase : trackFrame)(*engine, engine->smallFrame[slot], slot));
   }
   validate(*engine, slot);

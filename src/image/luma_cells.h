@@ -7,6 +7,9 @@
 
 namespace vtl {
 
+/// Whether vtl_Image_toYUint8Shrink takes sources of `format`.
+bool hasLumaShrink(vtl_ImageFormat format);
+
 /// One pixel of `out` for each cell of `factor` x `factor` pixels. `in` is exactly `factor` times as large.
 void sampleCells(Plane<uint8_t> out, Plane<const uint8_t> in, int factor);
 

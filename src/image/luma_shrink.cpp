@@ -213,6 +213,8 @@ decltype(&vtl_Image_toYUint8Shrink) shrinkerFor(vtl_ImageFormat format) {
 
 }  // namespace
 
+bool hasLumaShrink(vtl_ImageFormat format) { return shrinkerFor(format) != nullptr; }
+
 void sampleCells(Plane<uint8_t> out, Plane<const uint8_t> in, int factor) {
   if (factor == 1) {
     copyPlane(out, in);

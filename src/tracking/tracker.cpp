@@ -31,18 +31,35 @@ void forEachLevelArray(vtl_FeatTracker& tracker, Visit visit) {
   visit(tracker.levelStats);
 }
 
-/// Stores the frame size, and checks the region against it or fills it in.
-vtl_Status setFrameSize(vtl_FeatTracker& tracker, int width, int height) {
+/// Whether the next frame size fills in the region: none has been set, or the last one was filled in and is kept.
+bool fillsInRegion(const vtl_FeatTracker& tracker) {
   const auto [left, top, right, bottom] = tracker.roi;
   const bool isLastFrame = left == 0 && top == 0 && right == tracker.width && bottom == tracker.height;
-  tracker.roiIsFilledIn = isEmpty(tracker.roi) || (tracker.roiIsFilledIn && isLastFrame);
+  return isEmpty(tracker.roi) || (tracker.roiIsFilledIn && isLastFrame);
+}
+
+bool isInside(const vtl_Rect& roi, int width, int height) {
+  return roi.left >= 0 && roi.top >= 0 && roi.right <= width && roi.bottom <= height && width > 0 && height > 0;
+}
+
+/// Stores the frame size, and checks the region against it or fills it in.
+vtl_Status setFrameSize(vtl_FeatTracker& tracker, int width, int height) {
+  tracker.roiIsFilledIn = fillsInRegion(tracker);
   tracker.width = width;
   tracker.height = height;
   if (tracker.roiIsFilledIn) tracker.roi = {0, 0, width, height};
+  return isInside(tracker.roi, width, height) ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+}
 
-  const vtl_Rect& roi = tracker.roi;
-  const bool isInside = roi.left >= 0 && roi.top >= 0 && roi.right <= width && roi.bottom <= height;
-  return isInside && width > 0 && height > 0 ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
+/// The number of levels of a region of `width` x `height` once it is shrunk. BAD_ARGUMENT if it has none, or if one
+/// of them would be empty.
+vtl_Status countLevels(const vtl_FeatTracker& tracker, int width, int height, uint32_t& count) {
+  VTL_TRY(vtl_FeatTrackerUtil_calcResoNum(&count, tracker.minLevelArea, width, height));
+  if (count == 0) return VTL_STATUS_BAD_ARGUMENT;
+  for (uint32_t i = 0; i < count; ++i, width = nextLevelSide(width), height = nextLevelSide(height)) {
+    if (width < 1 || height < 1) return VTL_STATUS_BAD_ARGUMENT;
+  }
+  return VTL_STATUS_OK;
 }
 
 /// Allocates and constructs the entries of all level arrays. `levelCount` stays 0 unless they all exist.
@@ -74,12 +91,10 @@ vtl_Status buildLevels(vtl_FeatTracker& tracker) {
   width /= tracker.shrinkRatio;
   height /= tracker.shrinkRatio;
   uint32_t count;
-  VTL_TRY(vtl_FeatTrackerUtil_calcResoNum(&count, tracker.minLevelArea, width, height));
-  if (count == 0) return VTL_STATUS_BAD_ARGUMENT;
+  VTL_TRY(countLevels(tracker, width, height, count));
   VTL_TRY(constructLevels(tracker, count));
 
   for (int i = 0; i < tracker.levelCount; ++i, width = nextLevelSide(width), height = nextLevelSide(height)) {
-    if (width < 1 || height < 1) return VTL_STATUS_BAD_ARGUMENT;
     VTL_TRY(initBlankLevel(tracker.basePyramid[i], width, height));
     VTL_TRY(initBlankLevel(tracker.currentPyramid[i], width, height));
     VTL_TRY(initPairFitter(tracker.fitters[i], tracker.fitterType, width, height, tracker.fieldOfView));
@@ -89,6 +104,18 @@ vtl_Status buildLevels(vtl_FeatTracker& tracker) {
 }
 
 }  // namespace
+
+vtl_Status initStatus(const vtl_FeatTracker& tracker, int width, int height) {
+  const vtl_Rect roi = fillsInRegion(tracker) ? vtl_Rect{0, 0, width, height} : tracker.roi;
+  if (!isInside(roi, width, height)) return VTL_STATUS_BAD_ARGUMENT;
+  uint32_t ratio = tracker.shrinkRatio;
+  if (tracker.shrinkRatio < 1) {
+    VTL_TRY(vtl_FeatTrackerUtil_calcShrinkRatio(&ratio, tracker.targetArea, widthOf(roi), heightOf(roi)));
+  }
+  uint32_t count;
+  return countLevels(tracker, widthOf(roi) / static_cast<int>(ratio), heightOf(roi) / static_cast<int>(ratio), count);
+}
+
 }  // namespace vtl
 
 using namespace vtl;

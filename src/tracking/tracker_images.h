@@ -1,6 +1,7 @@
 // The images that a tracker makes of a frame.
 #pragma once
 
+#include "image/luma_cells.h"
 #include "vantil/tracking/tracker.h"
 
 namespace vtl {
@@ -10,6 +11,9 @@ inline bool usesBandPass(const vtl_FeatTracker& tracker) { return tracker.bandPa
 
 /// Gives a level owned UINT8 pixels that are all 0.
 vtl_Status initBlankLevel(vtl_Image& level, int width, int height);
+
+/// Whether a level 0 can be made of frames of `format` at the tracker's frame size.
+inline bool reducesFormat(vtl_ImageFormat format) { return hasLumaShrink(format); }
 
 /// Fills a level 0 from a frame.
 vtl_Status reduceFrame(const vtl_FeatTracker& tracker, vtl_Image& level, const vtl_Image& frame);

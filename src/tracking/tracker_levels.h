@@ -12,6 +12,11 @@ namespace vtl {
 
 inline int coarsestLevel(const vtl_FeatTracker& tracker) { return tracker.levelCount - 1; }
 
+/// What vtl_FeatTracker_init refuses frames of this size for, with its settings, decided without changing it: a region
+/// outside them, or one too small for its levels, is BAD_ARGUMENT. A lack of memory and the fitters' types are not
+/// looked at.
+vtl_Status initStatus(const vtl_FeatTracker& tracker, int width, int height);
+
 /// Empties every list of points.
 inline void dropPoints(vtl_FeatTracker& tracker) {
   for (int i = 0; i < tracker.levelCount; ++i) vtl_FeatTrackerFPList_clear(&tracker.pointLists[i]);

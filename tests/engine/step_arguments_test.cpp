@@ -1,6 +1,7 @@
 // What the steps of a burst refuse of the images they are handed: a frame, an output or an image of a merge record
 // that has pixels but lacks a plane of its format, and a record whose ratio map or target the merge cannot take. A
 // refusal leaves the engine, its images and the caller's as they were.
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -365,6 +366,58 @@ TEST_F(Steps, ComposeTakesARatioMapOfTheAnalysisSizeAndATargetThatTakesTheBlend)
   EXPECT_TRUE(state() == before);
 }
 
+// The step of a base copies the crop of it into a target of the caller's, or resizes it there. A target that the copy
+// or the resize refuses, of the other chroma order, empty or of a format that the resize lacks, is refused before the
+// analysis, the accumulator or the count of steps change, and the step then gives what it gives without the refusal.
+// The base is the first of a second burst on the engine, which has its analysis images from the first.
+TEST_F(Steps, TheStepOfABaseRefusesATargetThatItsCopyRefusesBeforeTheRecordChanges) {
+  const int width = recipe.width, height = recipe.height;
+  const struct {
+    const char* what;
+    int width, height;
+    vtl_ImageFormat format;
+    vtl_Status status;
+  } cases[] = {
+      {"the burst's size and format", width, height, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_OK},
+      {"half the size", width / 2, height / 2, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_OK},
+      {"the other chroma order", width, height, VTL_FORMAT_YVU420_SEMIPLANAR, VTL_STATUS_BAD_ARGUMENT},
+      {"an empty target", 0, 0, VTL_FORMAT_YUV420_SEMIPLANAR, VTL_STATUS_FAILURE},
+      {"BGR888 at half the size", width / 2, height / 2, VTL_FORMAT_BGR888, VTL_STATUS_UNSUPPORTED},
+  };
+  // A base's step into `into`, after a refused one into `refused` if there is one.
+  const auto base = [&](vtl_Image& into, vtl_Image* refused, vtl_Status status) {
+    frames.clear();
+    begin();
+    takeIn();
+    std::iota(order, order + 3, 0);
+    ASSERT_OK(vtl_ImageStab4_merge(&engine, inputs.data(), order, 3));
+    ASSERT_OK(vtl_ImageStab4_clean(&engine));
+    takeIn();
+    record = {&engine, &inputs[0], &engine.ratioMap[0], 0, 1, &engine.motion[0], refused};
+    if (refused) {
+      const State before = state({refused});
+      EXPECT_EQ(vtl_ImageStab4_compose(&record), status);
+      EXPECT_TRUE(state({refused}) == before);
+    }
+    record.target = &into;
+    ASSERT_OK(vtl_ImageStab4_compose(&record));
+  };
+  TestImage alone = recipe.blank();
+  base(alone, nullptr, VTL_STATUS_OK);
+  const State without = state({&alone});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestImage theirs = randomImage(c.width, c.height, c.format, 3, 4);
+    TestImage into = recipe.blank();
+    if (c.status != VTL_STATUS_OK) {
+      base(into, &theirs, c.status);
+      EXPECT_TRUE(state({&into}).pixels == without.pixels);
+      continue;
+    }
+    base(theirs, nullptr, VTL_STATUS_OK);
+  }
+}
+
 // Without automatic scaling the base frame is the target, which the finishing filters in place and then writes into
 // the output while it still reads it, on other workers too. An output that shares a byte with it other than as the
 // target itself is refused before anything is written, and the burst then finishes into another output as it would
@@ -458,12 +511,18 @@ TEST_F(Steps, TheFinishingRefusesAnOutputOverTheTargetOtherThanInPlace) {
 // The intake takes frames of any format that it can copy, but the merge's analysis is made only of semiplanar 4:2:0
 // frames: the warp of the small copies takes no format but those and luma, and a luma analysis has no chroma to blur.
 // The merge, frame by frame too, and the step of a frame refuse the others before anything changes, and a later frame
-// of another format than the base's is refused as the blend refuses it.
+// of another format than the base's is refused as the blend refuses it. The tracker takes the frames that the luma
+// shrinks take, not those of BGR888 or of samples other than bytes; their motions, in a batch or frame by frame, and
+// their tracking as they are taken in are UNSUPPORTED before the tracker is set up or a slot changes.
 TEST_F(Steps, FramesOfAnotherFormatAreRefusedBeforeTheRecordChanges) {
+  constexpr vtl_ImageFormat kUntracked[] = {VTL_FORMAT_BGR888, VTL_FORMAT_INT32,  VTL_FORMAT_HSV,
+                                            VTL_FORMAT_LAB,    VTL_FORMAT_UINT16, VTL_FORMAT_RGB161616,
+                                            VTL_FORMAT_FLOAT,  VTL_FORMAT_UINT88, VTL_FORMAT_INT16};
   for (int f = 0; f < VTL_FORMAT_COUNT; ++f) {
     const auto format = static_cast<vtl_ImageFormat>(f);
     SCOPED_TRACE(formatInfo(format).name);
     const bool merged = isSemiplanar420(format), warped = merged || format == VTL_FORMAT_UINT8;
+    const vtl_Status tracked = std::ranges::count(kUntracked, format) ? VTL_STATUS_UNSUPPORTED : VTL_STATUS_OK;
     const vtl_Status expected = merged ? VTL_STATUS_OK : warped ? VTL_STATUS_BAD_ARGUMENT : VTL_STATUS_UNSUPPORTED;
     std::vector<TestImage> own;
     for (uint32_t seed : {1, 2, 3}) own.push_back(randomImage(recipe.width, recipe.height, format, 0, seed));
@@ -493,6 +552,27 @@ TEST_F(Steps, FramesOfAnotherFormatAreRefusedBeforeTheRecordChanges) {
     }
 
     takenIn(0, setImage);
+    refused("the motions of a base", tracked, [&] { return vtl_ImageStab4_solve(&engine, 0); });
+    takenIn(1, setImage);
+    refused("the motions of later frames", tracked, [&] { return vtl_ImageStab4_solve(&engine, 0); });
+    takenIn(0, setImageOnly);
+    refused("the motion of a base frame by frame", tracked, [&] { return vtl_ImageStab4_solve_s(&engine, 0); });
+    // Tracked as they are taken in, into slots that hold copies of the burst's last frame.
+    const auto held = [&](int base) {
+      frames.clear();
+      begin();
+      for (int slot = 0; slot < 3; ++slot) ASSERT_OK(vtl_ImageStab4_prepareFrame(&engine, &inputs[2], slot, 0));
+      if (base) {
+        ASSERT_OK(vtl_ImageStab4_addImage(&engine, &inputs[0]));
+      }
+    };
+    held(0);
+    refused("a base tracked as it is taken in", tracked, [&] { return vtl_ImageStab4_addImage(&engine, &own[0]); });
+    held(1);
+    refused("a later frame tracked as it is taken in", tracked,
+            [&] { return vtl_ImageStab4_addImage(&engine, &own[1]); });
+
+    takenIn(0, setImage);
     refused("merged, base first", expected, [&] { return vtl_ImageStab4_merge(&engine, inputs.data(), order, 3); });
     takenIn(0, setImage);
     refused("the base alone", expected, [&] { return vtl_ImageStab4_merge(&engine, inputs.data(), order, 1); });
@@ -512,11 +592,35 @@ TEST_F(Steps, FramesOfAnotherFormatAreRefusedBeforeTheRecordChanges) {
   }
 }
 
+// The tracker's levels need 8640 pixels, so that its init refuses a burst of 64 x 48, of any format, with BAD_ARGUMENT.
+// That comes before the format of a frame that the tracker does not take, which is refused with the same status and
+// the record as it was.
+TEST_F(Steps, TheTrackersInitRefusesASizeBeforeAFormat) {
+  recipe.width = 64;
+  recipe.height = 48;
+  vtl_ImageStab4Params_setDefault(&params, recipe.width, recipe.height);
+  params.auto_scaling = params.auto_sorting = params.sharpness = 0;
+  for (uint32_t seed : {1, 2, 3})
+    frames.push_back(randomImage(recipe.width, recipe.height, VTL_FORMAT_BGR888, 0, seed));
+  begin();
+  takeIn();
+  const State before = state();
+  EXPECT_EQ(vtl_ImageStab4_solve(&engine, 0), VTL_STATUS_BAD_ARGUMENT);
+  EXPECT_TRUE(state() == before);
+}
+
 // At sizes that the intake reduces, by box steps of 2:1 (1280 x 120, level 1) or of 4:1 (2560 x 240, level 2), a frame
 // of a format that the steps do not take, any but luma and semiplanar 4:2:0, is UNSUPPORTED, and the slot keeps the
-// frame that it held.
+// frame that it held. At a size that is no whole multiple of the small copy's (1290 x 968, level 1) the copy is
+// resized, and a format that the resize does not take is refused the same way.
 TEST_F(Steps, TheIntakeRefusesAFormatThatItsReductionDoesNotTakeBeforeTheSlotChanges) {
-  for (const auto& [width, height] : {std::pair{1280, 120}, {2560, 240}}) {
+  // The resize's formats, as its header gives them.
+  const auto resized = [](vtl_ImageFormat format) {
+    return isSemiplanar420(format) || format == VTL_FORMAT_UINT8 || format == VTL_FORMAT_UINT16 ||
+           format == VTL_FORMAT_UINT88 || format == VTL_FORMAT_INT32 || format == VTL_FORMAT_FLOAT ||
+           format == VTL_FORMAT_RGB888;
+  };
+  for (const auto& [width, height] : {std::pair{1280, 120}, {2560, 240}, {1290, 968}}) {
     SCOPED_TRACE(testing::Message() << width << " x " << height);
     recipe.width = width;
     recipe.height = height;
@@ -530,7 +634,7 @@ TEST_F(Steps, TheIntakeRefusesAFormatThatItsReductionDoesNotTakeBeforeTheSlotCha
       begin();
       ASSERT_OK(vtl_ImageStab4_setImage_s(&engine, &inputs[0], 0));
       const TestImage frame = randomImage(width, height, format, 0, 2);
-      const bool reduced = format == VTL_FORMAT_UINT8 || isSemiplanar420(format);
+      const bool reduced = width % 1280 != 0 ? resized(format) : format == VTL_FORMAT_UINT8 || isSemiplanar420(format);
       const State before = state({&frame});
       EXPECT_EQ(vtl_ImageStab4_setImage_s(&engine, &frame, 0), reduced ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED);
       EXPECT_EQ(state({&frame}) == before, !reduced);

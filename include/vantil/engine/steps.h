@@ -17,8 +17,10 @@
 
 /// Keeps a reduced copy of `frame` in `slot`, scores its sharpness and, if `track` is nonzero, tracks it against the
 /// first frame. The frame itself is not kept. Where the copy is made by box steps of 2:1 or 4:1, a frame of another
-/// format than luma or semiplanar 4:2:0 is UNSUPPORTED. A refused frame or slot changes nothing; after any other
-/// failure the slot is empty.
+/// format than luma or semiplanar 4:2:0 is UNSUPPORTED, and where it is resized, one that vtl_ImageProc_resizeImage
+/// does not resize. The tracker takes the formats that vtl_Image_toYUint8Shrink takes: another frame to be tracked is
+/// UNSUPPORTED, or, as the first frame, what the tracker's init gives for its size if that refuses it. A refused frame
+/// or slot changes nothing; after any other failure the slot is empty.
 VTL_API vtl_Status vtl_ImageStab4_prepareFrame(vtl_ImageStab4* engine, const vtl_Image* frame, int32_t slot,
                                                int32_t track);
 
@@ -45,7 +47,9 @@ VTL_API int32_t vtl_ImageStab4_checkValidArea(const vtl_ImageStab4* engine, vtl_
                                               const vtl_Mvec8Real* motion);
 
 /// Measures every frame's motion against frame `base` (negative: 0) and marks the unusable ones, empty slots among
-/// them. With `auto_scaling` it folds a zoom onto the area that all others cover into the motions.
+/// them. With `auto_scaling` it folds a zoom onto the area that all others cover into the motions. A frame taken in of
+/// a format that the tracker does not take is refused as vtl_ImageStab4_prepareFrame refuses a first frame to be
+/// tracked, before anything changes.
 VTL_API vtl_Status vtl_ImageStab4_solve(vtl_ImageStab4* engine, int32_t base);
 
 /// Points `motion` at the engine's motion of a frame (negative `index`: the last). For an unusable one it stores null
@@ -79,12 +83,13 @@ VTL_API vtl_Status vtl_ImageStab4_merge(vtl_ImageStab4* engine, vtl_Image* input
 
 /// The merge's step for one frame. The first frame's `cropRect` fills the target; a later frame is compared with it and
 /// either left out or blended in, with weights that fall where it differs. An image of the record with a null plane is
-/// BAD_ARGUMENT. For a later frame with a motion, a ratio map that is missing or of another format or size is
-/// BAD_ARGUMENT, and a target that the blend does not take is what vtl_ImageStab4ImageFunc_renderAccum returns for
-/// it: UNSUPPORTED for another format than the frame's, BAD_ARGUMENT for fewer than 2 rows. For such a frame, a frame,
-/// ratio map or target that shares a byte with another of the three is BAD_ARGUMENT too. A frame taken in of a format
-/// that the analysis does not take (only luma and semiplanar 4:2:0) is UNSUPPORTED, and a luma one in a luma analysis
-/// BAD_ARGUMENT. Each is refused before anything changes.
+/// BAD_ARGUMENT. A target that the first frame's crop cannot be copied or resized into gets the status of
+/// vtl_ImageProc_cvt at the crop's size, or else of vtl_ImageProc_resizeImage. For a later frame with a motion, a ratio
+/// map that is missing or of another format or size is BAD_ARGUMENT, and a target that the blend does not take is what
+/// vtl_ImageStab4ImageFunc_renderAccum returns for it: UNSUPPORTED for another format than the frame's, BAD_ARGUMENT
+/// for fewer than 2 rows. For such a frame, a frame, ratio map or target that shares a byte with another of the three
+/// is BAD_ARGUMENT too. A frame taken in of a format that the analysis does not take (only luma and semiplanar 4:2:0)
+/// is UNSUPPORTED, and a luma one in a luma analysis BAD_ARGUMENT. Each is refused before anything changes.
 VTL_API vtl_Status vtl_ImageStab4_compose(const vtl_ImageStab4MergeRecord* record);
 
 /// Reduces `src` to the size of `dst` by box steps of 4:1 and 2:1 and a last bilinear resize. An image without a plane
@@ -121,7 +126,8 @@ VTL_API vtl_Status vtl_ImageStab4_deconv(vtl_ImageStab4* engine, vtl_Image* imag
 /// Prepares a frame without tracking or counting it. `slot` should be `setCount`.
 VTL_API vtl_Status vtl_ImageStab4_setImage_s(vtl_ImageStab4* engine, const vtl_Image* frame, int32_t slot);
 
-/// Measures and validates the motion of the frame in slot `setCount`.
+/// Measures and validates the motion of the frame in slot `setCount`. A frame of a format that the tracker does not
+/// take is refused as vtl_ImageStab4_prepareFrame refuses it, before anything changes.
 VTL_API vtl_Status vtl_ImageStab4_solve_s(vtl_ImageStab4* engine, int32_t base);
 
 /// Merges `inputs[setCount]` and counts it. `count` only scales the noise map; `reserved` is not read. Only that frame

@@ -49,6 +49,7 @@ vtl_Status vtl_ImageProc_resizeImage(vtl_ImageProc* self, vtl_Image* dst, const 
   }
   if (!isReadableAs(*src, dst->format) || !startsOnSamples(*dst, dst->format)) return VTL_STATUS_UNSUPPORTED;
   if (shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!isResizable(dst->format)) return VTL_STATUS_UNSUPPORTED;
 
   const auto resize = [&](ResizeKind kind) {
     const ResizeJob job = resizeJob(kind, *dst, *src);

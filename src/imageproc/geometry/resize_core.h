@@ -14,6 +14,21 @@ namespace vtl {
 /// resize rounds in a way of its own.
 enum class ResizeKind { kUint8, kUint16, kInt32, kFloat, kPairs, kQueuePairs };
 
+/// Whether vtl_ImageProc_resizeImage resizes images of `format` between two sizes.
+constexpr bool isResizable(vtl_ImageFormat format) {
+  switch (format) {
+    case VTL_FORMAT_UINT8:
+    case VTL_FORMAT_UINT16:
+    case VTL_FORMAT_UINT88:
+    case VTL_FORMAT_INT32:
+    case VTL_FORMAT_FLOAT:
+    case VTL_FORMAT_YUV420_SEMIPLANAR:
+    case VTL_FORMAT_YVU420_SEMIPLANAR:
+    case VTL_FORMAT_RGB888: return true;
+    default: return false;
+  }
+}
+
 /// The planes' widths count pixels, not bytes. Neither may be empty.
 struct ResizeJob {
   ResizeKind kind;
