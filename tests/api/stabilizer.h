@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/context.h"
+#include "base/poison.h"
 #include "support/burst.h"
 #include "support/test_heap.h"
 #include "vantil/api/image_stabilizer.h"
@@ -49,8 +50,23 @@ inline std::vector<std::span<const uint8_t>> idleWorkersWords(const vantil_Image
   return words;
 }
 
+/// Copies the bytes from `from` to `to` into `out`, with 0 for those that AddressSanitizer holds poisoned: the free
+/// space of the library's heap, which the heap poisons there.
+inline void copyReadable(const uint8_t* from, const uint8_t* to, uint8_t* out) {
+#ifdef VTL_ADDRESS_SANITIZER
+  while (from < to) {
+    const void* poisoned = __asan_region_is_poisoned(const_cast<uint8_t*>(from), static_cast<size_t>(to - from));
+    const uint8_t* stop = poisoned ? static_cast<const uint8_t*>(poisoned) : to;
+    out = std::copy(from, stop, out);
+    for (from = stop; from < to && __asan_address_is_poisoned(from); ++from) *out++ = 0;
+  }
+#else
+  std::copy(from, to, out);
+#endif
+}
+
 /// A copy of the `bytes` at `first`, the work buffer behind `context`, with 0 for the idle workers' words, which it
-/// does not read.
+/// does not read, and for the heap's poisoned free space under AddressSanitizer.
 inline std::vector<uint8_t> workBytes(const vantil_ImageStabilizer4Context& context, const uint8_t* first,
                                       size_t bytes) {
   std::vector<std::span<const uint8_t>> skipped = idleWorkersWords(context);
@@ -60,7 +76,7 @@ inline std::vector<uint8_t> workBytes(const vantil_ImageStabilizer4Context& cont
   const uint8_t* from = first;
   const auto copyTo = [&](const uint8_t* to) {
     to = std::clamp(to, from, end);
-    std::copy(from, to, copy.begin() + (from - first));
+    copyReadable(from, to, copy.data() + (from - first));
     from = to;
   };
   for (const std::span<const uint8_t> word : skipped) {
