@@ -172,8 +172,12 @@ vtl_Status vtl_FeatTracker_memClear(vtl_FeatTracker* self) {
 vtl_Status vtl_FeatTracker_init(vtl_FeatTracker* self, int32_t width, int32_t height) {
   VTL_TRY(vtl_FeatTracker_memClear(self));
   VTL_TRY(setFrameSize(*self, width, height));
-  if (const vtl_Status status = buildLevels(*self); status != VTL_STATUS_OK)
+  // A ratio that init chooses is kept only by an init that succeeds: a failed one leaves the setting as it was.
+  const int32_t shrinkRatio = self->shrinkRatio;
+  if (const vtl_Status status = buildLevels(*self); status != VTL_STATUS_OK) {
+    self->shrinkRatio = shrinkRatio;
     return status | vtl_FeatTracker_memClear(self);
+  }
 
   self->sampleSeed = kFirstSampleSeed;
   self->failureCode = 0;

@@ -750,6 +750,18 @@ TEST_F(Tracker, ARefusedCallLeavesTheTrackerAsItWas) {
   EXPECT_EQ(fresh.failureCode, VTL_TRACKING_NOT_INITIALIZED);
 }
 
+// A failed init leaves the tracker as memClear does, with its settings: a ratio that it chose for the refused size is
+// not kept for the next init.
+TEST_F(Tracker, AFailedInitKeepsNoRatioThatItChose) {
+  TestTracker refused(env), fresh(env);
+  ASSERT_EQ(refused.shrinkRatio, 0);
+  EXPECT_EQ(vtl_FeatTracker_init(&refused, 8, 8), VTL_STATUS_BAD_ARGUMENT);  // a level of 64 pixels, under 600
+  EXPECT_EQ(refused.shrinkRatio, 0);
+  for (TestTracker* each : {&refused, &fresh}) ASSERT_OK(vtl_FeatTracker_init(each, 1280, 960));
+  EXPECT_EQ(refused.shrinkRatio, fresh.shrinkRatio);
+  EXPECT_EQ(levelSizes(refused), levelSizes(fresh));
+}
+
 TEST_F(Tracker, ALevelNeeds50FeaturesAnd16TrackedPointsOfMeanStrength3) {
   constexpr vtl_FeatTrackerFailureCode kFew = VTL_TRACKING_FEW_POINTS;
   tracker.blockType = VTL_BLOCK_BM7X7;  // which loses no point and leaves the strengths alone

@@ -57,7 +57,7 @@ typedef struct vtl_FeatTrackerLevelStats {
 /// Settings have their default in brackets. Those of the sizes and the fitters are read by init, the others when used.
 typedef struct vtl_FeatTracker {
   int32_t width, height;               ///< of the frames
-  int32_t shrinkRatio;                 ///< from `roi` to level 0; [0] makes init choose one, which later inits keep
+  int32_t shrinkRatio;                 ///< from `roi` to level 0; [0]: the first init that succeeds picks it
   int32_t levelCount;                  ///< chosen by init
   int32_t targetArea;                  ///< [76800] the pixels wanted for level 0
   int32_t minLevelArea;                ///< [600] no level has much fewer pixels
