@@ -87,6 +87,8 @@ class Procedure {
     for (const vtl_Image* image : images) {
       if (!fills(rect, *image, image->format)) return VTL_STATUS_BAD_ARGUMENT;
     }
+    // The coefficients' rows are written from several workers at once.
+    if (!holds(*outA_, outA_->format) || !holds(*outB_, outB_->format)) return VTL_STATUS_BAD_ARGUMENT;
     // The coefficients are written while the sums are read, and some procedures smooth the sums in place too.
     for (size_t i = 0; i < images.size(); ++i) {
       for (size_t j = i + 1; j < images.size(); ++j) {
@@ -124,6 +126,11 @@ class Procedure {
   vtl_Status checkGuide() const {
     const bool ofPixels = sums_->format == VTL_FORMAT_UINT8 && squares_->format == VTL_FORMAT_UINT16;
     return ofPixels || ofBlocks() ? VTL_STATUS_OK : VTL_STATUS_UNSUPPORTED;
+  }
+
+  /// Whether the statistics may be written back, rows apart, as the coefficients are.
+  vtl_Status checkRewritable() const {
+    return holds(*sums_, sums_->format) && holds(*squares_, squares_->format) ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
   }
 
   vtl_Status fitLines(float epsilon, const vtl_Image* map = nullptr) const {
@@ -308,7 +315,8 @@ vtl_Status vtl_GuidedFilterCoeff_calcCoeff_square(vtl_GuidedFilterCoeff* coeff, 
 vtl_Status vtl_GuidedFilterCoeff_calcCoeff_first_step(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA, vtl_Image* outB,
                                                       vtl_Image* sumI, vtl_Image* sumI2, int32_t window, float eps1) {
   const Procedure procedure(coeff, outA, outB, sumI, sumI2, window);
-  VTL_TRY(procedure.begin([&] { return procedure.checkLines(); }, [&] { return procedure.checkGuide(); }));
+  VTL_TRY(procedure.begin([&] { return procedure.checkLines(); }, [&] { return procedure.checkGuide(); },
+                          [&] { return procedure.checkRewritable(); }));
   VTL_TRY(procedure.fitLines(eps1));
   return procedure.smoothGuide();
 }
@@ -333,7 +341,8 @@ vtl_Status vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(vtl_GuidedFilterCoeff* 
                                                          float eps2) {
   const Procedure procedure(coeff, outA, outB, sumI, sumI2, window);
   if (procedure.complete() && coeff->numShrink == 0) return VTL_STATUS_UNSUPPORTED;
-  VTL_TRY(procedure.begin([&] { return procedure.checkBlocks(); }, [&] { return procedure.checkLines(); }));
+  VTL_TRY(procedure.begin([&] { return procedure.checkBlocks(); }, [&] { return procedure.checkLines(); },
+                          [&] { return procedure.checkRewritable(); }));
   VTL_TRY(procedure.fitEachBlock(eps1));
   VTL_TRY(procedure.smoothGuide());
   return procedure.fitLines(eps2);

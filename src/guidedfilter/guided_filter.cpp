@@ -72,7 +72,7 @@ struct Views {
 };
 
 /// What the coefficient stage does of a call, and so asks of its views.
-enum class Fitting { kLines, kSquares, kFirstStep };
+enum class Fitting { kLines, kSquares, kFirstStep, kTwoSteps };
 
 /// The steps that the execute functions are made of.
 struct Call {
@@ -89,6 +89,8 @@ struct Call {
   /// Checks the call and sets up its views, without taking them yet.
   vtl_Status prepare(Views& views) const {
     VTL_TRY(check());
+    // The stages write the destination's rows from several workers at once, so they must lie apart.
+    if (dst && !holds(*dst, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
     return views.setUp(*gf, dst ? *dst : *src, *src);
   }
 
@@ -101,6 +103,11 @@ struct Call {
       // Without shrinking, the guide's own rows are summed.
       if (!rowsLieApart(bytesOf(views.sumIView))) return VTL_STATUS_BAD_ARGUMENT;
     } else if (views.coefAView.height < lineLength(gridWindow())) {
+      return VTL_STATUS_BAD_ARGUMENT;
+    }
+    // Without shrinking, a first step writes the smoothed guide over the source's own rows.
+    const bool smoothsGuide = fitting == Fitting::kFirstStep || fitting == Fitting::kTwoSteps;
+    if (smoothsGuide && gf->param.numShrink == 0 && !rowsLieApart(bytesOf(views.sumIView))) {
       return VTL_STATUS_BAD_ARGUMENT;
     }
     if (fitting == Fitting::kFirstStep) return VTL_STATUS_OK;
@@ -289,7 +296,7 @@ vtl_Status vtl_GuidedFilter_execute_square(vtl_GuidedFilter* gf, vtl_Image* dst,
 
 vtl_Status vtl_GuidedFilter_execute_two_step(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src, int32_t window,
                                              float eps1, float eps2) {
-  return Call{gf, dst, src, window}.filter(Fitting::kLines, vtl_GuidedFilterCoeff_calcCoeff_two_step, eps1, eps2);
+  return Call{gf, dst, src, window}.filter(Fitting::kTwoSteps, vtl_GuidedFilterCoeff_calcCoeff_two_step, eps1, eps2);
 }
 
 vtl_Status vtl_GuidedFilter_execute_first_step(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src, int32_t window,

@@ -320,6 +320,11 @@ TEST_F(GuidedFilter, ARefusalLeavesTheFilterAsItWas) {
        }},
       {"a square of a guide whose rows overlap", 0, VTL_STATUS_BAD_ARGUMENT,
        [&](auto gf, auto dst, auto) { return vtl_GuidedFilter_execute_square(gf, dst, &overlapping, 9, 100); }},
+      // Without shrinking, the smoothed guide would be written over those rows.
+      {"a first step over a guide whose rows overlap", 0, VTL_STATUS_BAD_ARGUMENT,
+       [&](auto gf, auto dst, auto) { return vtl_GuidedFilter_execute_first_step(gf, dst, &overlapping, 9, 50); }},
+      {"two steps over a guide whose rows overlap", 0, VTL_STATUS_BAD_ARGUMENT,
+       [&](auto gf, auto dst, auto) { return vtl_GuidedFilter_execute_two_step(gf, dst, &overlapping, 9, 50, 100); }},
   };
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
@@ -338,6 +343,7 @@ TEST_F(GuidedFilter, ARefusalLeavesTheFilterAsItWas) {
     EXPECT_EQ(bytesOf(filter), before);
     EXPECT_TRUE(matches(other, [](int, int) { return TestImage::kFill; }));
     EXPECT_TRUE(samePixels(otherGuide, src));
+    EXPECT_TRUE(samePixels(guidePixels, src));
     EXPECT_OK(vtl_GuidedFilter_execute_second_step(&filter, &dst, &guide, 9, 100));
     EXPECT_TRUE(samePixels(dst, expected));
     EXPECT_TRUE(samePixels(guide, expectedGuide));

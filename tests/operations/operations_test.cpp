@@ -2424,12 +2424,6 @@ RowShapes shapesOf(const Row& row) {
 
 class ShortPitches : public testing::TestWithParam<Row> {};
 
-// The rows whose headers refuse a plane that they write with a pitch that does not hold a row: the fills.
-const std::vector<std::string> kRefusingShortPitches = {
-    "ImageProc_clear NV12",        "ImageProc_clear INT32",         "ImageProc_clearY UINT16",
-    "ImageProc_ImageFloat_clearY", "ImageProc_clear NV12 to black", "ImageProc_clearY UINT8",
-};
-
 /// The table, and the fills that split into bands on the pool besides: to black, and bytes.
 std::vector<Row> withBandedFills(std::vector<Row> table) {
   const Rules fill = {.sharing = Sharing::kAny, .sizes = Sizes::kAny, .readsSource = false};
@@ -2441,14 +2435,13 @@ std::vector<Row> withBandedFills(std::vector<Row> table) {
 }
 
 // Every image of every row with rows that overlap, at a pitch of 0, 1 or one byte short of a row, downward and
-// upward: the same status with and without workers, and a refusal writes nothing. Again at a height of 5, where the
+// upward: the same status with and without workers, and a refusal writes nothing. Such rows hold no image, so a call
+// that would write them refuses them; one that only reads them may take them. Again at a height of 5, where the
 // last of the bands of 4 rows has one row, which needs no pitch; the other images follow as the small sizes scale them.
 TEST_P(ShortPitches, GiveOneStatusAndRefuseWithNothingWritten) {
   const Row& row = GetParam();
-  const bool refuses =
-      std::find(kRefusingShortPitches.begin(), kRefusingShortPitches.end(), row.name) != kRefusingShortPitches.end();
   const RowShapes shapes = shapesOf(row);
-  expectShortPitches(row.operation, shapes.dst, shapes.src, shapes.args, row.rules, refuses);
+  expectShortPitches(row.operation, shapes.dst, shapes.src, shapes.args, row.rules, true);
   constexpr int kLow = 5;
   RowShapes low = shapes;
   low.src.height = kLow;
@@ -2457,7 +2450,7 @@ TEST_P(ShortPitches, GiveOneStatusAndRefuseWithNothingWritten) {
     const int given = row.arguments[k].height;
     low.args[k].height = given ? scaledSide(given, low.dst.height, shapes.dst.height) : low.dst.height;
   }
-  expectShortPitches(row.operation, low.dst, low.src, low.args, row.rules, refuses);
+  expectShortPitches(row.operation, low.dst, low.src, low.args, row.rules, true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ShortPitches, testing::ValuesIn(withBandedFills(withOddSides(rows()))), nameOf<Row>);

@@ -58,8 +58,9 @@ VTL_API vtl_Status vtl_GuidedFilterCoeff_setNumShrink(vtl_GuidedFilterCoeff* coe
 /// sums (UINT16 and INT32), and either format of one goes with either of the other; other formats are UNSUPPORTED. A
 /// refused call keeps the rectangle that the last call took up. BAD_ARGUMENT, with no image written, for a negative
 /// window, for an image that has not the rectangle's size, lacks its plane, or has rows that do not start on whole
-/// samples of its format, for two of the four images that share a byte, and for a rectangle that leaves the grid or is
-/// lower than a line. The other forms check their images alike.
+/// samples of its format, for an `outA` or `outB` whose rows overlap (a pitch shorter than a row), for two of the four
+/// images that share a byte, and for a rectangle that leaves the grid or is lower than a line. The other forms check
+/// their images alike.
 VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA, vtl_Image* outB,
                                                    const vtl_Image* sumI, const vtl_Image* sumI2, int32_t window,
                                                    float eps);
@@ -79,7 +80,8 @@ VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_square(vtl_GuidedFilterCoeff*
                                                           const vtl_Image* sumI2, int32_t window, float eps);
 
 /// As calcCoeff, and then replaces `sumI` and `sumI2` by the statistics of the filtered guide. They must be one of the
-/// two pairs, guide and squares or block sums; another pair is UNSUPPORTED, with nothing written.
+/// two pairs, guide and squares or block sums; another pair is UNSUPPORTED, and sums whose rows overlap BAD_ARGUMENT,
+/// with nothing written.
 VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_first_step(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA,
                                                               vtl_Image* outB, vtl_Image* sumI, vtl_Image* sumI2,
                                                               int32_t window, float eps1);
@@ -95,7 +97,8 @@ VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_two_step(vtl_GuidedFilterCoef
                                                             int32_t window, float eps1, float eps2);
 
 /// Both steps, the first of which fits each block on its own. UNSUPPORTED without shrinking and for images other than
-/// block sums. A rectangle lower than a line of the second step is refused before the first step writes.
+/// block sums. A rectangle lower than a line of the second step, and sums whose rows overlap, are refused before the
+/// first step writes.
 VTL_API vtl_Status vtl_GuidedFilterCoeff_calcCoeff_two_step_lite(vtl_GuidedFilterCoeff* coeff, vtl_Image* outA,
                                                                  vtl_Image* outB, vtl_Image* sumI, vtl_Image* sumI2,
                                                                  int32_t window, float eps1, float eps2);

@@ -73,8 +73,9 @@ VTL_API vtl_Status vtl_GuidedFilter_setRect(vtl_GuidedFilter* gf, const vtl_Rect
 ///
 /// A window up to 1, or an epsilon within +-1e-12, only copies. UNSUPPORTED for an image without a luma plane and,
 /// unless the call only copies, for a `numShrink` above 2. BAD_ARGUMENT for an image without a plane that its format
-/// has, a window above the maximum, and a rectangle that is empty, leaves an image, is lower than a line or, with
-/// shrinking, is narrower than a grid block or lower than one and two rows.
+/// has, a `dst` whose rows overlap in any plane (a pitch shorter than a row), a window above the maximum, and a
+/// rectangle that is empty, leaves an image, is lower than a line or, with shrinking, is narrower than a grid block or
+/// lower than one and two rows.
 VTL_API vtl_Status vtl_GuidedFilter_execute(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src, int32_t window,
                                             float eps);
 
@@ -90,7 +91,8 @@ VTL_API vtl_Status vtl_GuidedFilter_execute_square(vtl_GuidedFilter* gf, vtl_Ima
                                                    float eps);
 
 /// As execute, with the coefficients fitted by `eps2` to a guide that `eps1` has smoothed. Without shrinking, that
-/// guide replaces the rectangle of `src`.
+/// guide replaces the rectangle of `src`, whose luma rows must then lie apart (BAD_ARGUMENT, unless the call only
+/// copies); the first step alone does the same.
 VTL_API vtl_Status vtl_GuidedFilter_execute_two_step(vtl_GuidedFilter* gf, vtl_Image* dst, vtl_Image* src,
                                                      int32_t window, float eps1, float eps2);
 
