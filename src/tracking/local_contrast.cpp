@@ -56,7 +56,8 @@ using namespace vtl;
 
 vtl_Status vtl_ImageUint8_calcLocalY(vtl_Image* dst, const vtl_Image* src) {
   if (!dst || !src || !hasLumaPlane(dst->format) || !hasLumaPlane(src->format) || !sameSize(*dst, *src) ||
-      !isReadableAs(*dst, VTL_FORMAT_UINT8) || !isReadableAs(*src, VTL_FORMAT_UINT8)) {
+      !isReadableAs(*dst, VTL_FORMAT_UINT8) || !holds(*dst, VTL_FORMAT_UINT8) ||
+      !isReadableAs(*src, VTL_FORMAT_UINT8)) {
     return VTL_STATUS_BAD_ARGUMENT;
   }
   ScopedImage copy(src->env);

@@ -179,7 +179,7 @@ namespace {
 
 /// Each plane of more than one row, of each image from `from` on, at each short pitch of its row.
 void shortPitchCases(const Operation& operation, const std::vector<Shape>& shapes, const std::vector<unsigned>& written,
-                     bool refusesWhereWritten, size_t from) {
+                     const std::vector<unsigned>& refused, size_t from) {
   for (size_t k = from; k < shapes.size(); ++k) {
     const FormatLayout& layout = layoutOf(shapes[k].format);
     for (int i = 0; i < layout.planeCount(); ++i) {
@@ -192,7 +192,7 @@ void shortPitchCases(const Operation& operation, const std::vector<Shape>& shape
         // Rows that overlap get the bytes of whichever is written last, and what is read from them depends on it: the
         // destination is compared only where the call writes none.
         Allowed allowed = {.mayChange = written, .compared = writes ? 0 : written[0]};
-        allowed.mustRefuse = (writes && refusesWhereWritten) || pitch % planeLayout.bytesPerSample != 0;
+        allowed.mustRefuse = (refused[k] >> i & 1) || pitch % planeLayout.bytesPerSample != 0;
         expectCase(operation, layings, allowed,
                    roleOf(k) + " (" + describe(layings[k].pixels) + ") with a pitch of " + std::to_string(pitch) +
                        " in plane " + std::to_string(i));
@@ -257,11 +257,15 @@ Operation hashingOwned(const Operation& operation, vtl_ImageFormat dstFormat) {
 
 void expectShortPitches(const Operation& operation, const Shape& dst, const Shape& src, const std::vector<Shape>& args,
                         const Rules& rules, bool refusesWhereWritten) {
-  shortPitchCases(operation, shapesOf(dst, src, args), writtenPlanes(args, rules), refusesWhereWritten, 0);
+  const std::vector<unsigned> written = writtenPlanes(args, rules);
+  // A destination that only stands in for a result that is no image is none of the call's images.
+  std::vector<unsigned> refused = refusesWhereWritten ? written : std::vector<unsigned>(written.size(), 0);
+  if (!rules.writesDestination) refused[0] = 0;
+  shortPitchCases(operation, shapesOf(dst, src, args), written, refused, 0);
 }
 
 void expectOwnedShortPitches(const Operation& operation, const Shape& src, vtl_ImageFormat dstFormat) {
-  shortPitchCases(hashingOwned(operation, dstFormat), {kHashed, src}, {~0u, 0}, false, 1);
+  shortPitchCases(hashingOwned(operation, dstFormat), {kHashed, src}, {~0u, 0}, {0, 0}, 1);
 }
 
 std::span<const vtl_ImageFormat> otherFormats() {

@@ -18,7 +18,8 @@ std::vector<int32_t> shortPitches(int64_t rowBytes);
 /// image, gets each of the `shortPitches` of its row, the other planes their row's bytes. Expects the same status
 /// every time, and:
 ///   - where the pitch is off the plane's sample, or `refusesWhereWritten` and the call writes that plane (the
-///     destination's written planes, as `rules` give them, or a temporary): a refusal;
+///     destination's written planes, as `rules` give them, unless it only stands in for a result that is no image,
+///     or a temporary): a refusal;
 ///   - after a refusal, no byte of any block changed;
 ///   - after a success, no byte changed outside the destination's written planes and the temporaries' pixels, and,
 ///     where the rows that overlap are only read, the same bytes in the destination's written planes every time.

@@ -62,5 +62,6 @@ VTL_API vtl_Status vtl_FeatTrackerFeatPntList_calc(vtl_FeatPntList* list, const 
 
 /// Local contrast: 128 plus each pixel's difference from the mean of its 5 x 5 neighbourhood, in plane 0 of two 8-bit
 /// luma images of one size. `dst` may be `src` or share bytes with it in any way; `src` then takes a copy from its
-/// heap. BAD_ARGUMENT, with nothing written, for an image with pixels but a null plane that its format has.
+/// heap. BAD_ARGUMENT, with nothing written, for an image with pixels but a null plane that its format has, and for a
+/// `dst` whose rows of plane 0 do not lie apart (a pitch shorter than a row).
 VTL_API vtl_Status vtl_ImageUint8_calcLocalY(vtl_Image* dst, const vtl_Image* src);

@@ -47,11 +47,12 @@ bool hasPixelsFor(const vtl_Image& source, const vtl_Image& target) {
 }
 
 /// What a luma row filter asks of its images, whose first planes it reads and writes as bytes of luma: both have such a
-/// plane, the source covers the destination, and the map, whatever its format, has a byte for each pixel written.
+/// plane, the source covers the destination, the destination's rows lie apart, and the map, whatever its format, has a
+/// byte for each pixel written.
 vtl_Status checkLumaRows(const vtl_Image& dst, const vtl_Image& src, const vtl_Image& map) {
   if (!hasLumaPlane(dst.format) || !hasLumaPlane(src.format)) return VTL_STATUS_UNSUPPORTED;
-  const bool covered =
-      havePlanes(dst, src, map) && hasPixelsFor(src, dst) && holds(map, VTL_FORMAT_UINT8, dst.width, dst.height);
+  const bool covered = havePlanes(dst, src, map) && hasPixelsFor(src, dst) && holds(dst, VTL_FORMAT_UINT8) &&
+                       holds(map, VTL_FORMAT_UINT8, dst.width, dst.height);
   return covered ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;
 }
 
@@ -141,7 +142,9 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseInplace(vtl_Pel* pel, vtl_Env* env, vtl
                                                  int32_t spikeLevel, const uint32_t* yModes, int32_t yPasses,
                                                  int32_t yCentreWeight, int32_t uvPasses, const double* levels) {
   if (!(uvPasses > 0 ? isSemiplanar420(image->format) : hasLumaPlane(image->format))) return VTL_STATUS_UNSUPPORTED;
-  if (!havePlanes(image, map) || !hasPixelsFor(*map, *image) ||
+  // Chroma passes write both planes; the others only the luma.
+  const vtl_ImageFormat written = uvPasses > 0 ? image->format : vtl_ImageFormat{VTL_FORMAT_UINT8};
+  if (!havePlanes(image, map) || !hasPixelsFor(*map, *image) || !holds(*image, written) ||
       !holds(*map, VTL_FORMAT_UINT8, image->width, image->height) || meetsWritten(map, *image) ||
       std::max(yPasses, uvPasses) > VTL_DENOISER_MAX_PASSES)
     return VTL_STATUS_BAD_ARGUMENT;
@@ -168,8 +171,9 @@ vtl_Status vtl_ImageStab4Denoiser_denoiseUVPEL(vtl_Pel* pel, vtl_Image* dst, con
                                                const vtl_Image* guide, const vtl_Image* map, double strengthU,
                                                double strengthV) {
   if (!isSemiplanar420(dst->format) || !isSemiplanar420(src->format)) return VTL_STATUS_UNSUPPORTED;
-  if (!havePlanes(dst, src, guide, map) || !holds(*guide, VTL_FORMAT_UINT8) || !hasPixelsFor(*src, *dst) ||
-      !hasPixelsFor(*map, *src) || !holds(*map, VTL_FORMAT_UINT8, src->width, src->height) || isEmpty(*guide))
+  if (!havePlanes(dst, src, guide, map) || !rowsLieApart(bytesOf(*dst, 1)) || !holds(*guide, VTL_FORMAT_UINT8) ||
+      !hasPixelsFor(*src, *dst) || !hasPixelsFor(*map, *src) ||
+      !holds(*map, VTL_FORMAT_UINT8, src->width, src->height) || isEmpty(*guide))
     return VTL_STATUS_BAD_ARGUMENT;
   if (writesWhatItReads(bytesOf(*dst, 1), {bytesOf(*src, 1), bytesOf(*guide), bytesOf(*map)})) {
     return VTL_STATUS_BAD_ARGUMENT;

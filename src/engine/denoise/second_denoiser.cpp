@@ -180,8 +180,8 @@ vtl_Status checkFramesAndPasses(const vtl_Image& dst, const vtl_Image& src, cons
   if (!isSemiplanar420(dst.format) || !isSemiplanar420(src.format)) return VTL_STATUS_UNSUPPORTED;
   // Passes write the planes of one frame while they read those of the other. A plane in place has a plane from the
   // heap stand in for it, but any other shared byte would be read after it was written.
-  const bool valid = havePlanes(dst, src) && !isEmpty(src) && sameSize(dst, src) &&
-                     !writesOverItsSource(dst, src, src.format) &&
+  const bool valid = havePlanes(dst, src) && !isEmpty(src) && sameSize(dst, src) && holds(dst, dst.format) &&
+                     holds(src, src.format) && !writesOverItsSource(dst, src, src.format) &&
                      acceptsPasses(params.y_nr_times, params.y_radius, params.y_points) &&
                      acceptsPasses(params.c_nr_times, params.c_radius, params.c_points);
   return valid ? VTL_STATUS_OK : VTL_STATUS_BAD_ARGUMENT;

@@ -142,7 +142,8 @@ BlockRows<Byte> blockRows(const vtl_Image& image, int y, int below) {
 template <class Curves>
 vtl_Status applyCurves(vtl_ParallelExecutor* exec, const vtl_Image& dst, const vtl_Image& src, const Curves& curves) {
   if (!isSemiplanar420(src.format) || !isSemiplanar420(dst.format)) return VTL_STATUS_BAD_ARGUMENT;
-  if (!havePlanes(dst, src) || !contains(src, 0, 0, dst.width, dst.height) || writesOverItsSource(dst, src, src.format))
+  if (!havePlanes(dst, src) || !holds(dst, dst.format) || !contains(src, 0, 0, dst.width, dst.height) ||
+      writesOverItsSource(dst, src, src.format))
     return VTL_STATUS_BAD_ARGUMENT;
 
   const bool vFirst = src.format == VTL_FORMAT_YVU420_SEMIPLANAR;

@@ -116,8 +116,8 @@ vtl_Status vtl_ImageStab4ImageFunc_diff(vtl_ParallelExecutor* exec, vtl_Image* m
   if (!isSemiplanar420(a->format) || b->format != a->format || map->format != VTL_FORMAT_UINT8) {
     return VTL_STATUS_UNSUPPORTED;
   }
-  if (!havePlanes(map, a, b) || map->width < 2 || !contains(*a, 0, 0, map->width, map->height) ||
-      !contains(*b, 0, 0, map->width, map->height))
+  if (!havePlanes(map, a, b) || !holds(*map, map->format) || map->width < 2 ||
+      !contains(*a, 0, 0, map->width, map->height) || !contains(*b, 0, 0, map->width, map->height))
     return VTL_STATUS_BAD_ARGUMENT;
   // A map row is written while the rows of both frames around it are still to be read.
   if (shareBytes(*map, map->format, *a, a->format) || shareBytes(*map, map->format, *b, b->format))

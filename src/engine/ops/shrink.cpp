@@ -82,7 +82,7 @@ void shrinkRow(Plane<uint8_t> dst, Plane<const uint8_t> src, int y) {
 template <int Factor, class Pool>
 vtl_Status shrink(Pool* pool, const vtl_Image& dst, const vtl_Image& src) {
   if (!isLumaPair(dst.format, src.format)) return VTL_STATUS_UNSUPPORTED;
-  if (!havePlanes(dst, src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!havePlanes(dst, src) || !holds(dst, dst.format)) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(dst) || isEmpty(src) || shareBytes(dst, dst.format, src, dst.format)) return VTL_STATUS_BAD_ARGUMENT;
 
   const bool hasChroma = isSemiplanar420(dst.format);
@@ -104,7 +104,7 @@ vtl_Status shrink(Pool* pool, const vtl_Image& dst, const vtl_Image& src) {
 }  // namespace
 
 vtl_Status shrinkInSteps(vtl_ImageProc proc, vtl_Pel* pel, vtl_Image& dst, const vtl_Image& src, ExactHalf exactHalf) {
-  if (!havePlanes(dst, src)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!havePlanes(dst, src) || !holds(dst, dst.format)) return VTL_STATUS_BAD_ARGUMENT;
   if (isEmpty(dst) || isEmpty(src) || shareBytes(dst, dst.format, src, dst.format)) return VTL_STATUS_BAD_ARGUMENT;
 
   const int ratio = std::min(src.width / dst.width, src.height / dst.height);

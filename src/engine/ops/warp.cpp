@@ -267,7 +267,8 @@ vtl_Status checkBlend(const vtl_Image& target, const vtl_Image& frame, const vtl
   if (target.format != frame.format || !isSemiplanar420(target.format) || ratioMap.format != VTL_FORMAT_UINT8) {
     return VTL_STATUS_UNSUPPORTED;
   }
-  if (!havePlanes(target, frame, ratioMap) || isEmpty(ratioMap) || target.width < 1 || target.height < 2)
+  if (!havePlanes(target, frame, ratioMap) || !holds(target, target.format) || isEmpty(ratioMap) || target.width < 1 ||
+      target.height < 2)
     return VTL_STATUS_BAD_ARGUMENT;
   return VTL_STATUS_OK;
 }
@@ -284,7 +285,8 @@ using namespace vtl;
 vtl_Status vtl_ImageStab4ImageFunc_render(vtl_Pel* pel, vtl_Env*, vtl_Image* dst, const vtl_Image* src,
                                           const double motion[9]) {
   if (!isLumaPair(dst->format, src->format)) return VTL_STATUS_UNSUPPORTED;
-  if (!havePlanes(dst, src) || shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!havePlanes(dst, src) || !holds(*dst, dst->format) || shareBytes(*dst, dst->format, *src, dst->format))
+    return VTL_STATUS_BAD_ARGUMENT;
   const Warp warp(*dst, *src, motion);
   return forEachStrip(pel, dst->height & ~1, [&](Rows rows) { storeRows(warp, rows); });
 }
@@ -293,7 +295,8 @@ vtl_Status vtl_ImageStab4ImageFunc_accumWithLuminanceCorrection(vtl_ParallelExec
                                                                 const vtl_Image* src, const void*, const void*,
                                                                 const double motion[9]) {
   if (!isLumaPair(dst->format, src->format)) return VTL_STATUS_UNSUPPORTED;
-  if (!havePlanes(dst, src) || shareBytes(*dst, dst->format, *src, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
+  if (!havePlanes(dst, src) || !holds(*dst, dst->format) || shareBytes(*dst, dst->format, *src, dst->format))
+    return VTL_STATUS_BAD_ARGUMENT;
   const Warp warp(*dst, *src, motion);
   return forEachBand(exec, evenBands(dst->height & ~1, bandCount(exec), 2), [&](Rows rows) { storeRows(warp, rows); });
 }

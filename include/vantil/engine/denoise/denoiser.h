@@ -3,9 +3,9 @@
 // `map` is a UINT8 image with a byte for every pixel: the larger it is, the more noise there is and the stronger the
 // filter. Its plane 0 is read as such bytes whatever its format. An empty image, a map or source that is smaller than
 // the image to write, a map or `guide` whose own format and pitch do not lay out the bytes read in rows that lie apart,
-// or an image of some pixels without a plane that its format has, is BAD_ARGUMENT, and nothing is written. Chroma
-// passes need one of the two semiplanar 4:2:0 formats, and passes in place a format whose first plane is luma; other
-// formats are UNSUPPORTED.
+// an image to write whose rows do not lie apart in a plane written (a pitch shorter than a row), or an image of some
+// pixels without a plane that its format has, is BAD_ARGUMENT, and nothing is written. Chroma passes need one of the
+// two semiplanar 4:2:0 formats, and passes in place a format whose first plane is luma; other formats are UNSUPPORTED.
 //
 // A luma mode chooses the samples that are averaged: 0 and 1 the 3 x 3 window, 2, 3 and 4 sparse sets that reach 3, 4
 // and 20 pixels. The pixel itself counts `centreWeight` times, at least once; 2 to 64 is the useful range.

@@ -47,9 +47,9 @@ VTL_API vtl_Status vtl_ImageStab4Denoiser2_setPel(vtl_ImageStab4Denoiser2* den, 
 /// apart is BAD_ARGUMENT.
 ///
 /// BAD_ARGUMENT, with nothing written, for more than VTL_DENOISER2_MAX_PASSES passes of a kind, a radius outside 0 to
-/// 21, a number of points that is not a multiple of 4 from 0 to 24, frames that are empty, differ in size or share a
-/// byte other than in place, a map that shares a byte with either, or an image of some pixels without a plane that its
-/// format has.
+/// 21, a number of points that is not a multiple of 4 from 0 to 24, frames that are empty, differ in size, share a byte
+/// other than in place or have rows that do not lie apart in a plane (a pitch shorter than a row), a map that shares a
+/// byte with either, or an image of some pixels without a plane that its format has.
 /// Other formats are UNSUPPORTED.
 VTL_API vtl_Status vtl_ImageStab4Denoiser2_reduceNoise(vtl_ImageStab4Denoiser2* den, vtl_Image* dst, vtl_Image* src,
                                                        const vtl_Image* map,

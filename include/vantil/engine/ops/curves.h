@@ -1,6 +1,7 @@
 // Pixel values mapped through tables. `dst` may be `src`, which must be at least as large: the same first byte and
-// pitch in every plane. A smaller source, images that share a byte in any other way, or an image of some pixels without
-// a plane that its format has, are BAD_ARGUMENT, and nothing is written.
+// pitch in every plane. A smaller source, images that share a byte in any other way, a destination whose rows do not
+// lie apart in each plane written (a pitch shorter than a row), or an image of some pixels without a plane that its
+// format has, are BAD_ARGUMENT, and nothing is written.
 #pragma once
 
 #include "vantil/concurrent/executor.h"

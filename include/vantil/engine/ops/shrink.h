@@ -2,8 +2,8 @@
 //
 // Both images are set up. The source is UINT8 or semiplanar 4:2:0, and the destination has the same format, or UINT8
 // for the luma alone; anything else is UNSUPPORTED. The destination's size decides what is read; a box that leaves the
-// source repeats its edge. An empty image, images that share a byte, or an image without a plane that its format has,
-// are BAD_ARGUMENT.
+// source repeats its edge. An empty image, images that share a byte, a destination whose rows do not lie apart in each
+// plane (a pitch shorter than a row), or an image without a plane that its format has, are BAD_ARGUMENT.
 #pragma once
 
 #include "vantil/concurrent/executor.h"

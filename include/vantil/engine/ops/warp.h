@@ -3,8 +3,9 @@
 // `motion` is row-major and carries a destination pixel to its position in the source. It is first divided by its
 // last term, if that is finite and not 0, so that a scaled identity still meets every pixel exactly. Both images have
 // the same semiplanar 4:2:0 format; the forms that store also make UINT8, from UINT8 or a frame's luma. Anything else
-// is UNSUPPORTED. Images that share a byte, or an image of some pixels without a plane that its format has, are
-// BAD_ARGUMENT, and nothing is written. Rows are made in pairs, so the last row of an odd height is left alone, and on
+// is UNSUPPORTED. Images that share a byte, a destination or target whose rows do not lie apart in each plane (a pitch
+// shorter than a row), or an image of some pixels without a plane that its format has, are BAD_ARGUMENT, and nothing
+// is written. Rows are made in pairs, so the last row of an odd height is left alone, and on
 // the kernel queue fewer than two rows are BAD_ARGUMENT.
 #pragma once
 
