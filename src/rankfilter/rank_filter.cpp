@@ -114,6 +114,9 @@ vtl_Status filterImage(const vtl_ImageProc* self, vtl_Image* dst, const vtl_Imag
   if (!hasPlanes(*dst) || !hasPlanes(*src)) return VTL_STATUS_BAD_ARGUMENT;
   // In place the source is read with the destination's pitch.
   if (!startsOnSamples(*dst) || (!inPlace && !startsOnSamples(*src))) return VTL_STATUS_BAD_ARGUMENT;
+  // Plane 0 of the destination is written, and in place read, row by row; as for a null one, a plane whose rows
+  // overlap holds no image, chroma that is kept included.
+  if (!holds(*dst, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
   if (!inPlace && shareBytes(bytesOf(*dst), bytesOf(*src))) return VTL_STATUS_BAD_ARGUMENT;
 
   constexpr int kLeastRowsToSplit = 256;

@@ -30,7 +30,7 @@ vtl_Status reduceByFactor(vtl_Image& dst, const vtl_Image& src, int left, int to
   if (!contains(src, left, top, width, height)) return VTL_STATUS_BAD_ARGUMENT;
   const vtl_Rect cells = {left, top, static_cast<int>(left + width), static_cast<int>(top + height)};
   if (!hasLumaPlane(src.format)) return vtl_Image_toYUint8Shrink(&dst, &src, &cells, factor);
-  if (shareBytes(bytesOf(dst), bytesOf(src))) return VTL_STATUS_BAD_ARGUMENT;
+  if (!rowsLieApart(bytesOf(dst)) || shareBytes(bytesOf(dst), bytesOf(src))) return VTL_STATUS_BAD_ARGUMENT;
 
   const auto out = plane<uint8_t>(dst);
   const auto in = plane<const uint8_t>(src).crop(left, top, cells.right - left, cells.bottom - top);
@@ -62,7 +62,8 @@ void pickPixels(Plane<uint8_t> out, Plane<const uint8_t> bytes, Stride rows, Byt
 
 vtl_Status reduceByFraction(Plane<uint8_t> out, const vtl_Image& src, int left, int top, int ratio) {
   const auto bytes = plane<const uint8_t>(src);
-  if (!contains(src, left, top, 1, 1) || shareBytes(ByteRows(out), bytesOf(src))) return VTL_STATUS_BAD_ARGUMENT;
+  if (!contains(src, left, top, 1, 1) || !rowsLieApart(ByteRows(out)) || shareBytes(ByteRows(out), bytesOf(src)))
+    return VTL_STATUS_BAD_ARGUMENT;
   const Stride rows = {top, ratio, src.height};
 
   if (hasLumaPlane(src.format) || src.format == VTL_FORMAT_YUV444_YUV) {

@@ -12,7 +12,8 @@
 /// - a copy of semiplanar 4:2:0; UINT8 as grey into RGB888 and BGR888; the pairs of the three functions below.
 /// Only a copy may be in place, with planes that start at the same byte and have the same pitch; a copy between images
 /// that share a byte in any other way is BAD_ARGUMENT, and so are images of any other pair that share a byte, with
-/// nothing written. The same holds for the functions below.
+/// nothing written. The same holds for the functions below. A destination with a plane whose rows overlap, at a pitch
+/// shorter than a row, is BAD_ARGUMENT too, with nothing written, even where the pair writes only its luma.
 VTL_API vtl_Status vtl_ImageProc_cvt(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src);
 
 /// From YUV420_SEMIPLANAR into RGB888, BGR888, BGRA8888, RGBA8888 or ARGB8888, with opaque alpha. These three take

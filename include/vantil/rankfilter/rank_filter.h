@@ -14,6 +14,8 @@
 //
 // BAD_ARGUMENT for a null argument or plane, a chroma plane that is not read included, and for a plane of words whose
 // rows do not start on whole samples: that of the destination, and that of the source unless the call is in place.
+// BAD_ARGUMENT too for a destination with a plane whose rows overlap, at a pitch shorter than a row, chroma that is
+// kept included, with nothing written; a source of another image is only read and may have them.
 // UNSUPPORTED for empty images, unequal sizes and any other pair of formats. Work in place takes four rows of the
 // context's heap for each band, and OUT_OF_MEMORY then leaves the image unchanged. A pool also takes a task record for
 // each thread that it wakes.

@@ -21,7 +21,8 @@ VTL_API vtl_Status vtl_FeatTrackerUtil_calcResoNum(uint32_t* levels, int32_t min
 /// averaged from 5 on; cells outside `src` are BAD_ARGUMENT, and so is a `dst` that keeps its own pixels but shares a
 /// byte with the plane of `src` that is read. Any other ratio takes the nearest pixel before, repeating
 /// the far edges, and is UNSUPPORTED but for luma planes, YUV444_YUV and interleaved 4:2:2. Either way a `src` without
-/// a plane that its format has is BAD_ARGUMENT, with nothing written.
+/// a plane that its format has is BAD_ARGUMENT, and so is a `dst` that keeps its own pixels on rows that overlap, at a
+/// pitch shorter than a row, with nothing written.
 VTL_API vtl_Status vtl_FeatTrackerUtil_shrinkImage(vtl_Image* dst, const vtl_Image* src, const vtl_Rect* roi,
                                                    int32_t ratio, vtl_ParallelExecutor* executor);
 

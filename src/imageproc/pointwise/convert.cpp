@@ -127,6 +127,8 @@ using namespace vtl::families;
 
 vtl_Status vtl_ImageProc_cvt(vtl_ImageProc* self, vtl_Image* dst, const vtl_Image* src) {
   if (src->width == 0 || src->height == 0 || dst->width == 0 || dst->height == 0) return VTL_STATUS_FAILURE;
+  // Whichever planes the pair writes, a destination whose rows overlap holds no image.
+  if (!holds(*dst, dst->format)) return VTL_STATUS_BAD_ARGUMENT;
   // Only a copy may be in place; no other pair may share a byte.
   if (dst->format == src->format ? writesOverItsSource(*dst, *src, src->format)
                                  : shareBytes(*dst, dst->format, *src, src->format)) {
