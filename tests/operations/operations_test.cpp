@@ -945,16 +945,14 @@ std::vector<Row> coefficientRows() {
 }
 
 /// An operation that reads its source and writes no image, as a row: the words it gives are hashed into every byte
-/// of a UINT8 destination, which the operation itself neither reads nor writes. A destination whose rows overlap
-/// cannot hold the hash, and is refused before the call. Unless `anySource`, the call needs every pixel of the source,
-/// and a smaller one is refused.
+/// of a UINT8 destination, which the operation itself neither reads nor writes. Unless `anySource`, the call needs
+/// every pixel of the source, and a smaller one is refused.
 using Reading = std::function<vtl_Status(R, S, std::vector<int32_t>&)>;
 Row reader(const char* name, vtl_ImageFormat from, Reading read, bool anySource = true) {
   return {name,
           from,
           U8,
           [read](R r, D d, S s) {
-            if (!holds(*d, U8)) return VTL_STATUS_BAD_ARGUMENT;
             std::vector<int32_t> words;
             const vtl_Status status = read(r, s, words);
             if (status != VTL_STATUS_OK) return status;
