@@ -24,52 +24,38 @@ struct Variant {
 constexpr uint32_t kLeastImages = FitterModel<vtl_MILsm3R>::kLeastImages;
 constexpr uint32_t kLeastRotationImages = RotationModel<vtl_MILsm8R>::kLeastImages;
 
+// A model's slots: the entries that every model has, its motion through `output` and `output`Real, and a starting
+// motion and a camera where `startingMotion` and `camera` name them (else null).
+#define VTL_VARIANT(name, leastImages, output, startingMotion, camera)                                          \
+  {                                                                                                             \
+    sizeof(vtl_##name), leastImages, {                                                                          \
+      slot<vtl_construct_##name>, slot<vtl_destruct_##name>, slot<vtl_##name##_init>, slot<vtl_##name##_clear>, \
+          slot<vtl_##name##_changeImageNum>, slot<vtl_##name##_copy>, slot<vtl_##name##_add>,                   \
+          slot<vtl_##name##_addF32>, slot<vtl_##name##_addReal>, slot<vtl_##name##_solve>,                      \
+          slot<vtl_##name##_##output>, slot<vtl_##name##_##output##Real>, startingMotion(name), camera(name),   \
+          slot<vtl_##name##_getFailureCode>, slot<vtl_##name##_clearBlock>                                      \
+    }                                                                                                           \
+  }
+#define VTL_STARTING_MOTION(name) slot<vtl_##name##_setInitialMvec>, slot<vtl_##name##_setInitialMvecReal>
+#define VTL_NO_STARTING_MOTION(name) nullptr, nullptr
+#define VTL_CAMERA(name) slot<vtl_##name##_setCameraParam>
+#define VTL_NO_CAMERA(name) nullptr
+
 /// By vtl_MILsmType.
 constexpr Variant kVariants[] = {
-    {sizeof(vtl_MILsm3R),
-     kLeastImages,
-     {slot<vtl_construct_MILsm3R>, slot<vtl_destruct_MILsm3R>, slot<vtl_MILsm3R_init>, slot<vtl_MILsm3R_clear>,
-      slot<vtl_MILsm3R_changeImageNum>, slot<vtl_MILsm3R_copy>, slot<vtl_MILsm3R_add>, slot<vtl_MILsm3R_addF32>,
-      slot<vtl_MILsm3R_addReal>, slot<vtl_MILsm3R_solve>, slot<vtl_MILsm3R_outputMvec8>,
-      slot<vtl_MILsm3R_outputMvec8Real>, slot<vtl_MILsm3R_setInitialMvec>, slot<vtl_MILsm3R_setInitialMvecReal>,
-      nullptr, slot<vtl_MILsm3R_getFailureCode>, slot<vtl_MILsm3R_clearBlock>}},
-    {sizeof(vtl_MILsm4),
-     kLeastImages,
-     {slot<vtl_construct_MILsm4>, slot<vtl_destruct_MILsm4>, slot<vtl_MILsm4_init>, slot<vtl_MILsm4_clear>,
-      slot<vtl_MILsm4_changeImageNum>, slot<vtl_MILsm4_copy>, slot<vtl_MILsm4_add>, slot<vtl_MILsm4_addF32>,
-      slot<vtl_MILsm4_addReal>, slot<vtl_MILsm4_solve>, slot<vtl_MILsm4_outputMvec8>, slot<vtl_MILsm4_outputMvec8Real>,
-      nullptr, nullptr, nullptr, slot<vtl_MILsm4_getFailureCode>, slot<vtl_MILsm4_clearBlock>}},
-    {sizeof(vtl_MILsm8),
-     kLeastImages,
-     {slot<vtl_construct_MILsm8>, slot<vtl_destruct_MILsm8>, slot<vtl_MILsm8_init>, slot<vtl_MILsm8_clear>,
-      slot<vtl_MILsm8_changeImageNum>, slot<vtl_MILsm8_copy>, slot<vtl_MILsm8_add>, slot<vtl_MILsm8_addF32>,
-      slot<vtl_MILsm8_addReal>, slot<vtl_MILsm8_solve>, slot<vtl_MILsm8_outputMvec>, slot<vtl_MILsm8_outputMvecReal>,
-      slot<vtl_MILsm8_setInitialMvec>, slot<vtl_MILsm8_setInitialMvecReal>, nullptr, slot<vtl_MILsm8_getFailureCode>,
-      slot<vtl_MILsm8_clearBlock>}},
-    {sizeof(vtl_MILsm8St),
-     kLeastImages,
-     {slot<vtl_construct_MILsm8St>, slot<vtl_destruct_MILsm8St>, slot<vtl_MILsm8St_init>, slot<vtl_MILsm8St_clear>,
-      slot<vtl_MILsm8St_changeImageNum>, slot<vtl_MILsm8St_copy>, slot<vtl_MILsm8St_add>, slot<vtl_MILsm8St_addF32>,
-      slot<vtl_MILsm8St_addReal>, slot<vtl_MILsm8St_solve>, slot<vtl_MILsm8St_outputMvec>,
-      slot<vtl_MILsm8St_outputMvecReal>, slot<vtl_MILsm8St_setInitialMvec>, slot<vtl_MILsm8St_setInitialMvecReal>,
-      nullptr, slot<vtl_MILsm8St_getFailureCode>, slot<vtl_MILsm8St_clearBlock>}},
-    {sizeof(vtl_MILsm8R),
-     kLeastRotationImages,
-     {slot<vtl_construct_MILsm8R>, slot<vtl_destruct_MILsm8R>, slot<vtl_MILsm8R_init>, slot<vtl_MILsm8R_clear>,
-      slot<vtl_MILsm8R_changeImageNum>, slot<vtl_MILsm8R_copy>, slot<vtl_MILsm8R_add>, slot<vtl_MILsm8R_addF32>,
-      slot<vtl_MILsm8R_addReal>, slot<vtl_MILsm8R_solve>, slot<vtl_MILsm8R_outputMvec>,
-      slot<vtl_MILsm8R_outputMvecReal>, slot<vtl_MILsm8R_setInitialMvec>, slot<vtl_MILsm8R_setInitialMvecReal>,
-      slot<vtl_MILsm8R_setCameraParam>, slot<vtl_MILsm8R_getFailureCode>, slot<vtl_MILsm8R_clearBlock>}},
-    {sizeof(vtl_MILsm8RFixedPoint),
-     kLeastRotationImages,
-     {slot<vtl_construct_MILsm8RFixedPoint>, slot<vtl_destruct_MILsm8RFixedPoint>, slot<vtl_MILsm8RFixedPoint_init>,
-      slot<vtl_MILsm8RFixedPoint_clear>, slot<vtl_MILsm8RFixedPoint_changeImageNum>, slot<vtl_MILsm8RFixedPoint_copy>,
-      slot<vtl_MILsm8RFixedPoint_add>, slot<vtl_MILsm8RFixedPoint_addF32>, slot<vtl_MILsm8RFixedPoint_addReal>,
-      slot<vtl_MILsm8RFixedPoint_solve>, slot<vtl_MILsm8RFixedPoint_outputMvec>,
-      slot<vtl_MILsm8RFixedPoint_outputMvecReal>, slot<vtl_MILsm8RFixedPoint_setInitialMvec>,
-      slot<vtl_MILsm8RFixedPoint_setInitialMvecReal>, slot<vtl_MILsm8RFixedPoint_setCameraParam>,
-      slot<vtl_MILsm8RFixedPoint_getFailureCode>, slot<vtl_MILsm8RFixedPoint_clearBlock>}},
+    VTL_VARIANT(MILsm3R, kLeastImages, outputMvec8, VTL_STARTING_MOTION, VTL_NO_CAMERA),
+    VTL_VARIANT(MILsm4, kLeastImages, outputMvec8, VTL_NO_STARTING_MOTION, VTL_NO_CAMERA),
+    VTL_VARIANT(MILsm8, kLeastImages, outputMvec, VTL_STARTING_MOTION, VTL_NO_CAMERA),
+    VTL_VARIANT(MILsm8St, kLeastImages, outputMvec, VTL_STARTING_MOTION, VTL_NO_CAMERA),
+    VTL_VARIANT(MILsm8R, kLeastRotationImages, outputMvec, VTL_STARTING_MOTION, VTL_CAMERA),
+    VTL_VARIANT(MILsm8RFixedPoint, kLeastRotationImages, outputMvec, VTL_STARTING_MOTION, VTL_CAMERA),
 };
+
+#undef VTL_VARIANT
+#undef VTL_STARTING_MOTION
+#undef VTL_NO_STARTING_MOTION
+#undef VTL_CAMERA
+#undef VTL_NO_CAMERA
 
 /// Calls the variant through one of its slots, or gives `ifEmpty` if the model lacks the operation.
 template <vtl_Status ifEmpty = VTL_STATUS_BAD_STATE>
